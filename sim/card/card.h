@@ -6,16 +6,32 @@
 // register accesses here synchronously (the access itself is the event), gives
 // each card the common buffer the driver allocated for it, and lets the card
 // run on the machine clock.
+//
+// Every member is safe to call from several threads; the card's behaviour
+// depends only on the sequence of calls and the times given to run_until.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
+
+#include "firmware_image.h"
 
 namespace sim {
 
 struct CardConfig;  // one card of the machine description (sim/machine)
+
+// One message the DSP took from the outbound mailbox: its code (bits 16-23 of
+// the header) and its words as DSP words (24 bits, header first).
+struct DspMessage {
+  uint32_t code = 0;
+  std::vector<uint32_t> words;
+  uint64_t time_us = 0;  // machine time it was taken
+};
 
 class Card {
  public:
@@ -30,7 +46,12 @@ class Card {
   void config_write(unsigned offset, unsigned size, uint32_t value);
 
   // The register window behind BAR0: 32-bit accesses at byte offsets.
+  // While memory decoding is off (config command bit 1) it reads all ones.
   static constexpr uint32_t kRegisterWindowSize = 0x20;
+  static constexpr uint32_t kControl = 0x10;
+  static constexpr uint32_t kStatus = 0x14;
+  static constexpr uint32_t kCommand = 0x18;
+  static constexpr uint32_t kData = 0x1C;
   uint32_t register_read(uint32_t offset);
   void register_write(uint32_t offset, uint32_t value);
 
@@ -41,8 +62,33 @@ class Card {
   void detach_host_memory();
 
   // Runs the card up to machine time `now_us` (DSP periods, audio, MIDI,
-  // time code). The kernel host calls it from its card thread.
+  // time code). The kernel host calls it from its card thread. The first call
+  // only sets the card's clock; a gap of more than 10 s is not caught up.
   void run_until(uint64_t now_us);
+
+  // --- What the card shows tests and tools ---
+  const CardConfig& config() const;
+  std::optional<firmware::Family> running_firmware() const;
+  // Every message the DSP took (the latest 4096), oldest first.
+  std::vector<DspMessage> messages() const;
+  std::optional<DspMessage> last_message(uint32_t code) const;
+  // The sample clock in 0.1 Hz; 0 without a clock.
+  uint32_t sample_rate_dhz() const;
+  uint64_t mibs_written() const;
+  // Bytes the card's MIDI output has sent; bytes to arrive at its MIDI input.
+  std::vector<uint8_t> midi_sent() const;
+  void midi_receive(std::span<const uint8_t> bytes);
+  // Brings output files up to date (they are also finished when the card goes).
+  void flush_outputs();
+
+  // --- Test hooks ---
+  // Keeps the command register busy; commands written meanwhile wait (the
+  // last one) until the hold ends.
+  void hold_command_busy(bool hold);
+  // The next download block that ends is rejected, whatever it holds.
+  void reject_next_block();
+  // The DSP stops handing over MIBs (everything else goes on).
+  void stop_answering(bool stop);
 
  private:
   struct Impl;

@@ -1,0 +1,57 @@
+// One card of a simulated PC: its PCI identity, what its DSP reports, and what
+// its converters are connected to.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+
+namespace sim {
+
+// The board behind subsystem id 0x7F32, which two card lines share.
+enum class Board { Standard, AltoPlus, Nova };
+
+inline constexpr unsigned kPairs = 6;  // ring pairs of the card buffer block
+inline constexpr uint16_t kSharedSubsystemId = 0x7F32;
+
+// What feeds an input converter pair.
+struct InputSource {
+  enum class Kind { Silence, Tone, File, Loopback };
+  Kind kind = Kind::Silence;
+  double frequency_hz = 0;        // Tone
+  double level_dbfs = 0;          // Tone, at most 0
+  std::filesystem::path file;     // File: a sound file (any format libsndfile reads)
+  unsigned output_pair = 0;       // Loopback: the output pair (0-based) of the same card
+};
+
+// Where an output converter pair goes.
+struct OutputSink {
+  enum class Kind { None, File };
+  Kind kind = Kind::None;
+  std::filesystem::path file;     // File: a 24-bit stereo WAV file, written while the pair plays
+};
+
+struct CardConfig {
+  unsigned slot = 0;  // PCI device number on bus 0
+  uint16_t vendor_id = 0xDF1C;
+  uint16_t device_id = 0x0301;
+  uint16_t subsystem_vendor_id = 0xDF1C;
+  uint16_t subsystem_id = 0x7F30;
+  uint8_t revision = 1;
+  Board board = Board::Standard;
+
+  uint32_t status_bits = 0;      // bits 1-23 reported in MIB word 16 (bit 0 is the DSP's own)
+  uint32_t dsp_version = 0x0102; // MIB word 14
+  uint32_t external_rate_hz = 48000;  // rate of the external clock inputs; 0: no signal
+
+  std::array<InputSource, kPairs> inputs{};
+  std::array<OutputSink, kPairs> outputs{};
+  bool midi_loopback = false;    // MIDI output bytes come back on the MIDI input
+
+  bool timecode_running = true;  // the time code the DSP reports
+  uint32_t timecode_start = 0;   // its position at firmware start, in sample frames
+
+  bool nova_board() const { return subsystem_id == kSharedSubsystemId && board == Board::Nova; }
+};
+
+}  // namespace sim
