@@ -17,12 +17,17 @@ namespace k32::clock {
 
 // Microseconds of machine time since the machine's epoch.
 uint64_t now_us();
+// The same in nanoseconds.
+uint64_t now_ns();
 // Sleeps until machine time reaches `deadline_us`.
 void sleep_until_us(uint64_t deadline_us);
 void sleep_us(uint64_t duration_us);
 // How many real nanoseconds one machine microsecond lasts (1000 at rate 1);
 // used to turn a machine-time deadline into a real time-out.
 double real_ns_per_machine_us();
+// The CLOCK_MONOTONIC instant (nanoseconds) at which machine time reaches
+// `deadline_us`; INT64_MAX in manual mode, where only advance_us moves time.
+int64_t monotonic_deadline_ns(uint64_t deadline_us);
 
 // Manual mode, for in-process tests only.
 void set_manual(bool manual);

@@ -1,0 +1,217 @@
+// Events, semaphores and mutexes, named and unnamed, and kernel objects by
+// machine-wide id.
+#include "object_export.h"
+#include "object_table.h"
+
+namespace k32 {
+namespace {
+using namespace objects;
+
+// Creates the object `name` names, or opens it when it exists already (then
+// the last error is ERROR_ALREADY_EXISTS). `init` sets up a new object's state.
+template <class Init>
+HANDLE create_or_open(Kind kind, const char* raw_name, Init init) {
+  std::string_view name;
+  if (!normalise_name(raw_name, name)) return nullptr;
+  std::shared_ptr<Table> table = Table::current();
+  std::shared_ptr<SlotRef> ref;  // outlives the guard: dropping a reference takes the lock
+  bool existed = false;
+  {
+    Table::Guard guard(*table);
+    table->sweep();
+    uint32_t index = table->find(name);
+    if (index != kNone) {
+      if (table->slot(index).kind != kind) return fail(ERROR_INVALID_HANDLE, HANDLE{nullptr});
+      ref = table->reference(index);
+      existed = true;
+    } else {
+      ref = table->create(kind, name);
+      if (ref) init(*ref);
+    }
+  }
+  if (!ref) return fail(ERROR_NOT_ENOUGH_MEMORY, HANDLE{nullptr});
+  HANDLE h = insert_handle(ref);
+  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return h;
+}
+
+HANDLE open_existing(Kind kind, const char* raw_name) {
+  if (!raw_name) return fail(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
+  std::string_view name;
+  if (!normalise_name(raw_name, name)) return nullptr;
+  if (name.empty()) return fail(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
+  std::shared_ptr<Table> table = Table::current();
+  std::shared_ptr<SlotRef> ref;
+  {
+    Table::Guard guard(*table);
+    table->sweep();
+    uint32_t index = table->find(name);
+    if (index == kNone) return fail(ERROR_FILE_NOT_FOUND, HANDLE{nullptr});
+    if (table->slot(index).kind != kind) return fail(ERROR_INVALID_HANDLE, HANDLE{nullptr});
+    ref = table->reference(index);
+  }
+  if (!ref) return fail(ERROR_NOT_ENOUGH_MEMORY, HANDLE{nullptr});
+  return insert_handle(ref);
+}
+
+std::shared_ptr<SlotRef> object_of(HANDLE h, Kind kind) {
+  auto ref = lookup_as<SlotRef>(h);
+  return ref && ref->kind() == kind ? ref : nullptr;
+}
+
+}  // namespace
+
+uint64_t object_global_id(HANDLE h) {
+  auto ref = lookup_as<SlotRef>(h);
+  return ref ? ref->global_id() : 0;
+}
+
+HANDLE open_by_global_id(uint64_t id) {
+  uint64_t index = (id & 0xFFFFFFFFu) - 1;
+  uint32_t generation = static_cast<uint32_t>(id >> 32);
+  if (index >= kSlotCount) return fail(ERROR_INVALID_HANDLE, HANDLE{nullptr});
+  std::shared_ptr<Table> table = Table::current();
+  std::shared_ptr<SlotRef> ref;
+  {
+    Table::Guard guard(*table);
+    const Slot& slot = table->slot(static_cast<uint32_t>(index));
+    if (slot.kind == Kind::Free || slot.generation != generation) return fail(ERROR_INVALID_HANDLE, HANDLE{nullptr});
+    ref = table->reference(static_cast<uint32_t>(index));
+  }
+  if (!ref) return fail(ERROR_NOT_ENOUGH_MEMORY, HANDLE{nullptr});
+  return insert_handle(ref);
+}
+
+}  // namespace k32
+
+using namespace k32;
+using namespace k32::objects;
+
+extern "C" {
+
+// --- Events ---
+
+HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manual_reset, BOOL initial_state, LPCSTR name) {
+  return create_or_open(Kind::Event, name, [&](SlotRef& ref) {
+    ref.slot().flags = manual_reset ? kManualReset : 0;
+    ref.slot().count = initial_state ? 1 : 0;
+  });
+}
+
+HANDLE WINAPI OpenEventA(DWORD, BOOL, LPCSTR name) { return open_existing(Kind::Event, name); }
+
+BOOL WINAPI SetEvent(HANDLE h) {
+  auto ref = object_of(h, Kind::Event);
+  if (!ref) return fail(ERROR_INVALID_HANDLE, FALSE);
+  bool changed = false, wake = false;
+  {
+    Table::Locked lock(ref->table());
+    Slot& slot = ref->slot();
+    if (slot.count == 0) {
+      slot.count = 1;
+      changed = true;
+      wake = ref->table().sleepers(ref->index());
+    }
+  }
+  if (changed) ref->table().publish(ref->index(), wake);
+  return TRUE;
+}
+
+BOOL WINAPI ResetEvent(HANDLE h) {
+  auto ref = object_of(h, Kind::Event);
+  if (!ref) return fail(ERROR_INVALID_HANDLE, FALSE);
+  Table::Locked lock(ref->table());
+  ref->slot().count = 0;
+  return TRUE;
+}
+
+BOOL WINAPI PulseEvent(HANDLE h) {
+  auto ref = object_of(h, Kind::Event);
+  if (!ref) return fail(ERROR_INVALID_HANDLE, FALSE);
+  bool wake = false;
+  {
+    Table::Locked lock(ref->table());
+    Slot& slot = ref->slot();
+    slot.count = 0;
+    if (ref->table().sleepers(ref->index())) {
+      // Releases the threads asleep on the event now (one of them when it resets itself).
+      ++slot.pulse_count;
+      slot.pulse_tokens = (slot.flags & kManualReset) ? 0 : 1;
+      wake = true;
+    }
+  }
+  if (wake) ref->table().publish(ref->index(), true);
+  return TRUE;
+}
+
+// --- Semaphores ---
+
+HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES, LONG initial_count, LONG maximum_count, LPCSTR name) {
+  if (maximum_count <= 0 || initial_count < 0 || initial_count > maximum_count)
+    return fail(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
+  return create_or_open(Kind::Semaphore, name, [&](SlotRef& ref) {
+    ref.slot().count = initial_count;
+    ref.slot().maximum = maximum_count;
+  });
+}
+
+HANDLE WINAPI OpenSemaphoreA(DWORD, BOOL, LPCSTR name) { return open_existing(Kind::Semaphore, name); }
+
+BOOL WINAPI ReleaseSemaphore(HANDLE h, LONG release_count, LPLONG previous_count) {
+  auto ref = object_of(h, Kind::Semaphore);
+  if (!ref) return fail(ERROR_INVALID_HANDLE, FALSE);
+  if (release_count <= 0) return fail(ERROR_INVALID_PARAMETER, FALSE);
+  LONG previous = 0;
+  bool wake = false;
+  {
+    Table::Locked lock(ref->table());
+    Slot& slot = ref->slot();
+    if (release_count > slot.maximum - slot.count) return fail(ERROR_TOO_MANY_POSTS, FALSE);
+    previous = slot.count;
+    slot.count += release_count;
+    wake = ref->table().sleepers(ref->index());
+  }
+  ref->table().publish(ref->index(), wake);
+  if (previous_count) *previous_count = previous;
+  return TRUE;
+}
+
+// --- Mutexes ---
+
+HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCSTR name) {
+  return create_or_open(Kind::Mutex, name, [&](SlotRef& ref) {
+    if (!initial_owner) return;
+    Slot& slot = ref.slot();
+    slot.count = 1;
+    slot.owner_pid = self_pid();
+    slot.owner_tid = self_tid();
+    slot.owner_start = self_start_time();
+    note_mutex_owned(ref.table_ptr(), ref.index());
+  });
+}
+
+HANDLE WINAPI OpenMutexA(DWORD, BOOL, LPCSTR name) { return open_existing(Kind::Mutex, name); }
+
+BOOL WINAPI ReleaseMutex(HANDLE h) {
+  auto ref = object_of(h, Kind::Mutex);
+  if (!ref) return fail(ERROR_INVALID_HANDLE, FALSE);
+  bool freed = false, wake = false;
+  {
+    Table::Locked lock(ref->table());
+    Slot& slot = ref->slot();
+    if (slot.count == 0 || slot.owner_tid != self_tid() || slot.owner_pid != self_pid())
+      return fail(ERROR_NOT_OWNER, FALSE);
+    if (--slot.count == 0) {
+      slot.owner_pid = 0;
+      slot.owner_tid = 0;
+      slot.owner_start = 0;
+      note_mutex_released(ref->table(), ref->index());
+      freed = true;
+      wake = ref->table().sleepers(ref->index());
+    }
+  }
+  if (freed) ref->table().publish(ref->index(), wake);
+  return TRUE;
+}
+
+}  // extern "C"
