@@ -1,0 +1,44 @@
+// simpc's commands. Each is one function taking the words after its name and
+// returning the exit code; main.cpp's table lists them. By the time a command
+// that needs a machine runs, machine::root() is that machine, checked.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace simpc {
+
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// Thrown for words the command does not understand: exit code 2 and its usage.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+// Thrown for anything else that went wrong: exit code 1 and the message.
+struct Failure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+using Args = std::vector<std::string>;
+
+// The build folder simpc runs from (the parent of its bin/), and its share/simpc.
+std::filesystem::path build_dir();
+std::filesystem::path share_dir();
+
+// Makes a new machine in `dir`: machine.ini, drive_c, run, log, the standard
+// registry keys and the installed programs. An existing machine is made
+// afresh only with `force`. Throws Failure.
+void create_machine(const std::filesystem::path& dir, bool force);
+
+// Throws Failure naming the file when `dir` is not a working machine.
+void check_machine(const std::filesystem::path& dir);
+
+int cmd_create(const Args& args);
+int cmd_run(const Args& args);
+int cmd_reg(const Args& args);
+int cmd_log(const Args& args);
+
+}  // namespace simpc
