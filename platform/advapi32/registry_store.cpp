@@ -58,10 +58,11 @@ struct SqlError {
   std::string what;
 };
 
+// Last-write times come from the machine's clock, like every time of the machine.
 int64_t now_filetime() {
-  using namespace std::chrono;
-  constexpr int64_t kEpochDifference = 116444736000000000LL;  // 1601-01-01 to 1970-01-01 in 100 ns
-  return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100 + kEpochDifference;
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return static_cast<int64_t>((static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
 }
 
 constexpr auto kBusyLimit = std::chrono::seconds(60);
