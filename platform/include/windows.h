@@ -7,3 +7,5 @@
 #include "winbase.h"
 #include "winreg.h"
 #include "wingdi.h"
+#include "winuser.h"
+#include "winsvc.h"
