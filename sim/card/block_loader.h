@@ -27,12 +27,15 @@ class BlockLoader {
   unsigned rejected_blocks() const { return rejected_; }
 
  private:
-  enum class State { Header, Tag, Payload, Check, Resync };
+  enum class State { Header, Tag, Payload, Check, Resync, ResyncTag };
+  void begin_block(uint32_t header, uint32_t payload_words);
+  bool continues_image(uint32_t tag) const;
   Verdict finish(bool good);
 
   State state_ = State::Header;
   uint32_t remaining_ = 0;  // payload words still to come
   uint32_t tag_ = 0;
+  uint32_t resync_header_ = 0;
   firmware::Crc24 crc_;
 
   std::optional<firmware::Family> family_;  // of the image being loaded (block 0)

@@ -40,8 +40,8 @@ PciConfig::PciConfig(const CardConfig& config) {
 }
 
 uint32_t PciConfig::read(unsigned offset, unsigned size) const {
-  if ((size != 1 && size != 2 && size != 4) || offset >= kSize || size > kSize - offset)
-    return size >= 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1;
+  if (size != 1 && size != 2 && size != 4) return 0xFFFFFFFFu;
+  if (offset >= kSize || size > kSize - offset) return size == 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1;
   uint32_t v = 0;
   for (unsigned i = 0; i < size; ++i) v |= uint32_t{bytes_[offset + i]} << (8 * i);
   return v;
