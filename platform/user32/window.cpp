@@ -350,9 +350,9 @@ LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex) {
     case GWL_ID:
       return static_cast<LONG_PTR>(w->id);
     case GWL_STYLE:
-      return static_cast<LONG>(w->style);
+      return static_cast<LONG_PTR>(w->style);
     case GWL_EXSTYLE:
-      return static_cast<LONG>(w->ex_style);
+      return static_cast<LONG_PTR>(w->ex_style);
     case GWL_USERDATA:
       return static_cast<LONG_PTR>(w->user_data);
     default:
@@ -406,11 +406,11 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
       w->id = static_cast<uint64_t>(dwNewLong);
       return old;
     case GWL_STYLE:
-      old = static_cast<LONG>(w->style);
+      old = static_cast<LONG_PTR>(w->style);
       w->style = static_cast<uint32_t>(dwNewLong);
       return old;
     case GWL_EXSTYLE:
-      old = static_cast<LONG>(w->ex_style);
+      old = static_cast<LONG_PTR>(w->ex_style);
       w->ex_style = static_cast<uint32_t>(dwNewLong);
       return old;
     case GWL_USERDATA:
