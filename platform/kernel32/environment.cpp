@@ -142,7 +142,9 @@ Environment parse_environment_block(const char* block) {
 std::vector<std::string> child_environment(const Environment& windows) {
   std::vector<std::string> out;
   for (const auto& [name, value] : windows) {
-    if (name.empty() || name[0] == '=' || name == machine::kRootVariable) continue;
+    if (name.empty() || name[0] == '=' || name == machine::kRootVariable || name == kCommandLineVariable ||
+        name == kShowWindowVariable || name == kExitCodeVariable)
+      continue;  // set by CreateProcessA for this child alone
     out.push_back((machine::iequals(name, "PATH") ? std::string("Path") : name) + "=" + value);
   }
   out.push_back("PATH=" + startup().host_search_path);

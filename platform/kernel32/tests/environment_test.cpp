@@ -157,7 +157,7 @@ TEST_F(Environment, FormatMessageTextsAndInserts) {
   FormatMessageA(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY, "%2-%1", 0, 0, out, sizeof out,
                  reinterpret_cast<va_list*>(array));
   EXPECT_STREQ(out, "two-one");
-  EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_STRING, "%1!n!", 0, 0, out, sizeof out,
+  EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY, "%1!n!", 0, 0, out, sizeof out,
                            reinterpret_cast<va_list*>(array)),
             0u)
       << "a printf form that writes memory is refused";

@@ -56,7 +56,10 @@ int main() {
   if (mode == "report") return report(arg);
   if (mode == "return") return std::atoi(arg.c_str());
   if (mode == "exit") ExitProcess(static_cast<UINT>(std::strtoul(arg.c_str(), nullptr, 0)));
-  if (mode == "crash") ::raise(SIGSEGV);
+  if (mode == "crash") {
+    ::signal(SIGSEGV, SIG_DFL);  // no handler of a sanitizer turns it into an exit
+    ::raise(SIGSEGV);
+  }
   if (mode == "hold") {
     HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, arg.c_str());
     if (!ready || !SetEvent(ready)) return 12;

@@ -166,6 +166,17 @@ TEST(CommandLine, SplitsAsTheRuntimeDoes) {
   EXPECT_EQ(k32::split_command_line(k32::join_command_line(round)), round);
 }
 
+TEST(CommandLine, AProgramStartedFromTheHostSeesItsArgumentsQuoted) {
+  std::string raw = slurp("/proc/self/cmdline");
+  std::vector<std::string> argv;
+  for (size_t b = 0; b < raw.size();) {
+    size_t e = raw.find('\0', b);
+    argv.push_back(raw.substr(b, e - b));
+    b = e + 1;
+  }
+  EXPECT_EQ(k32::split_command_line(GetCommandLineA()), argv);
+}
+
 TEST(CommandLine, WinMainArgumentsFollowTheFirstToken) {
   const std::pair<const char*, const char*> cases[] = {
       {"prog.exe  -a b", "-a b"},
