@@ -12,9 +12,10 @@
 
 namespace sim {
 
-int32_t tone_sample(double frequency_hz, double level_dbfs, uint64_t n, double rate_hz) {
+double tone_amplitude(double level_dbfs) { return 8388607.0 * std::pow(10.0, level_dbfs / 20.0); }
+
+int32_t tone_sample(double amplitude, double frequency_hz, uint64_t n, double rate_hz) {
   if (rate_hz <= 0) return 0;
-  double amplitude = 8388607.0 * std::pow(10.0, level_dbfs / 20.0);
   double s = std::lround(amplitude * std::sin(2.0 * std::numbers::pi * frequency_hz * static_cast<double>(n) / rate_hz));
   return static_cast<int32_t>(std::clamp(s, -8388608.0, 8388607.0));
 }
@@ -23,7 +24,8 @@ namespace {
 int32_t left_justify(int32_t sample24) { return static_cast<int32_t>(static_cast<uint32_t>(sample24) << 8); }
 }  // namespace
 
-InputConverter::InputConverter(const InputSource& source) : source_(source) {}
+InputConverter::InputConverter(const InputSource& source)
+    : source_(source), amplitude_(tone_amplitude(source.level_dbfs)) {}
 
 InputConverter::~InputConverter() {
   if (file_) sf_close(file_);
@@ -42,7 +44,7 @@ void InputConverter::read(std::span<int32_t> frames, double rate_hz, std::span<c
       break;
     case InputSource::Kind::Tone:
       for (size_t i = 0; i < count; ++i) {
-        int32_t s = left_justify(tone_sample(source_.frequency_hz, source_.level_dbfs, n_ + i, rate_hz));
+        int32_t s = left_justify(tone_sample(amplitude_, source_.frequency_hz, n_ + i, rate_hz));
         frames[2 * i] = s;
         frames[2 * i + 1] = s;
       }

@@ -20,8 +20,9 @@ namespace sim {
 inline constexpr int32_t kSampleMask = static_cast<int32_t>(0xFFFFFF00u);
 
 // The tone source's sample n (0 from the pair's start), as a 24-bit value:
-// round(A * sin(2 pi f n / rate)) with A = 0x7FFFFF * 10^(level / 20).
-int32_t tone_sample(double frequency_hz, double level_dbfs, uint64_t n, double rate_hz);
+// round(A * sin(2 pi f n / rate)) with A = tone_amplitude(level) = 0x7FFFFF * 10^(level / 20).
+double tone_amplitude(double level_dbfs);
+int32_t tone_sample(double amplitude, double frequency_hz, uint64_t n, double rate_hz);
 
 class InputConverter {
  public:
@@ -39,6 +40,7 @@ class InputConverter {
 
  private:
   InputSource source_;
+  double amplitude_ = 0;
   uint64_t n_ = 0;
   sf_private_tag* file_ = nullptr;
   int file_channels_ = 0;
