@@ -66,6 +66,7 @@ class TimerThread {
   }
 
   bool kill(UINT id) {
+    if (id == 0) return false;
     std::unique_lock lock(mutex_);
     bool found = timers_.erase(id) > 0;
     if (running_id_ == id) {
