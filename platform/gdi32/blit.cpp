@@ -28,14 +28,14 @@ Axis axis(int a, int b) {
   return r;
 }
 
-// For each destination pixel, left to right, the source pixel it shows
-// (nearest sample, as COLORONCOLOR does).
+// For each destination pixel, left to right, the source pixel it shows: the
+// first of the pixels it stands for (COLORONCOLOR drops the others).
 std::vector<int> sample_map(const Axis& dst, const Axis& src) {
   std::vector<int> map(dst.count);
   for (int k = 0; k < dst.count; ++k) {
     int x = dst.low() + k;
     long long i = (x - dst.first) * dst.step;  // index along the destination extent
-    long long j = ((2 * i + 1) * src.count) / (2ll * dst.count);
+    long long j = (i * src.count) / dst.count;
     map[k] = src.first + static_cast<int>(j) * src.step;
   }
   return map;

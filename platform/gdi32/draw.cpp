@@ -15,6 +15,20 @@ POINT to_surface(Dc& dc, POINT logical) {
   return POINT{p.x + dc.origin.x, p.y + dc.origin.y};
 }
 
+// The bounding box of what the DC may touch, in surface coordinates.
+RECT clip_box(Dc& dc) {
+  const std::vector<RECT>& clips = dc.clip_rects();
+  if (clips.empty()) return RECT{0, 0, 0, 0};
+  RECT b = clips.front();
+  for (const RECT& r : clips) {
+    b.left = std::min(b.left, r.left);
+    b.top = std::min(b.top, r.top);
+    b.right = std::max(b.right, r.right);
+    b.bottom = std::max(b.bottom, r.bottom);
+  }
+  return b;
+}
+
 bool pen_visible(const Pen& pen) { return (pen.style & PS_STYLE_MASK) != PS_NULL; }
 
 int device_pen_width(Dc& dc, const Pen& pen) {
@@ -40,40 +54,46 @@ class PenStroke {
  public:
   PenStroke(Dc& dc, const Pen& pen) : width_(device_pen_width(dc, pen)), dashes_(dash_pattern(pen.style)) {
     if (width_ > 1) dashes_ = {};  // wide pens draw solid
+    limit_to(clip_box(dc));
   }
 
-  // The pixels of the segment from a to b, without b, in Bresenham order.
+  // Only pixels inside `bounds` (surface coordinates) are collected.
+  void limit_to(RECT bounds) {
+    int m = width_ + 1;
+    bounds_ = RECT{bounds.left - m, bounds.top - m, bounds.right + m, bounds.bottom + m};
+  }
+
+  // The pixels of the segment from a to b, without b: the Bresenham line,
+  // stepping along the longer axis; the other coordinate of step i is
+  // i * minor / major rounded (halves round towards the start).
   void segment(POINT a, POINT b) {
-    int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+    long long dx = std::llabs(static_cast<long long>(b.x) - a.x), dy = std::llabs(static_cast<long long>(b.y) - a.y);
     int sx = b.x >= a.x ? 1 : -1, sy = b.y >= a.y ? 1 : -1;
-    int x = a.x, y = a.y;
-    if (dx >= dy) {
-      int d = 2 * dy - dx;
-      for (int i = 0; i < dx; ++i) {
-        pixel(x, y);
-        if (d > 0) {
-          y += sy;
-          d -= 2 * dx;
-        }
-        d += 2 * dy;
-        x += sx;
-      }
+    bool x_major = dx >= dy;
+    long long major = x_major ? dx : dy, minor = x_major ? dy : dx;
+    int major_start = x_major ? a.x : a.y, major_step = x_major ? sx : sy;
+    int lo = x_major ? bounds_.left : bounds_.top, hi = x_major ? bounds_.right : bounds_.bottom;
+    // Steps whose major coordinate lies within the bounds.
+    long long i0 = 0, i1 = major;
+    if (major_step > 0) {
+      i0 = std::max(i0, static_cast<long long>(lo) - major_start);
+      i1 = std::min(i1, static_cast<long long>(hi) - major_start);
     } else {
-      int d = 2 * dx - dy;
-      for (int i = 0; i < dy; ++i) {
-        pixel(x, y);
-        if (d > 0) {
-          x += sx;
-          d -= 2 * dy;
-        }
-        d += 2 * dx;
-        y += sy;
-      }
+      i0 = std::max(i0, static_cast<long long>(major_start) - hi + 1);
+      i1 = std::min(i1, static_cast<long long>(major_start) - lo + 1);
     }
+    for (long long i = i0; i < i1; ++i) {
+      long long m = (2 * minor * i + major - 1) / (2 * major);
+      int x = static_cast<int>(x_major ? a.x + sx * i : a.x + sx * m);
+      int y = static_cast<int>(x_major ? a.y + sy * m : a.y + sy * i);
+      pixel(x, y, phase_ + i);
+    }
+    phase_ += major;
     if (width_ > 1) stamp(b.x, b.y);  // wide pens have round caps at both ends
   }
 
-  void pixel(int x, int y) {
+  void pixel(int x, int y, long long step) {
+    if (y < bounds_.top || y >= bounds_.bottom || x < bounds_.left || x >= bounds_.right) return;
     if (width_ > 1) {
       stamp(x, y);
       return;
@@ -82,11 +102,12 @@ class PenStroke {
       on_.add_point(x, y);
       return;
     }
-    (phase_index_ % 2 == 0 ? on_ : off_).add_point(x, y);
-    if (++phase_count_ >= dashes_[phase_index_]) {
-      phase_count_ = 0;
-      phase_index_ = (phase_index_ + 1) % dashes_.size();
-    }
+    long long period = 0;
+    for (int d : dashes_) period += d;
+    long long at = step % period;
+    size_t k = 0;
+    while (at >= dashes_[k]) at -= dashes_[k++];
+    (k % 2 == 0 ? on_ : off_).add_point(x, y);
   }
 
   Coverage& on() { return on_; }
@@ -109,8 +130,8 @@ class PenStroke {
 
   int width_;
   std::vector<int> dashes_;
-  size_t phase_index_ = 0;
-  int phase_count_ = 0;
+  long long phase_ = 0;
+  RECT bounds_{-(1 << 28), -(1 << 28), 1 << 28, 1 << 28};
   Coverage on_, off_;
 };
 
@@ -143,7 +164,7 @@ long long ceil_div(long long num, long long den) { return num >= 0 ? (num + den 
 
 // Scan-converts a polygon: a pixel is inside when its top-left corner point
 // is, so left and top edges are filled and right and bottom edges are not.
-void fill_polygon(const std::vector<POINT>& pts, int mode, Coverage& out) {
+void fill_polygon(const std::vector<POINT>& pts, int mode, Coverage& out, const RECT& limit) {
   if (pts.size() < 3) return;
   LONG ymin = pts[0].y, ymax = pts[0].y;
   for (const POINT& p : pts) {
@@ -155,6 +176,8 @@ void fill_polygon(const std::vector<POINT>& pts, int mode, Coverage& out) {
     int dir;
   };
   std::vector<Crossing> xs;
+  ymin = std::max(ymin, limit.top);
+  ymax = std::min(ymax, limit.bottom);
   for (LONG y = ymin; y < ymax; ++y) {
     xs.clear();
     for (size_t i = 0; i < pts.size(); ++i) {
@@ -168,14 +191,18 @@ void fill_polygon(const std::vector<POINT>& pts, int mode, Coverage& out) {
       xs.push_back(Crossing{ceil_div(static_cast<long long>(a.x) * den + num, den), dir});
     }
     std::sort(xs.begin(), xs.end(), [](const Crossing& p, const Crossing& q) { return p.x < q.x; });
+    auto add = [&](long long x0, long long x1) {
+      out.add(y, static_cast<int>(std::max<long long>(x0, limit.left - 1)),
+              static_cast<int>(std::min<long long>(x1, limit.right + 1)));
+    };
     if (mode == WINDING) {
       int wind = 0;
       for (size_t i = 0; i + 1 < xs.size(); ++i) {
         wind += xs[i].dir;
-        if (wind != 0) out.add(y, static_cast<int>(xs[i].x), static_cast<int>(xs[i + 1].x));
+        if (wind != 0) add(xs[i].x, xs[i + 1].x);
       }
     } else {
-      for (size_t i = 0; i + 1 < xs.size(); i += 2) out.add(y, static_cast<int>(xs[i].x), static_cast<int>(xs[i + 1].x));
+      for (size_t i = 0; i + 1 < xs.size(); i += 2) add(xs[i].x, xs[i + 1].x);
     }
   }
 }
@@ -184,11 +211,15 @@ void fill_polygon(const std::vector<POINT>& pts, int mode, Coverage& out) {
 // convex along every row: `fill` gets the inside, `border` a 1-pixel edge.
 using RowSpan = std::function<bool(int y, int& x0, int& x1)>;
 
-void row_shape(int top, int bottom, const RowSpan& span, Coverage* fill, Coverage* border) {
+void row_shape(int top, int bottom, const RowSpan& span, Coverage* fill, Coverage* border, const RECT& limit) {
   auto get = [&](int y, int& a, int& b) { return y >= top && y < bottom && span(y, a, b); };
-  for (int y = top; y < bottom; ++y) {
+  int first = std::max<int>(top, limit.top - 1), last = std::min<int>(bottom, limit.bottom + 1);
+  for (int y = first; y < last; ++y) {
     int l, r;
     if (!get(y, l, r) || l > r) continue;
+    l = std::max<int>(l, limit.left - 2);
+    r = std::min<int>(r, limit.right + 1);
+    if (l > r) continue;
     if (!border) {
       fill->add(y, l, r + 1);
       continue;
@@ -246,28 +277,29 @@ bool draw_rounded(Dc& dc, RECT box, int ew, int eh) {
     box.bottom -= 1;
   }
   if (box.right <= box.left || box.bottom <= box.top) return true;
+  RECT lim = clip_box(dc);
   Coverage fill;
   if (!has_pen) {
-    row_shape(box.top, box.bottom, rounded_spans(box.left, box.top, box.right, box.bottom, ew, eh), &fill, nullptr);
+    row_shape(box.top, box.bottom, rounded_spans(box.left, box.top, box.right, box.bottom, ew, eh), &fill, nullptr, lim);
     paint_shape(dc, fill, nullptr);
     return true;
   }
   PenStroke stroke(dc, pen);
   int w = stroke.width();
   if (w == 1) {
-    row_shape(box.top, box.bottom, rounded_spans(box.left, box.top, box.right, box.bottom, ew, eh), &fill, &stroke.on());
+    row_shape(box.top, box.bottom, rounded_spans(box.left, box.top, box.right, box.bottom, ew, eh), &fill, &stroke.on(), lim);
   } else {
     int off = w / 2;
     RECT outer{box.left - off, box.top - off, box.right - off + w - 1, box.bottom - off + w - 1};
     if ((pen.style & PS_STYLE_MASK) == PS_INSIDEFRAME) outer = box;
     Coverage all, inner;
     row_shape(outer.top, outer.bottom, rounded_spans(outer.left, outer.top, outer.right, outer.bottom, ew, eh), &all,
-              nullptr);
+              nullptr, lim);
     RECT in{outer.left + w, outer.top + w, outer.right - w, outer.bottom - w};
     if (in.right > in.left && in.bottom > in.top)
       row_shape(in.top, in.bottom,
                 rounded_spans(in.left, in.top, in.right, in.bottom, std::max(0, ew - 2 * w), std::max(0, eh - 2 * w)),
-                &inner, nullptr);
+                &inner, nullptr, lim);
     all.normalize();
     inner.normalize();
     Coverage band = all;
@@ -407,7 +439,7 @@ BOOL WINAPI Polygon(HDC hdc, CONST POINT* apt, int cpt) {
   std::vector<POINT> pts;
   for (int i = 0; i < cpt; ++i) pts.push_back(to_surface(*dc, apt[i]));
   Coverage fill;
-  fill_polygon(pts, dc->state.poly_fill_mode, fill);
+  fill_polygon(pts, dc->state.poly_fill_mode, fill, clip_box(*dc));
   if (!pen_visible(*dc->state.pen)) {
     paint_shape(*dc, fill, nullptr);
     return TRUE;

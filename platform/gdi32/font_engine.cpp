@@ -210,9 +210,16 @@ std::shared_ptr<RealizedFont> realize_font(const LOGFONTA& log, double scale_x, 
   font->ppem_x_ = ppem_x;
   font->ppem_y_ = ppem_y;
 
-  font->ascent = static_cast<int>(scaled(m.win_ascent, ppem_y, m.upem));
-  font->descent = static_cast<int>(scaled(m.win_descent, ppem_y, m.upem));
-  font->height = font->ascent + font->descent;
+  if (cell > 0) {
+    // A cell height is kept exactly, split in the design's proportions.
+    font->height = std::max(1, static_cast<int>(std::lround(cell)));
+    font->ascent = static_cast<int>(std::lround(cell * m.win_ascent / (m.win_ascent + m.win_descent)));
+    font->descent = font->height - font->ascent;
+  } else {
+    font->ascent = static_cast<int>(scaled(m.win_ascent, ppem_y, m.upem));
+    font->descent = static_cast<int>(scaled(m.win_descent, ppem_y, m.upem));
+    font->height = font->ascent + font->descent;
+  }
   font->internal_leading = std::max(0, font->height - ppem_y);
   long gap = m.line_gap - ((m.win_ascent + m.win_descent) - (m.hhea_ascent + m.hhea_descent));
   font->external_leading = static_cast<int>(std::max(0L, scaled(gap, ppem_y, m.upem)));

@@ -1,5 +1,7 @@
 #include "objects.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -273,12 +275,19 @@ bool Dc::identity_mapping() const {
 }
 
 POINT Dc::to_device(POINT p) const {
+  // Device coordinates are kept within 27 bits, as GDI does, so that sums of
+  // coordinates and sizes never overflow.
+  constexpr long long kLimit = 1 << 27;
   const DcState& s = state;
-  if (s.map_mode == MM_TEXT)
-    return POINT{p.x - s.window_org.x + s.viewport_org.x, p.y - s.window_org.y + s.viewport_org.y};
-  long long x = div_round(static_cast<long long>(p.x - s.window_org.x) * s.viewport_ext.cx, s.window_ext.cx);
-  long long y = div_round(static_cast<long long>(p.y - s.window_org.y) * s.viewport_ext.cy, s.window_ext.cy);
-  return POINT{static_cast<LONG>(x + s.viewport_org.x), static_cast<LONG>(y + s.viewport_org.y)};
+  long long x, y;
+  if (s.map_mode == MM_TEXT) {
+    x = static_cast<long long>(p.x) - s.window_org.x + s.viewport_org.x;
+    y = static_cast<long long>(p.y) - s.window_org.y + s.viewport_org.y;
+  } else {
+    x = div_round((static_cast<long long>(p.x) - s.window_org.x) * s.viewport_ext.cx, s.window_ext.cx) + s.viewport_org.x;
+    y = div_round((static_cast<long long>(p.y) - s.window_org.y) * s.viewport_ext.cy, s.window_ext.cy) + s.viewport_org.y;
+  }
+  return POINT{static_cast<LONG>(std::clamp(x, -kLimit, kLimit)), static_cast<LONG>(std::clamp(y, -kLimit, kLimit))};
 }
 
 POINT Dc::to_logical(POINT p) const {
