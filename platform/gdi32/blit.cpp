@@ -30,10 +30,10 @@ Axis axis(int a, int b) {
 
 // For each destination pixel, left to right, the source pixel it shows: the
 // first of the pixels it stands for (COLORONCOLOR drops the others).
-std::vector<int> sample_map(const Axis& dst, const Axis& src) {
-  std::vector<int> map(dst.count);
-  for (int k = 0; k < dst.count; ++k) {
-    int x = dst.low() + k;
+std::vector<int> sample_map(const Axis& dst, const Axis& src, int from, int to) {
+  std::vector<int> map(std::max(0, to - from));
+  for (int k = 0; k < to - from; ++k) {
+    int x = from + k;
     long long i = (x - dst.first) * dst.step;  // index along the destination extent
     long long j = (i * src.count) / dst.count;
     map[k] = src.first + static_cast<int>(j) * src.step;
@@ -68,11 +68,24 @@ bool stretch(Dc& dst, int x, int y, int w, int h, Dc* src, int sx, int sy, int s
     maps.dx = bx.low() + src->origin.x - dst_rect.left;
     maps.dy = by.low() + src->origin.y - dst_rect.top;
   } else {
+    // Maps only for the part that can be drawn: the extents may be huge.
+    RECT bounds = dst_rect;
+    const std::vector<RECT>& clips = dst.clip_rects();
+    if (clips.empty()) return true;
+    RECT box = clips.front();
+    for (const RECT& c : clips) {
+      box.left = std::min(box.left, c.left);
+      box.top = std::min(box.top, c.top);
+      box.right = std::max(box.right, c.right);
+      box.bottom = std::max(box.bottom, c.bottom);
+    }
+    dst_rect = rect_intersect(bounds, box);
+    if (rect_empty(dst_rect)) return true;
     maps.stretched = true;
     maps.map_left = dst_rect.left;
     maps.map_top = dst_rect.top;
-    maps.x_map = sample_map(ax, bx);
-    maps.y_map = sample_map(ay, by);
+    maps.x_map = sample_map(ax, bx, dst_rect.left - dst.origin.x, dst_rect.right - dst.origin.x);
+    maps.y_map = sample_map(ay, by, dst_rect.top - dst.origin.y, dst_rect.bottom - dst.origin.y);
     for (int& v : maps.x_map) v += src->origin.x;
     for (int& v : maps.y_map) v += src->origin.y;
   }

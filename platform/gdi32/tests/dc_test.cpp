@@ -136,6 +136,11 @@ TEST(Dc, BadHandlesAndSizesFailAsWindowsDoes) {
   // Drawing far outside any bitmap is clipped, not a crash.
   EXPECT_TRUE(Rectangle(c.dc, -2000000000, -2000000000, 2000000000, 5));
   EXPECT_TRUE(StretchBlt(c.dc, 0, 0, 2, 2, c.dc, 0, 0, 1000000, 1000000, SRCCOPY));
+  EXPECT_TRUE(StretchBlt(c.dc, -5, -5, 200000000, 200000000, c.dc, 0, 0, 2, 2, SRCCOPY));
+  POINT far[] = {{-100000000, 0}, {100000000, 1}, {0, 100000000}};
+  EXPECT_TRUE(Polygon(c.dc, far, 3));
+  MoveToEx(c.dc, -2000000000, -2000000000, nullptr);
+  EXPECT_TRUE(LineTo(c.dc, 2000000000, 2000000000));
 }
 
 TEST(Bitmap, BitsRoundTripInTheirFormats) {
