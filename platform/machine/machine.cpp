@@ -52,7 +52,10 @@ fs::path root() {
   if (g_root_override) return *g_root_override;
   const char* v = std::getenv(kRootVariable);
   if (!v || !*v) return {};
-  return fs::path(v);
+  // Made absolute once: a program that changes its working directory keeps its machine.
+  static const std::pair<std::string, fs::path> first{v, fs::absolute(v).lexically_normal()};
+  if (first.first == v) return first.second;
+  return fs::absolute(v).lexically_normal();
 }
 
 fs::path require_root() {
@@ -65,9 +68,9 @@ fs::path require_root() {
 
 void set_root(const fs::path& dir) {
   std::lock_guard lock(g_mutex);
-  g_root_override = dir;
+  g_root_override = fs::absolute(dir).lexically_normal();
   g_settings.reset();
-  ::setenv(kRootVariable, dir.c_str(), 1);
+  ::setenv(kRootVariable, g_root_override->c_str(), 1);
 }
 
 fs::path drive_c() { return root() / "drive_c"; }
