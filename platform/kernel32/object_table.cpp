@@ -210,6 +210,7 @@ std::shared_ptr<Table> Table::current() {
 
 std::shared_ptr<Table> Table::attach_machine(const fs::path& root) {
   std::error_code ec;
+  if (!fs::is_directory(root, ec)) return nullptr;  // never make a machine folder by accident
   fs::path run = root / "run";
   fs::path mappings = run / "mappings";
   fs::create_directories(mappings, ec);
@@ -309,8 +310,8 @@ Table::Locked::Locked(Table& table) : table_(table) {
   }
   if (r == EBUSY) r = pthread_mutex_lock(mutex);
   if (r == EOWNERDEAD) {
-    // A process died inside the lock. Every change under it is a few stores
-    // of one object, so the table is usable as it is.
+    // A process died inside the lock, perhaps halfway through linking a record.
+    table_.repair();
     pthread_mutex_consistent(&table_.shared_->lock);
   } else if (r != 0) {
     std::fprintf(stderr, "kernel32: the object table lock failed (%d)\n", r);
@@ -394,7 +395,7 @@ void Table::drop_process(uint32_t record) {
   ProcessRecord& r = s.processes[record];
   int32_t pid = r.pid;
   uint64_t start = r.start_time;
-  for (uint32_t h = r.first_holder; h != kNone;) {
+  for (uint32_t h = r.first_holder, steps = 0; h < kHolderCount && steps < kHolderCount; ++steps) {
     Holder& holder = s.holders[h];
     uint32_t next = holder.next;
     uint32_t index = holder.slot;
@@ -495,7 +496,7 @@ void Table::release(uint32_t index) {
   if (slot.refs > 0 && --slot.refs == 0) free_slot(index);
 }
 
-void Table::free_slot(uint32_t index) {
+void Table::clear_slot(uint32_t index) {
   Shared& s = *shared_;
   Slot& slot = s.slots[index];
   if (slot.kind == Kind::Mapping) {
@@ -520,9 +521,54 @@ void Table::free_slot(uint32_t index) {
   slot.seq.fetch_add(1, std::memory_order_release);
   if (slot.waiters) futex::wake_all(reinterpret_cast<const uint32_t*>(&slot.seq));
   slot.waiters = 0;
-  slot.next_free = s.free_slot;
+}
+
+void Table::free_slot(uint32_t index) {
+  Shared& s = *shared_;
+  clear_slot(index);
+  s.slots[index].next_free = s.free_slot;
   s.free_slot = index;
   --s.live_slots;
+}
+
+void Table::repair() {
+  // The records hold the truth: a holder belongs to the process and slot it
+  // names while both are in use. Every link is made again from them.
+  Shared& s = *shared_;
+  std::vector<uint32_t> refs(kSlotCount, 0);
+  for (ProcessRecord& r : s.processes) r.first_holder = kNone;
+  s.free_holder = kNone;
+  for (uint32_t h = kHolderCount; h-- > 0;) {
+    Holder& holder = s.holders[h];
+    bool owned = holder.process < kProcessCount && s.processes[holder.process].pid != 0 && holder.slot < kSlotCount &&
+                 s.slots[holder.slot].kind != Kind::Free && holder.count > 0;
+    if (!owned) {
+      holder = Holder{kNone, 0, 0, s.free_holder, kNone};
+      s.free_holder = h;
+      continue;
+    }
+    ProcessRecord& r = s.processes[holder.process];
+    holder.prev = kNone;
+    holder.next = r.first_holder;
+    if (r.first_holder != kNone) s.holders[r.first_holder].prev = h;
+    r.first_holder = h;
+    ++refs[holder.slot];
+  }
+  s.free_slot = kNone;
+  s.live_slots = 0;
+  for (uint32_t i = kSlotCount; i-- > 0;) {
+    Slot& slot = s.slots[i];
+    if (slot.kind != Kind::Free && refs[i] == 0) clear_slot(i);
+    if (slot.kind == Kind::Free) {
+      slot.next_free = s.free_slot;
+      s.free_slot = i;
+    } else {
+      slot.refs = refs[i];
+      slot.name[kNameMax] = 0;
+      s.name_hash[i] = slot.name[0] ? hash_name(slot.name) : 0;
+      ++s.live_slots;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -180,6 +180,8 @@ class Table : public std::enable_shared_from_this<Table> {
   uint32_t my_process();  // this process's record, registered on first use; kNone when full
   void drop_process(uint32_t record);
   void free_slot(uint32_t index);
+  void clear_slot(uint32_t index);  // ends the object in a slot, without the free list
+  void repair();  // after a process died inside the lock: rebuilds the links from the records
   void release(uint32_t index);  // under Guard: a SlotRef of this process for `index` ended
   std::string backing_path(uint32_t index) const;
 

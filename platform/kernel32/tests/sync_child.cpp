@@ -74,6 +74,32 @@ int write_time(const char* mapping) {
   return 0;
 }
 
+// Makes, uses and closes named objects without end, counting rounds in the
+// first word of the mapping `progress`, until it is killed.
+int churn(const char* progress) {
+  HANDLE m = OpenFileMappingA(FILE_MAP_WRITE, FALSE, progress);
+  if (!m) return 2;
+  auto* rounds = static_cast<volatile LONG*>(MapViewOfFile(m, FILE_MAP_WRITE, 0, 0, 0));
+  if (!rounds) return 2;
+  for (unsigned i = 0;; ++i) {
+    HANDLE e = CreateEventA(nullptr, FALSE, FALSE, "churn.event");
+    HANDLE s = CreateSemaphoreA(nullptr, 1, 1, "churn.semaphore");
+    HANDLE x = CreateMutexA(nullptr, FALSE, ("churn.mutex" + std::to_string(i % 5)).c_str());
+    HANDLE v = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "churn.mapping");
+    SetEvent(e);
+    HANDLE all[] = {e, s, x};
+    if (WaitForMultipleObjects(3, all, TRUE, 1) == WAIT_OBJECT_0) {
+      ReleaseMutex(x);
+      ReleaseSemaphore(s, 1, nullptr);
+    }
+    CloseHandle(v);
+    CloseHandle(x);
+    CloseHandle(s);
+    CloseHandle(e);
+    InterlockedIncrement(const_cast<LONG*>(rounds));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +110,7 @@ int main(int argc, char** argv) {
   if (mode == "hold" && argc == 5) return hold(argv[2], argv[3], argv[4]);
   if (mode == "create-and-exit" && argc == 6) return create_and_exit(argv[2], argv[3], argv[4], argv[5]);
   if (mode == "write-time" && argc == 3) return write_time(argv[2]);
+  if (mode == "churn" && argc == 3) return churn(argv[2]);
   std::fprintf(stderr, "kernel32_sync_child: bad arguments\n");
   return 64;
 }

@@ -2,6 +2,7 @@
 // process and across the processes of one machine.
 #include "objects_fixture.h"
 #include "object_export.h"
+#include "object_table.h"
 
 #include <atomic>
 #include <string>
@@ -76,16 +77,46 @@ TEST_F(Sync, KilledProcessLosesItsObjectsAndAbandonsItsMutex) {
   HANDLE m = OpenMutexA(SYNCHRONIZE, FALSE, "held.mutex");
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_TIMEOUT) << "the child owns it";
+  std::atomic<DWORD> result{WAIT_FAILED};
+  std::thread waiter([&] {  // most likely asleep on the mutex when its owner dies
+    result = WaitForSingleObject(m, kLongWait);
+    ReleaseMutex(m);
+  });
   child.kill_hard();
+  waiter.join();
+  EXPECT_EQ(result, static_cast<DWORD>(WAIT_ABANDONED));
 
   EXPECT_EQ(OpenEventA(SYNCHRONIZE, FALSE, "held.event"), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(WaitForSingleObject(m, kLongWait), static_cast<DWORD>(WAIT_ABANDONED));
-  EXPECT_TRUE(ReleaseMutex(m));
   EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0) << "abandoned once, then an ordinary mutex";
   EXPECT_TRUE(ReleaseMutex(m));
   CloseHandle(m);
   CloseHandle(ready);
+}
+
+TEST_F(Sync, ProcessesKilledInTheMiddleOfCallsLeaveTheTableWhole) {
+  HANDLE progress = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "progress");
+  auto* rounds = static_cast<volatile LONG*>(MapViewOfFile(progress, FILE_MAP_READ, 0, 0, 0));
+  ASSERT_NE(rounds, nullptr);
+  for (int kill = 0; kill < 40; ++kill) {
+    std::vector<std::unique_ptr<Child>> children;
+    for (int i = 0; i < 3; ++i) children.push_back(std::make_unique<Child>(std::vector<std::string>{"churn", "progress"}));
+    // Kill them at some point of their work: after a few more rounds, whichever call they are in.
+    LONG target = *rounds + 50 + (kill * 37) % 200;
+    for (int i = 0; i < 30000 && *rounds < target; ++i) Sleep(1);
+    ASSERT_GE(*rounds, target) << "the children stopped making progress";
+    for (auto& c : children) c->kill_hard();
+  }
+  HANDLE e = CreateEventA(nullptr, FALSE, TRUE, nullptr);  // also sweeps the dead
+  EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0);
+  for (const char* name : {"churn.event", "churn.semaphore", "churn.mutex0", "churn.mapping"}) {
+    EXPECT_EQ(OpenEventA(SYNCHRONIZE, FALSE, name), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << name << " is held by nobody alive";
+  }
+  EXPECT_EQ(k32::objects::Table::current()->shared().live_slots, 2u) << "only this process's mapping and event remain";
+  CloseHandle(e);
+  UnmapViewOfFile(const_cast<LONG*>(rounds));
+  CloseHandle(progress);
 }
 
 TEST_F(Sync, MutexOfAnEndedThreadIsAbandoned) {
