@@ -1,46 +1,50 @@
 // Local and global memory blocks, and the interlocked operations.
 //
 // Blocks never move: a handle is the block's address, and locking a block
-// gives that address back. A small header marks live blocks so that a double
-// free or a foreign pointer is refused instead of corrupting the heap.
+// gives that address back. The live blocks are known, so a double free or a
+// foreign pointer is refused instead of corrupting the heap.
 #include "handles.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <unordered_set>
 
 namespace {
 
-struct alignas(16) BlockHeader {
-  uint64_t mark;
-  uint64_t size;
+struct Blocks {
+  std::mutex mutex;
+  std::unordered_set<void*> live;
 };
 
-constexpr uint64_t kLive = 0x4B4C4F4342334B4CULL;
-constexpr uint64_t kFreed = 0x4445455246334B4CULL;
-
-void* allocate(SIZE_T bytes, bool zero) {
-  if (bytes > SIZE_MAX - sizeof(BlockHeader)) return k32::fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
-  size_t total = sizeof(BlockHeader) + bytes;
-  void* p = zero ? std::calloc(1, total) : std::malloc(total);
-  if (!p) return k32::fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
-  auto* header = static_cast<BlockHeader*>(p);
-  header->mark = kLive;
-  header->size = bytes;
-  return header + 1;
+Blocks& blocks() {
+  static auto* b = new Blocks;  // never destroyed: blocks may be freed from exit paths
+  return *b;
 }
 
-BlockHeader* live_block(HANDLE h) {
-  if (!h || reinterpret_cast<uintptr_t>(h) % alignof(BlockHeader) != 0) return nullptr;
-  auto* header = static_cast<BlockHeader*>(h) - 1;
-  return header->mark == kLive ? header : nullptr;
+void* allocate(SIZE_T bytes, bool zero) {
+  void* p = zero ? std::calloc(1, bytes ? bytes : 1) : std::malloc(bytes ? bytes : 1);
+  if (!p) return k32::fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
+  Blocks& b = blocks();
+  std::lock_guard lock(b.mutex);
+  b.live.insert(p);
+  return p;
+}
+
+bool is_live(HANDLE h) {
+  Blocks& b = blocks();
+  std::lock_guard lock(b.mutex);
+  return b.live.count(h) != 0;
 }
 
 // Frees a block; returns nullptr on success and the handle (with the last error set) on failure.
 HANDLE release(HANDLE h) {
   if (!h) return nullptr;
-  BlockHeader* header = live_block(h);
-  if (!header) return k32::fail(ERROR_INVALID_HANDLE, h);
-  header->mark = kFreed;
-  std::free(header);
+  {
+    Blocks& b = blocks();
+    std::lock_guard lock(b.mutex);
+    if (b.live.erase(h) == 0) return k32::fail(ERROR_INVALID_HANDLE, h);
+  }
+  std::free(h);
   return nullptr;
 }
 
@@ -55,13 +59,13 @@ HLOCAL WINAPI LocalFree(HLOCAL h) { return release(h); }
 HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) { return allocate(bytes, (flags & GMEM_ZEROINIT) != 0); }
 
 LPVOID WINAPI GlobalLock(HGLOBAL h) {
-  if (!live_block(h)) return k32::fail(ERROR_INVALID_HANDLE, LPVOID{nullptr});
+  if (!is_live(h)) return k32::fail(ERROR_INVALID_HANDLE, LPVOID{nullptr});
   return h;
 }
 
 // Blocks keep no lock count: every unlock leaves the block unlocked.
 BOOL WINAPI GlobalUnlock(HGLOBAL h) {
-  if (!live_block(h)) return k32::fail(ERROR_INVALID_HANDLE, FALSE);
+  if (!is_live(h)) return k32::fail(ERROR_INVALID_HANDLE, FALSE);
   SetLastError(NO_ERROR);
   return FALSE;
 }

@@ -105,6 +105,7 @@ bool pidfd_exited(int fd) {
 
 struct TableCache {
   std::mutex mutex;
+  std::string variable;  // the machine variable as it was when machine_table was found for it
   std::string root;
   std::shared_ptr<Table> machine_table;
   std::shared_ptr<Table> private_table;
@@ -182,20 +183,25 @@ bool normalise_name(const char* name, std::string_view& out) {
 std::shared_ptr<Table> Table::current() {
   TableCache& c = table_cache();
   {
-    // The common case without building a path: machine::set_root keeps the
-    // variable equal to the root it sets.
+    // The common case without building a path: the root follows the variable
+    // (machine::set_root sets both), so an unchanged variable means the same table.
     const char* env = std::getenv(machine::kRootVariable);
     std::lock_guard lock(c.mutex);
     if ((!env || !*env) && c.private_table) return c.private_table;
-    if (env && *env && c.machine_table && c.root == env) return c.machine_table;
+    if (env && *env && c.machine_table && c.variable == env) return c.machine_table;
   }
+  const char* env = std::getenv(machine::kRootVariable);
+  std::string variable = env ? env : "";
   fs::path root = machine::root();
   std::lock_guard lock(c.mutex);
   if (root.empty()) {
     if (!c.private_table) c.private_table = make_private();
     return c.private_table;
   }
-  if (c.machine_table && c.root == root.string()) return c.machine_table;
+  if (c.machine_table && c.root == root.string()) {
+    c.variable = variable;
+    return c.machine_table;
+  }
   std::shared_ptr<Table> t = attach_machine(root);
   if (!t) {
     std::fprintf(stderr, "kernel32: cannot attach the object table of %s; objects stay inside this process\n",
@@ -203,6 +209,7 @@ std::shared_ptr<Table> Table::current() {
     if (!c.private_table) c.private_table = make_private();
     t = c.private_table;
   }
+  c.variable = variable;
   c.root = root.string();
   c.machine_table = t;
   return t;
