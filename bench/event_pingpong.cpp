@@ -3,16 +3,13 @@
 // started with --pong, waits for "ping" and sets "pong".
 //
 // Reports the median and 99th percentile round trip as counters.
-#include <windows.h>
-
-#include "machine.h"
-
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstring>
@@ -20,6 +17,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "machine.h"
 
 extern char** environ;
 

@@ -1,15 +1,15 @@
 // The machine clock and the Win32 time calls on it.
 #include "clock.h"
 
-#include "futex.h"
-#include "object_table.h"
-
 #include <sched.h>
 #include <time.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+
+#include "futex.h"
+#include "object_table.h"
 
 namespace k32::clock {
 namespace {

@@ -1,11 +1,11 @@
 // Named file mappings backed by the paging file, and their views. Every view
 // lands below 4 GiB, so its address fits the 32-bit words callers keep it in.
-#include "object_table.h"
-
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <map>
+
+#include "object_table.h"
 
 #ifndef ERROR_MAPPED_ALIGNMENT
 #define ERROR_MAPPED_ALIGNMENT 1132L
@@ -52,7 +52,8 @@ HANDLE WINAPI CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD prote
   if (file == nullptr) return fail(ERROR_INVALID_HANDLE, HANDLE{nullptr});
   if (file != INVALID_HANDLE_VALUE)  // mappings of files on disk are not offered
     return fail(lookup_handle(file) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE, HANDLE{nullptr});
-  if (protect & ~static_cast<DWORD>(0xFF | SEC_COMMIT | SEC_RESERVE)) return fail(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
+  if (protect & ~static_cast<DWORD>(0xFF | SEC_COMMIT | SEC_RESERVE))
+    return fail(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
   bool read_only = false;
   switch (protect & 0xFF) {
     case PAGE_READONLY:
@@ -89,7 +90,8 @@ HANDLE WINAPI CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD prote
       if (ref) {
         ref->slot().size = size;
         ref->slot().flags = read_only ? kReadOnly : 0;
-        if (!table->make_backing(ref->index(), page_rounded(size))) return fail(ERROR_NOT_ENOUGH_MEMORY, HANDLE{nullptr});
+        if (!table->make_backing(ref->index(), page_rounded(size)))
+          return fail(ERROR_NOT_ENOUGH_MEMORY, HANDLE{nullptr});
       }
     }
   }

@@ -3,11 +3,11 @@
 // Blocks never move: a handle is the block's address, and locking a block
 // gives that address back. The live blocks are known, so a double free or a
 // foreign pointer is refused instead of corrupting the heap.
-#include "handles.h"
-
 #include <cstdlib>
 #include <mutex>
 #include <unordered_set>
+
+#include "handles.h"
 
 namespace {
 

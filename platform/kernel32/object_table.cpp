@@ -1,9 +1,5 @@
 #include "object_table.h"
 
-#include "futex.h"
-#include "machine.h"
-#include "process_identity.h"
-
 #include <fcntl.h>
 #include <immintrin.h>
 #include <poll.h>
@@ -20,6 +16,10 @@
 #include <cstring>
 #include <fstream>
 #include <vector>
+
+#include "futex.h"
+#include "machine.h"
+#include "process_identity.h"
 
 namespace k32::objects {
 namespace fs = std::filesystem;
@@ -229,7 +229,8 @@ std::shared_ptr<Table> Table::attach_machine(const fs::path& root) {
   struct stat st {};
   ::fstat(fd, &st);
   bool fresh = static_cast<size_t>(st.st_size) != bytes;
-  if (fresh && ::ftruncate(fd, 0) == 0 && ::ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+  // The whole table is reserved on disk: a full disk fails here, not with a bus error later.
+  if (fresh && (::ftruncate(fd, 0) != 0 || ::posix_fallocate(fd, 0, static_cast<off_t>(bytes)) != 0)) {
     ::close(fd);
     return nullptr;
   }
@@ -408,7 +409,10 @@ void Table::drop_process(uint32_t record) {
     uint32_t index = holder.slot;
     holder = Holder{kNone, 0, 0, s.free_holder, kNone};
     s.free_holder = h;
-    if (--s.slots[index].refs == 0) free_slot(index);
+    if (index < kSlotCount) {
+      Slot& slot = s.slots[index];
+      if (slot.kind != Kind::Free && slot.refs > 0 && --slot.refs == 0) free_slot(index);
+    }
     h = next;
   }
   r = ProcessRecord{};
@@ -648,12 +652,18 @@ SlotRef::~SlotRef() {
 
 const char* SlotRef::type_name() const {
   switch (kind_) {
-    case Kind::Event: return "Event";
-    case Kind::Semaphore: return "Semaphore";
-    case Kind::Mutex: return "Mutex";
-    case Kind::Mapping: return "Section";
-    case Kind::Thread: return "Thread";
-    case Kind::Free: break;
+    case Kind::Event:
+      return "Event";
+    case Kind::Semaphore:
+      return "Semaphore";
+    case Kind::Mutex:
+      return "Mutex";
+    case Kind::Mapping:
+      return "Section";
+    case Kind::Thread:
+      return "Thread";
+    case Kind::Free:
+      break;
   }
   return "?";
 }
@@ -684,8 +694,8 @@ void abandon_thread_mutexes() {
     if (!t) continue;
     Table::Locked lock(*t);
     Slot& slot = t->slot(o.index);
-    if (slot.kind == Kind::Mutex && slot.generation == o.generation && slot.count > 0 &&
-        slot.owner_tid == self_tid() && slot.owner_pid == self_pid())
+    if (slot.kind == Kind::Mutex && slot.generation == o.generation && slot.count > 0 && slot.owner_tid == self_tid() &&
+        slot.owner_pid == self_pid())
       t->abandon(o.index);
   }
 }

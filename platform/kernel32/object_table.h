@@ -14,8 +14,6 @@
 // objects still work inside one process.
 #pragma once
 
-#include "handles.h"
-
 #include <pthread.h>
 #include <sys/types.h>
 
@@ -27,6 +25,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "handles.h"
 
 namespace k32::objects {
 
@@ -176,13 +176,13 @@ class Table : public std::enable_shared_from_this<Table> {
   static std::shared_ptr<Table> attach_machine(const std::filesystem::path& root);
   static std::shared_ptr<Table> make_private();
   void initialise(const std::string& boot_id, double clock_rate);
-  void check_fork();  // after fork, the child's references are its own: start them afresh
+  void check_fork();      // after fork, the child's references are its own: start them afresh
   uint32_t my_process();  // this process's record, registered on first use; kNone when full
   void drop_process(uint32_t record);
   void free_slot(uint32_t index);
   void clear_slot(uint32_t index);  // ends the object in a slot, without the free list
-  void repair();  // after a process died inside the lock: rebuilds the links from the records
-  void release(uint32_t index);  // under Guard: a SlotRef of this process for `index` ended
+  void repair();                    // after a process died inside the lock: rebuilds the links from the records
+  void release(uint32_t index);     // under Guard: a SlotRef of this process for `index` ended
   std::string backing_path(uint32_t index) const;
 
   struct Entry {
@@ -198,7 +198,7 @@ class Table : public std::enable_shared_from_this<Table> {
   std::mutex local_mutex_;
   std::atomic<uint32_t> process_record_{kNone};  // read by sweeps under the shared lock alone
   uint64_t fork_generation_ = 0;
-  std::unordered_map<uint32_t, Entry> entries_;  // this process's references, by slot
+  std::unordered_map<uint32_t, Entry> entries_;        // this process's references, by slot
   std::unordered_map<uint32_t, int> private_backing_;  // private table: memory files by slot
 };
 

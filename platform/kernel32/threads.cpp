@@ -1,12 +1,12 @@
 // Threads: CreateThread, exit codes, priorities, and a thread handle that is
 // signalled when the thread ends.
-#include "object_table.h"
-
 #include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
+
+#include "object_table.h"
 
 namespace k32 {
 namespace {
@@ -26,7 +26,7 @@ struct Thread : Object {
   std::shared_ptr<Object> wait_target() override { return ended; }
 };
 
-thread_local Thread* t_self = nullptr;                  // threads made by CreateThread
+thread_local Thread* t_self = nullptr;                 // threads made by CreateThread
 thread_local int t_priority = THREAD_PRIORITY_NORMAL;  // every other thread
 
 bool valid_priority(int p) {

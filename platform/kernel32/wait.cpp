@@ -7,15 +7,15 @@
 // changes or the deadline passes; then it tries again.
 #include "wait.h"
 
-#include "clock.h"
-#include "futex.h"
-#include "object_table.h"
-
 #include <immintrin.h>
 
 #include <algorithm>
 #include <array>
 #include <climits>
+
+#include "clock.h"
+#include "futex.h"
+#include "object_table.h"
 
 namespace k32 {
 namespace {
@@ -210,7 +210,8 @@ DWORD wait_objects(DWORD count, const HANDLE* handles, bool wait_all, DWORD time
     size_t n = 0;
     for (DWORD i = 0; i < count; ++i) {
       const uint32_t* address = reinterpret_cast<const uint32_t*>(&targets[i].slot->seq);
-      bool seen = std::any_of(words.begin(), words.begin() + n, [&](const futex::Word& w) { return w.address == address; });
+      bool seen =
+          std::any_of(words.begin(), words.begin() + n, [&](const futex::Word& w) { return w.address == address; });
       if (!seen) words[n++] = {address, targets[i].seq_seen};
     }
     for (size_t i = 0; i < extra_count; ++i) words[n++] = {extra[i].word, extra[i].expected};

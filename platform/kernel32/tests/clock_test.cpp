@@ -1,12 +1,13 @@
 // The machine clock: manual mode, a fast machine, one time for every process,
 // and the Win32 time calls on it.
-#include "objects_fixture.h"
 #include "clock.h"
 
 #include <time.h>
 
 #include <atomic>
 #include <thread>
+
+#include "objects_fixture.h"
 
 using objects_test::Child;
 using objects_test::TempMachine;

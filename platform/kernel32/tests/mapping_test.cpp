@@ -1,10 +1,10 @@
 // Named file mappings backed by the paging file, and their views.
-#include "objects_fixture.h"
-
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "objects_fixture.h"
 
 using objects_test::Child;
 using objects_test::kLongWait;
@@ -114,9 +114,11 @@ TEST_F(Mapping, BadArguments) {
       {"no protection", INVALID_HANDLE_VALUE, 0, 0, 4096, nullptr, ERROR_INVALID_PARAMETER},
       {"unknown protection", INVALID_HANDLE_VALUE, 0x300, 0, 4096, nullptr, ERROR_INVALID_PARAMETER},
       {"a null file handle", nullptr, PAGE_READWRITE, 0, 4096, nullptr, ERROR_INVALID_HANDLE},
-      {"a file that is not a handle", reinterpret_cast<HANDLE>(0x7777770), PAGE_READWRITE, 0, 4096, nullptr, ERROR_INVALID_HANDLE},
+      {"a file that is not a handle", reinterpret_cast<HANDLE>(0x7777770), PAGE_READWRITE, 0, 4096, nullptr,
+       ERROR_INVALID_HANDLE},
       {"a real file", event, PAGE_READWRITE, 0, 4096, nullptr, ERROR_NOT_SUPPORTED},
-      {"larger than the address space allows", INVALID_HANDLE_VALUE, PAGE_READWRITE, 1, 0, nullptr, ERROR_NOT_ENOUGH_MEMORY},
+      {"larger than the address space allows", INVALID_HANDLE_VALUE, PAGE_READWRITE, 1, 0, nullptr,
+       ERROR_NOT_ENOUGH_MEMORY},
   };
   for (const Create& c : creates) {
     SetLastError(0);

@@ -1,7 +1,6 @@
 // Local and global memory blocks, and the interlocked operations.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <thread>
 #include <vector>

@@ -2,21 +2,20 @@
 // test process and its children share, and child programs started in it.
 #pragma once
 
-#include <windows.h>
-
-#include "machine.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <windows.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "machine.h"
 
 extern char** environ;
 

@@ -4,11 +4,11 @@
 // a wait failed.
 #include <windows.h>
 
-#include "clock.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "clock.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Events, semaphores and mutexes: what Windows does, call by call, within a
 // process and across the processes of one machine.
-#include "objects_fixture.h"
-#include "object_export.h"
-#include "object_table.h"
-
 #include <atomic>
 #include <string>
 #include <thread>
+
+#include "object_export.h"
+#include "object_table.h"
+#include "objects_fixture.h"
 
 using objects_test::Child;
 using objects_test::kLongWait;
@@ -38,7 +38,9 @@ TEST_F(Sync, SemaphoreSerialisesFourProcessesOnASharedCounter) {
   ASSERT_NE(counter, nullptr);
   {
     std::vector<std::unique_ptr<Child>> children;
-    for (int i = 0; i < 4; ++i) children.push_back(std::make_unique<Child>(std::vector<std::string>{"hammer", "counter.lock", "counter", "25000"}));
+    for (int i = 0; i < 4; ++i)
+      children.push_back(
+          std::make_unique<Child>(std::vector<std::string>{"hammer", "counter.lock", "counter", "25000"}));
     for (auto& c : children) EXPECT_EQ(c->wait(), 0);
   }
   EXPECT_EQ(*counter, 100000);
@@ -100,7 +102,8 @@ TEST_F(Sync, ProcessesKilledInTheMiddleOfCallsLeaveTheTableWhole) {
   ASSERT_NE(rounds, nullptr);
   for (int kill = 0; kill < 40; ++kill) {
     std::vector<std::unique_ptr<Child>> children;
-    for (int i = 0; i < 3; ++i) children.push_back(std::make_unique<Child>(std::vector<std::string>{"churn", "progress"}));
+    for (int i = 0; i < 3; ++i)
+      children.push_back(std::make_unique<Child>(std::vector<std::string>{"churn", "progress"}));
     // Kill them at some point of their work: after a few more rounds, whichever call they are in.
     LONG target = *rounds + 50 + (kill * 37) % 200;
     for (int i = 0; i < 30000 && *rounds < target; ++i) Sleep(1);
@@ -154,22 +157,33 @@ TEST_F(Sync, NameErrors) {
     std::string name;
     DWORD error;
   } cases[] = {
-      {"semaphore over an event", [](const char* n) { return CreateSemaphoreA(nullptr, 0, 1, n); }, "an.event", ERROR_INVALID_HANDLE},
-      {"mutex over an event", [](const char* n) { return CreateMutexA(nullptr, FALSE, n); }, "an.event", ERROR_INVALID_HANDLE},
-      {"mapping over an event", [](const char* n) { return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, n); }, "an.event", ERROR_INVALID_HANDLE},
-      {"open an event as a mutex", [](const char* n) { return OpenMutexA(SYNCHRONIZE, FALSE, n); }, "an.event", ERROR_INVALID_HANDLE},
-      {"open a missing event", [](const char* n) { return OpenEventA(SYNCHRONIZE, FALSE, n); }, "missing", ERROR_FILE_NOT_FOUND},
-      {"open a missing semaphore", [](const char* n) { return OpenSemaphoreA(SYNCHRONIZE, FALSE, n); }, "missing", ERROR_FILE_NOT_FOUND},
-      {"create with a long name", [](const char* n) { return CreateEventA(nullptr, TRUE, FALSE, n); }, too_long, ERROR_FILENAME_EXCED_RANGE},
-      {"open with a long name", [](const char* n) { return OpenMutexA(SYNCHRONIZE, FALSE, n); }, too_long, ERROR_FILENAME_EXCED_RANGE},
-      {"open without a name", [](const char*) { return OpenEventA(SYNCHRONIZE, FALSE, nullptr); }, "", ERROR_INVALID_PARAMETER},
+      {"semaphore over an event", [](const char* n) { return CreateSemaphoreA(nullptr, 0, 1, n); }, "an.event",
+       ERROR_INVALID_HANDLE},
+      {"mutex over an event", [](const char* n) { return CreateMutexA(nullptr, FALSE, n); }, "an.event",
+       ERROR_INVALID_HANDLE},
+      {"mapping over an event",
+       [](const char* n) { return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, n); },
+       "an.event", ERROR_INVALID_HANDLE},
+      {"open an event as a mutex", [](const char* n) { return OpenMutexA(SYNCHRONIZE, FALSE, n); }, "an.event",
+       ERROR_INVALID_HANDLE},
+      {"open a missing event", [](const char* n) { return OpenEventA(SYNCHRONIZE, FALSE, n); }, "missing",
+       ERROR_FILE_NOT_FOUND},
+      {"open a missing semaphore", [](const char* n) { return OpenSemaphoreA(SYNCHRONIZE, FALSE, n); }, "missing",
+       ERROR_FILE_NOT_FOUND},
+      {"create with a long name", [](const char* n) { return CreateEventA(nullptr, TRUE, FALSE, n); }, too_long,
+       ERROR_FILENAME_EXCED_RANGE},
+      {"open with a long name", [](const char* n) { return OpenMutexA(SYNCHRONIZE, FALSE, n); }, too_long,
+       ERROR_FILENAME_EXCED_RANGE},
+      {"open without a name", [](const char*) { return OpenEventA(SYNCHRONIZE, FALSE, nullptr); }, "",
+       ERROR_INVALID_PARAMETER},
   };
   for (const Case& c : cases) {
     SetLastError(0);
     EXPECT_EQ(c.call(c.name.c_str()), nullptr) << c.what;
     EXPECT_EQ(GetLastError(), c.error) << c.what;
   }
-  EXPECT_NE(CreateEventA(nullptr, TRUE, FALSE, std::string(MAX_PATH, 'y').c_str()), nullptr) << "MAX_PATH itself is fine";
+  EXPECT_NE(CreateEventA(nullptr, TRUE, FALSE, std::string(MAX_PATH, 'y').c_str()), nullptr)
+      << "MAX_PATH itself is fine";
 }
 
 TEST_F(Sync, AutoResetEventReleasesOneWaitManualResetReleasesAll) {

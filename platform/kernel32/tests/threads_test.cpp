@@ -1,8 +1,8 @@
 // CreateThread and the thread handle: exit codes, waits, priorities.
-#include "objects_fixture.h"
-#include "handles.h"
-
 #include <atomic>
+
+#include "handles.h"
+#include "objects_fixture.h"
 
 using objects_test::kLongWait;
 

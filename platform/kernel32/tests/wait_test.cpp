@@ -1,12 +1,13 @@
 // WaitForSingleObject, WaitForMultipleObjects and the extra words of
 // k32::wait_objects.
-#include "objects_fixture.h"
-#include "clock.h"
 #include "wait.h"
 
 #include <atomic>
 #include <thread>
 #include <vector>
+
+#include "clock.h"
+#include "objects_fixture.h"
 
 using objects_test::kLongWait;
 using objects_test::TempMachine;
@@ -27,16 +28,33 @@ TEST_F(Wait, MultipleObjectsAnyAllAndTimeOut) {
     DWORD expected;
     std::vector<bool> set_after;
   } cases[] = {
-      {"any: the lowest signalled index wins", {true, true, true}, {false, true, true}, false, WAIT_OBJECT_0 + 1, {false, true, true}},
-      {"any: only the winner is consumed", {false, false, false}, {false, true, true}, false, WAIT_OBJECT_0 + 1, {false, false, true}},
+      {"any: the lowest signalled index wins",
+       {true, true, true},
+       {false, true, true},
+       false,
+       WAIT_OBJECT_0 + 1,
+       {false, true, true}},
+      {"any: only the winner is consumed",
+       {false, false, false},
+       {false, true, true},
+       false,
+       WAIT_OBJECT_0 + 1,
+       {false, false, true}},
       {"any: nothing set times out", {false, true}, {false, false}, false, WAIT_TIMEOUT, {false, false}},
       {"all: every one set", {false, true, false}, {true, true, true}, true, WAIT_OBJECT_0, {false, true, false}},
-      {"all: one missing times out and consumes none", {false, false, false}, {true, false, true}, true, WAIT_TIMEOUT, {true, false, true}},
+      {"all: one missing times out and consumes none",
+       {false, false, false},
+       {true, false, true},
+       true,
+       WAIT_TIMEOUT,
+       {true, false, true}},
   };
   for (const Case& c : cases) {
     std::vector<HANDLE> events;
-    for (size_t i = 0; i < c.manual.size(); ++i) events.push_back(CreateEventA(nullptr, c.manual[i], c.set[i], nullptr));
-    EXPECT_EQ(WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), c.wait_all, 0), c.expected) << c.what;
+    for (size_t i = 0; i < c.manual.size(); ++i)
+      events.push_back(CreateEventA(nullptr, c.manual[i], c.set[i], nullptr));
+    EXPECT_EQ(WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), c.wait_all, 0), c.expected)
+        << c.what;
     for (size_t i = 0; i < events.size(); ++i) {
       bool set = WaitForSingleObject(events[i], 0) == WAIT_OBJECT_0;
       EXPECT_EQ(set, c.set_after[i]) << c.what << ", event " << i;
@@ -99,7 +117,9 @@ TEST_F(Wait, BadHandlesAndArguments) {
   };
   for (const Case& c : cases) {
     SetLastError(0);
-    EXPECT_EQ(WaitForMultipleObjects(static_cast<DWORD>(c.handles.size()), c.handles.data(), c.wait_all, 0), WAIT_FAILED) << c.what;
+    EXPECT_EQ(WaitForMultipleObjects(static_cast<DWORD>(c.handles.size()), c.handles.data(), c.wait_all, 0),
+              WAIT_FAILED)
+        << c.what;
     EXPECT_EQ(GetLastError(), c.error) << c.what;
   }
   HANDLE twice[] = {e, e};
@@ -155,7 +175,8 @@ TEST_F(Wait, ExtraWordEndsTheWaitWithTheIndexAfterTheHandles) {
   SetEvent(e);
   EXPECT_EQ(k32::wait_objects(1, &e, false, 0, &extra, 1), WAIT_OBJECT_0) << "handles come first";
   k32::ExtraWord same{&word, 6};
-  EXPECT_EQ(k32::wait_objects(0, nullptr, false, 0, &same, 1), static_cast<DWORD>(WAIT_TIMEOUT)) << "no handles, only a word";
+  EXPECT_EQ(k32::wait_objects(0, nullptr, false, 0, &same, 1), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "no handles, only a word";
   CloseHandle(e);
 }
 
