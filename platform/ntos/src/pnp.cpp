@@ -333,6 +333,18 @@ NTSTATUS send_pnp(Node* n, UCHAR minor) {
   });
 }
 
+// The system power state, told to a started device stack (working after a
+// start, shutdown before the machine stops).
+void set_system_power(Node* n, SYSTEM_POWER_STATE state, POWER_ACTION action) {
+  io::send_and_wait(n->pdo, [&](PIRP, PIO_STACK_LOCATION s) {
+    s->MajorFunction = IRP_MJ_POWER;
+    s->MinorFunction = IRP_MN_SET_POWER;
+    s->Parameters.Power.Type = SystemPowerState;
+    s->Parameters.Power.State.SystemState = state;
+    s->Parameters.Power.ShutdownType = action;
+  });
+}
+
 PCM_RESOURCE_LIST make_resources(const pci::Slot& slot) {
   auto* list = static_cast<PCM_RESOURCE_LIST>(ExAllocatePoolWithTag(NonPagedPool, sizeof(CM_RESOURCE_LIST), 'serP'));
   if (!list) return nullptr;
@@ -357,6 +369,7 @@ NTSTATUS start_node(Node* n) {
   NTSTATUS status = send_pnp(n, IRP_MN_START_DEVICE);
   if (NT_SUCCESS(status)) {
     n->state = State::Started;
+    set_system_power(n, PowerSystemWorking, PowerActionNone);
     logf("PnP: slot %u started (%s)", n->slot->number, n->service.c_str());
   } else {
     logf("PnP: slot %u failed to start: 0x%08X; removing its driver's device", n->slot->number,
@@ -426,15 +439,6 @@ NTSTATUS remove_node(Node* n, bool query) {
   return STATUS_SUCCESS;
 }
 
-void power_down(Node* n) {
-  io::send_and_wait(n->pdo, [](PIRP, PIO_STACK_LOCATION s) {
-    s->MajorFunction = IRP_MJ_POWER;
-    s->MinorFunction = IRP_MN_SET_POWER;
-    s->Parameters.Power.Type = SystemPowerState;
-    s->Parameters.Power.State.SystemState = PowerSystemShutdown;
-    s->Parameters.Power.ShutdownType = PowerActionShutdown;
-  });
-}
 
 Node* node_in_slot(unsigned slot) {
   for (Node* n : manager().nodes)
@@ -499,7 +503,7 @@ void shutdown() {
   Manager& m = manager();
   std::lock_guard lock(m.mutex);
   for (Node* n : m.nodes)
-    if (n->state == State::Started) power_down(n);
+    if (n->state == State::Started) set_system_power(n, PowerSystemShutdown, PowerActionShutdown);
   for (Node* n : m.nodes)
     if (n->state == State::Started || n->state == State::Stopped || n->state == State::Added) remove_node(n, false);
   while (!m.drivers.empty()) unload_driver(m.drivers.back());
