@@ -68,8 +68,13 @@ fs::path require_root() {
 
 void set_root(const fs::path& dir) {
   std::lock_guard lock(g_mutex);
-  g_root_override = fs::absolute(dir).lexically_normal();
   g_settings.reset();
+  if (dir.empty()) {  // outside any machine
+    g_root_override = fs::path();
+    ::unsetenv(kRootVariable);
+    return;
+  }
+  g_root_override = fs::absolute(dir).lexically_normal();
   ::setenv(kRootVariable, g_root_override->c_str(), 1);
 }
 
