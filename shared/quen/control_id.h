@@ -79,6 +79,36 @@ inline constexpr uint32_t MONITOR_GAIN = 1;
 inline constexpr uint32_t MONITOR_PAN = 2;
 inline constexpr uint32_t MONITOR_ON = 3;
 
+// Input section parameters (block 0x01, inputs 1-10).
+inline constexpr uint32_t INPUT_REFERENCE_LEVEL = 1;  // 0-2
+inline constexpr uint32_t INPUT_GAIN = 2;             // gain code 0-46
+inline constexpr uint32_t INPUT_SIGNAL = 3;           // signal indicator, set by the service
+inline constexpr uint32_t INPUT_TRIM = 4;             // 0-48, 24 = 0 dB
+inline constexpr uint32_t INPUT_OPTION = 5;           // 0 or 1, kept only
+inline constexpr uint32_t INPUT_ALT_GAIN = 6;         // gain code 0-36
+inline constexpr uint32_t INPUT_GUITAR = 7;           // inputs 7 and 8 only, kept only
+
+// Compressor parameters (block 0x02, inputs 1-4).
+inline constexpr uint32_t COMPRESSOR_THRESHOLD = 1;  // 0-72
+inline constexpr uint32_t COMPRESSOR_RATIO = 2;      // 0-36
+inline constexpr uint32_t COMPRESSOR_ATTACK = 3;     // 0-44
+inline constexpr uint32_t COMPRESSOR_RELEASE = 4;    // 0-43
+inline constexpr uint32_t COMPRESSOR_BYPASS = 5;
+
+// Equaliser parameters (block 0x03, inputs 1-4).
+inline constexpr uint32_t EQ_TREBLE = 1;  // 0-48, 24 = 0 dB
+inline constexpr uint32_t EQ_BASS = 2;
+inline constexpr uint32_t EQ_MIDDLE = 3;
+inline constexpr uint32_t EQ_MIDDLE_FREQUENCY = 4;  // 0-42
+inline constexpr uint32_t EQ_BYPASS = 5;
+
+// Reverb parameters (0x0701-0x0706, card-wide).
+inline constexpr uint32_t REVERB_DECAY = 1;    // 0-53
+inline constexpr uint32_t REVERB_LEVEL = 2;    // 0-100
+inline constexpr uint32_t REVERB_DAMPING = 3;  // 0-100
+inline constexpr uint32_t REVERB_BYPASS = 5;   // 0 or 1
+inline constexpr uint32_t REVERB_ROOM = 6;     // 0-2
+
 // Card-wide DSP blocks (channel 0xFF): the block is the DSP message code.
 inline constexpr ControlId OUTPUT_LEVEL_BITS = 0xFF8400;
 inline constexpr ControlId OPTION_BITS = 0xFF8500;  // parameters 1-4: bits 0-3

@@ -97,6 +97,14 @@ inline constexpr uint32_t MSG_MIRA_OPTION = 0x96;
 inline constexpr uint32_t MSG_MAIN_BLOCK = 0xC0;
 inline constexpr uint32_t MSG_MONITOR_MIX = 0xC4;
 inline constexpr uint32_t MSG_ROUTING = 0xC5;
+inline constexpr uint32_t MSG_COMPRESSOR = 0xC7;
+inline constexpr uint32_t MSG_EQUALISER = 0xC8;
+inline constexpr uint32_t MSG_REVERB_TAPS = 0xCA;
+inline constexpr uint32_t MSG_REVERB = 0xCB;
+inline constexpr uint32_t MSG_INPUT_SECTION = 0xCC;
+inline constexpr uint32_t MSG_CHANNEL_LEVEL = 0xCD;
+inline constexpr uint32_t MSG_REVERB_SEND = 0xCE;
+inline constexpr uint32_t MSG_PAN = 0xCF;
 inline constexpr uint32_t MSG_START = 0xD0;
 
 // The main block says 27 words in its header but always travels as 63, the
