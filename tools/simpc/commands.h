@@ -40,5 +40,8 @@ int cmd_create(const Args& args);
 int cmd_run(const Args& args);
 int cmd_reg(const Args& args);
 int cmd_log(const Args& args);
+int cmd_boot(const Args& args);
+int cmd_shutdown(const Args& args);
+int cmd_sc(const Args& args);
 
 }  // namespace simpc

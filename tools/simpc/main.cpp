@@ -36,6 +36,10 @@ const Command kCommands[] = {
     {"reg", "query|add|delete KEY [options]", "read and change the machine's registry, as reg.exe does",
      Needs::Machine, cmd_reg},
     {"log", "[CHANNEL]", "print the machine's logs, or one of them", Needs::Machine, cmd_log},
+    {"boot", "", "start the machine: kernel host, service manager, auto-start services", Needs::Machine, cmd_boot},
+    {"shutdown", "", "stop the services and the machine, leaving no process of it running", Needs::Machine,
+     cmd_shutdown},
+    {"sc", "query|start|stop NAME [ARGS...]", "query, start and stop services, as sc.exe does", Needs::Machine, cmd_sc},
 };
 
 void print_usage(FILE* out) {

@@ -1,0 +1,300 @@
+// Services under the machine's service manager, driven through the Windows
+// calls and through `simpc boot`, `simpc sc` and `simpc shutdown`, with the
+// sample service program of service_child.cpp installed in the machine.
+#include <windows.h>
+#include <winsvc.h>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "machine.h"
+#include "process_identity.h"
+#include "scm/client.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBin = fs::read_symlink("/proc/self/exe").parent_path();
+constexpr DWORD kLongWait = 30000;
+
+// A program of the build run with `args`; its output read as it comes.
+class Program {
+ public:
+  explicit Program(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    EXPECT_EQ(::posix_spawn(&pid_, args[0].c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    out_ = out[0];
+  }
+  ~Program() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(out_);
+  }
+  bool running() { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+  // Everything it wrote, and its exit code, once it ends.
+  int finish(std::string* output) {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(out_, buffer, sizeof buffer)) > 0) output->append(buffer, static_cast<size_t>(n));
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int out_ = -1;
+};
+
+// The processes whose environment places them in the machine at `root`.
+std::vector<pid_t> processes_in(const fs::path& root) {
+  std::vector<pid_t> out;
+  std::string wanted = std::string(machine::kRootVariable) + "=" + root.string();
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "environ", std::ios::binary);
+    std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    pid_t pid = std::stoi(name);
+    if (pid == ::getpid() || k32::process_start_time(pid) == 0) continue;  // ended, not yet reaped
+    for (size_t at = 0; at < env.size();) {
+      size_t end = env.find('\0', at);
+      if (end == std::string::npos) end = env.size();
+      if (env.compare(at, end - at, wanted) == 0) out.push_back(pid);
+      at = end + 1;
+    }
+  }
+  return out;
+}
+
+class Services : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/services-test-XXXXXX";
+    root_ = ::mkdtemp(pattern);
+    fs::remove(root_);
+    std::string out;
+    ASSERT_EQ(simpc({"create"}, &out), 0) << out;
+    std::ofstream(root_ / "machine.ini", std::ios::app)
+        << "\n[services]\nstart_timeout_ms = 1500\nstop_timeout_ms = 1500\n";
+    fs::copy_file(kBin / "advapi32_service_child", root_ / "drive_c/WINDOWS/system32/svctest.exe");
+    machine::set_root(root_);
+    ASSERT_EQ(simpc({"boot"}, &out), 0) << out;
+    manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager_, nullptr) << GetLastError();
+  }
+  void TearDown() override {
+    if (manager_) CloseServiceHandle(manager_);
+    std::string out;
+    simpc({"shutdown"}, &out);
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  int simpc(std::vector<std::string> args, std::string* output) {
+    args.insert(args.begin(), {(kBin / "simpc").string(), "--root", root_.string()});
+    return Program(args).finish(output);
+  }
+  Program simpc_async(std::vector<std::string> args) {
+    args.insert(args.begin(), {(kBin / "simpc").string(), "--root", root_.string()});
+    return Program(args);
+  }
+
+  // The sample service in `mode`, installed to start on demand (or as given).
+  SC_HANDLE install(const std::string& name, const std::string& mode, DWORD start = SERVICE_DEMAND_START) {
+    std::string image = "C:\\WINDOWS\\system32\\svctest.exe " + mode;
+    SC_HANDLE h = CreateServiceA(manager_, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                 start, SERVICE_ERROR_NORMAL, image.c_str(), nullptr, nullptr, nullptr, nullptr,
+                                 nullptr);
+    EXPECT_NE(h, nullptr) << "CreateServiceA " << name << ": " << GetLastError();
+    return h;
+  }
+
+  static SERVICE_STATUS status(SC_HANDLE h) {
+    SERVICE_STATUS s{};
+    EXPECT_TRUE(QueryServiceStatus(h, &s));
+    return s;
+  }
+
+  fs::path root_;
+  SC_HANDLE manager_ = nullptr;
+};
+
+TEST_F(Services, StartReportsRunningOnlyOnceTheServiceSaysSoAndStopReachesStopped) {
+  SC_HANDLE svc = install("Gated", "normal");
+  HANDLE gate = CreateEventA(nullptr, TRUE, FALSE, "Gated.gate");
+  ASSERT_NE(gate, nullptr);
+  Program start = simpc_async({"sc", "start", "Gated"});
+  SERVICE_STATUS s{};
+  ASSERT_TRUE(scm::wait_for_state(svc, SERVICE_START_PENDING, kLongWait, &s));
+  EXPECT_TRUE(start.running()) << "sc start must wait while the service is start pending";
+  SetEvent(gate);
+  std::string out;
+  EXPECT_EQ(start.finish(&out), 0) << out;
+  EXPECT_NE(out.find("SERVICE_NAME: Gated"), std::string::npos) << out;
+  EXPECT_NE(out.find("STATE              : 4  RUNNING"), std::string::npos) << out;
+  EXPECT_NE(out.find("(STOPPABLE, NOT_PAUSABLE"), std::string::npos) << out;
+
+  out.clear();
+  EXPECT_EQ(simpc({"sc", "stop", "Gated"}, &out), 0) << out;
+  EXPECT_NE(out.find("STATE              : 1  STOPPED"), std::string::npos) << out;
+  s = status(svc);
+  EXPECT_EQ(s.dwCurrentState, static_cast<DWORD>(SERVICE_STOPPED));
+  EXPECT_EQ(s.dwWin32ExitCode, 0u);
+  out.clear();
+  EXPECT_EQ(simpc({"sc", "query", "Gated"}, &out), 0);
+  EXPECT_NE(out.find("STATE              : 1  STOPPED"), std::string::npos) << out;
+  CloseHandle(gate);
+  CloseServiceHandle(svc);
+}
+
+TEST_F(Services, StartsThatFailSayWhyAndLeaveTheRightState) {
+  struct Case {
+    const char* name;
+    const char* mode;
+    DWORD start_type;
+    DWORD error;
+    DWORD state_after;
+    DWORD exit_code_after;
+  };
+  const Case cases[] = {
+      {"NeverRuns", "never-running", SERVICE_DEMAND_START, ERROR_SERVICE_REQUEST_TIMEOUT, SERVICE_START_PENDING, 0},
+      {"CrashesStarting", "crash-start", SERVICE_DEMAND_START, ERROR_PROCESS_ABORTED, SERVICE_STOPPED,
+       ERROR_PROCESS_ABORTED},
+      {"Disabled", "normal", SERVICE_DISABLED, ERROR_SERVICE_DISABLED, SERVICE_STOPPED, 0},
+  };
+  for (const Case& c : cases) {
+    SC_HANDLE svc = install(c.name, c.mode, c.start_type);
+    std::string out;
+    EXPECT_EQ(simpc({"sc", "start", c.name}, &out), 1) << c.name;
+    EXPECT_NE(out.find("[SC] StartService FAILED " + std::to_string(c.error) + ":"), std::string::npos)
+        << c.name << ": " << out;
+    SERVICE_STATUS s = status(svc);
+    EXPECT_EQ(s.dwCurrentState, c.state_after) << c.name;
+    EXPECT_EQ(s.dwWin32ExitCode, c.exit_code_after) << c.name;
+    CloseServiceHandle(svc);
+  }
+  // A program that is not there.
+  SC_HANDLE missing = CreateServiceA(manager_, "Missing", nullptr, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                     SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, "C:\\WINDOWS\\nothing.exe", nullptr,
+                                     nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(missing, nullptr);
+  EXPECT_FALSE(StartServiceA(missing, 0, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(status(missing).dwCurrentState, static_cast<DWORD>(SERVICE_STOPPED));
+  CloseServiceHandle(missing);
+}
+
+TEST_F(Services, AServiceThatCrashesWhileRunningBecomesStopped) {
+  SC_HANDLE svc = install("Crashes", "crash-running");
+  ASSERT_TRUE(StartServiceA(svc, 0, nullptr)) << GetLastError();
+  SERVICE_STATUS s{};
+  ControlService(svc, 128, &s);  // the handler crashes the program
+  ASSERT_TRUE(scm::wait_for_state(svc, SERVICE_STOPPED, kLongWait, &s));
+  EXPECT_EQ(s.dwWin32ExitCode, static_cast<DWORD>(ERROR_PROCESS_ABORTED));
+  EXPECT_TRUE(StartServiceA(svc, 0, nullptr)) << "it can be started again";
+  CloseServiceHandle(svc);
+}
+
+TEST_F(Services, CallsRefusedAsWindowsRefusesThem) {
+  SC_HANDLE svc = install("Plain", "normal");
+  const char* args[] = {"first"};
+  ASSERT_TRUE(StartServiceA(svc, 1, args));
+  SERVICE_STATUS s{};
+  struct Case {
+    const char* what;
+    BOOL result;
+    DWORD error;
+  };
+  std::vector<Case> cases;
+  auto record = [&](const char* what, BOOL r) { cases.push_back({what, r, GetLastError()}); };
+  auto handle = [](SC_HANDLE h) { return h != nullptr; };
+  record("start a running service", StartServiceA(svc, 0, nullptr));
+  record("create an existing service",
+         handle(CreateServiceA(manager_, "Plain", nullptr, 0, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, 0,
+                               "x.exe", nullptr, nullptr, nullptr, nullptr, nullptr)));
+  record("open a service that is not there", handle(OpenServiceA(manager_, "NoSuchService", SERVICE_ALL_ACCESS)));
+  record("a name with a backslash", handle(OpenServiceA(manager_, "a\\b", SERVICE_ALL_ACCESS)));
+  record("a control that is not one", ControlService(svc, 77, &s));
+  record("pause a service that does not pause", ControlService(svc, SERVICE_CONTROL_PAUSE, &s));
+  record("close a handle that is not one", CloseServiceHandle(reinterpret_cast<SC_HANDLE>(0x7FFFFFF0)));
+  record("a win32 service that starts at boot",
+         handle(CreateServiceA(manager_, "BootWin32", nullptr, 0, SERVICE_WIN32_OWN_PROCESS, SERVICE_BOOT_START, 0,
+                               "x.exe", nullptr, nullptr, nullptr, nullptr, nullptr)));
+  const SERVICE_TABLE_ENTRYA table[] = {{const_cast<char*>("x"), [](DWORD, LPSTR*) {}}, {nullptr, nullptr}};
+  record("a dispatcher outside a service program", StartServiceCtrlDispatcherA(table));
+  const DWORD expected[] = {ERROR_SERVICE_ALREADY_RUNNING, ERROR_SERVICE_EXISTS,  ERROR_SERVICE_DOES_NOT_EXIST,
+                            ERROR_INVALID_NAME,            ERROR_INVALID_PARAMETER, ERROR_INVALID_SERVICE_CONTROL,
+                            ERROR_INVALID_HANDLE,          ERROR_INVALID_PARAMETER, ERROR_FAILED_SERVICE_CONTROLLER_CONNECT};
+  ASSERT_EQ(cases.size(), std::size(expected));
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_FALSE(cases[i].result) << cases[i].what;
+    EXPECT_EQ(cases[i].error, expected[i]) << cases[i].what;
+  }
+
+  // Deleting a running service takes effect when it stops.
+  ASSERT_TRUE(DeleteService(svc));
+  EXPECT_FALSE(DeleteService(svc));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_MARKED_FOR_DELETE));
+  ASSERT_TRUE(ControlService(svc, SERVICE_CONTROL_STOP, &s));
+  ASSERT_TRUE(scm::wait_for_state(svc, SERVICE_STOPPED, kLongWait, &s));
+  EXPECT_FALSE(ControlService(svc, SERVICE_CONTROL_STOP, &s));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST)) << "the key is gone with it";
+  EXPECT_EQ(OpenServiceA(manager_, "Plain", SERVICE_ALL_ACCESS), nullptr);
+  CloseServiceHandle(svc);
+}
+
+TEST_F(Services, ShutdownLeavesNoProcessOfTheMachineRunning) {
+  // Auto-start services: one with a helper process the manager does not know
+  // of, and one that ignores both its stop control and SIGTERM.
+  CloseServiceHandle(install("Spawner", "spawner", SERVICE_AUTO_START));
+  CloseServiceHandle(install("Stubborn", "stubborn", SERVICE_AUTO_START));
+  std::string out;
+  ASSERT_EQ(simpc({"shutdown"}, &out), 0) << out;
+  CloseServiceHandle(manager_);
+  manager_ = nullptr;
+  ASSERT_EQ(simpc({"boot"}, &out), 0) << out;
+  manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  for (const char* name : {"Spawner", "Stubborn"}) {
+    SC_HANDLE h = OpenServiceA(manager_, name, SERVICE_ALL_ACCESS);
+    EXPECT_EQ(status(h).dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING)) << name << " started at boot";
+    CloseServiceHandle(h);
+  }
+  std::vector<pid_t> before = processes_in(root_);
+  // The kernel host (when built), the manager, two services and the helper.
+  EXPECT_GE(before.size(), 4u);
+
+  out.clear();
+  ASSERT_EQ(simpc({"shutdown"}, &out), 0) << out;
+  EXPECT_EQ(processes_in(root_), std::vector<pid_t>{}) << out;
+  EXPECT_EQ(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(RPC_S_SERVER_UNAVAILABLE));
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// simpc boot: starts the machine. The renames and deletions left for the next
+// boot are carried out first; then the kernel host starts (when it is built)
+// and is waited for, then the service manager, which starts the auto-start
+// services; boot returns once they are up.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "commands.h"
+#include "files.h"
+#include "machine.h"
+#include "machine_processes.h"
+#include "scm/protocol.h"
+
+namespace simpc {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kReadyTimeoutMs = 30000;
+constexpr int kPollMs = 10;
+
+// Waits until the socket accepts a connection; throws when the process ends
+// first or the time runs out.
+void wait_until_serving(const MachineProcess& p, const fs::path& socket, int type, const std::string& what) {
+  for (int waited = 0;; waited += kPollMs) {
+    if (int fd = scm::connect_to(socket, type); fd >= 0) {
+      ::close(fd);
+      return;
+    }
+    int status = 0;
+    if (::waitpid(p.pid, &status, WNOHANG) == p.pid || !alive(p))
+      throw Failure(what + " ended while starting; see " + (machine::log_dir()).string());
+    if (waited >= kReadyTimeoutMs) {
+      end_process(p, 1000);
+      throw Failure(what + " did not start serving " + socket.string() + " in time");
+    }
+    ::usleep(kPollMs * 1000);
+  }
+}
+
+}  // namespace
+
+int cmd_boot(const Args& args) {
+  if (!args.empty()) throw UsageError("boot takes no arguments");
+  if (auto scm = running_from_pid_file("services"))
+    throw Failure("the machine is running already (service manager pid " + std::to_string(scm->pid) + ")");
+  fs::create_directories(machine::run_dir());
+  fs::path bin = build_dir() / "bin";
+
+  size_t renamed = k32::run_pending_renames();
+  if (renamed) std::printf("carried out %zu rename(s) left for this boot\n", renamed);
+
+  // The kernel host comes first: services open its devices.
+  fs::path kernel = bin / "ntoskrnl";
+  if (fs::exists(kernel)) {
+    MachineProcess k = start_machine_program(kernel, "kernel");
+    write_pid_file("kernel", k);
+    wait_until_serving(k, machine::run_dir() / "kernel.sock", SOCK_STREAM, "the kernel host");
+    std::printf("kernel host running (pid %d)\n", k.pid);
+  }
+
+  fs::path manager = bin / "services";
+  if (!fs::exists(manager)) throw Failure("the service manager is not built: " + manager.string());
+  MachineProcess m = start_machine_program(manager, "services");
+  write_pid_file("services", m);
+  fs::path socket = machine::run_dir() / scm::kSocketName;
+  wait_until_serving(m, socket, SOCK_SEQPACKET, "the service manager");
+  int fd = scm::connect_to(socket);
+  std::optional<scm::Fields> reply;
+  if (fd >= 0 && scm::send_packet(fd, {"boot-wait"})) reply = scm::recv_packet(fd);
+  if (fd >= 0) ::close(fd);
+  if (!reply || reply->empty() || (*reply)[0] != "ok")
+    throw Failure("the service manager did not finish starting the services; see " +
+                  (machine::log_dir() / "services.log").string());
+  std::printf("service manager running (pid %d); auto-start services are up\n", m.pid);
+  return 0;
+}
+
+}  // namespace simpc

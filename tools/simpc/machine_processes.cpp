@@ -1,0 +1,159 @@
+#include "machine_processes.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "account.h"
+#include "commands.h"
+#include "machine.h"
+#include "process_identity.h"
+
+extern char** environ;
+
+namespace simpc {
+namespace fs = std::filesystem;
+
+namespace {
+
+pid_t parent_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 2));
+  char state = 0;
+  pid_t parent = 0;
+  fields >> state >> parent;
+  return parent;
+}
+
+std::optional<std::string> root_in_environment(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string key = std::string(machine::kRootVariable) + "=";
+  size_t at = 0;
+  while (at < env.size()) {
+    size_t end = env.find('\0', at);
+    if (end == std::string::npos) end = env.size();
+    if (env.compare(at, key.size(), key) == 0) return env.substr(at + key.size(), end - at - key.size());
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
+fs::path canonical_or_same(const fs::path& p) {
+  std::error_code ec;
+  fs::path c = fs::weakly_canonical(p, ec);
+  return ec ? p : c;
+}
+
+}  // namespace
+
+fs::path pid_file(const std::string& name) { return machine::run_dir() / (name + ".pid"); }
+
+void write_pid_file(const std::string& name, const MachineProcess& p) {
+  std::ofstream(pid_file(name)) << p.pid << ' ' << p.start_time << '\n';
+}
+
+std::optional<MachineProcess> running_from_pid_file(const std::string& name) {
+  std::ifstream in(pid_file(name));
+  MachineProcess p;
+  if (!(in >> p.pid >> p.start_time) || !alive(p)) return std::nullopt;
+  return p;
+}
+
+MachineProcess start_machine_program(const fs::path& program, const std::string& log_name) {
+  std::vector<std::string> env;
+  std::string account_key = std::string(machine::kAccountVariable) + "=";
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, account_key.c_str(), account_key.size()) != 0) env.emplace_back(*e);
+  env.push_back(account_key + machine::kSystemAccount);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string path = program.string();
+  std::vector<char*> argv{path.data(), nullptr};
+
+  fs::create_directories(machine::log_dir());
+  std::string console = (machine::log_dir() / (log_name + "-console.log")).string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, console.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addchdir_np(&actions, machine::root().c_str());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  // Its own session: a ^C at the terminal that booted the machine does not end it.
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) throw Failure(path + ": cannot be started (" + std::strerror(rc) + ")");
+  MachineProcess p{pid, 0};
+  // The start time is there as soon as the process is.
+  p.start_time = k32::process_start_time(pid);
+  return p;
+}
+
+bool alive(const MachineProcess& p) { return k32::process_alive(p.pid, p.start_time); }
+
+bool wait_for_end(const MachineProcess& p, int timeout_ms) {
+  if (!alive(p)) return true;
+  int fd = static_cast<int>(::syscall(SYS_pidfd_open, p.pid, 0));
+  if (fd < 0) return !alive(p);
+  pollfd pfd{fd, POLLIN, 0};
+  int r;
+  do {
+    r = ::poll(&pfd, 1, timeout_ms);
+  } while (r < 0 && errno == EINTR);
+  ::close(fd);
+  return r > 0 || !alive(p);
+}
+
+void end_process(const MachineProcess& p, int grace_ms) {
+  if (!alive(p)) return;
+  ::kill(p.pid, SIGTERM);
+  if (wait_for_end(p, grace_ms)) return;
+  ::kill(p.pid, SIGKILL);
+  wait_for_end(p, 10000);
+}
+
+std::vector<MachineProcess> processes_of_machine(const fs::path& root) {
+  std::set<pid_t> spared;
+  for (pid_t p = ::getpid(); p > 1 && spared.insert(p).second;) p = parent_of(p);
+  fs::path wanted = canonical_or_same(root);
+  std::vector<MachineProcess> out;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (spared.count(pid)) continue;
+    auto value = root_in_environment(pid);
+    if (!value || value->empty() || canonical_or_same(*value) != wanted) continue;
+    MachineProcess p{pid, k32::process_start_time(pid)};
+    if (p.start_time != 0) out.push_back(p);  // 0: already ended
+  }
+  return out;
+}
+
+}  // namespace simpc
