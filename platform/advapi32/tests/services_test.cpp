@@ -170,6 +170,9 @@ TEST_F(Services, StartReportsRunningOnlyOnceTheServiceSaysSoAndStopReachesStoppe
   out.clear();
   EXPECT_EQ(simpc({"sc", "query", "Gated"}, &out), 0);
   EXPECT_NE(out.find("STATE              : 1  STOPPED"), std::string::npos) << out;
+  std::ifstream log(root_ / "log" / "svctest.log");
+  std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(lines.find("normal runs as SYSTEM with 1 argument(s)"), std::string::npos) << lines;
   CloseHandle(gate);
   CloseServiceHandle(svc);
 }
@@ -190,7 +193,10 @@ TEST_F(Services, StartsThatFailSayWhyAndLeaveTheRightState) {
       {"Disabled", "normal", SERVICE_DISABLED, ERROR_SERVICE_DISABLED, SERVICE_STOPPED, 0},
   };
   for (const Case& c : cases) {
-    SC_HANDLE svc = install(c.name, c.mode, c.start_type);
+    SC_HANDLE svc = install(c.name, c.mode);
+    if (c.start_type != SERVICE_DEMAND_START)
+      ASSERT_TRUE(ChangeServiceConfigA(svc, SERVICE_NO_CHANGE, c.start_type, SERVICE_NO_CHANGE, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr, nullptr));
     std::string out;
     EXPECT_EQ(simpc({"sc", "start", c.name}, &out), 1) << c.name;
     EXPECT_NE(out.find("[SC] StartService FAILED " + std::to_string(c.error) + ":"), std::string::npos)
