@@ -59,6 +59,7 @@ bool valid(PIRP irp) { return irp && header_of(irp)->magic == kIrpMagic; }
 // The end of a request's completion, after every stack location's routine.
 void finish(PIRP irp) {
   Header* h = header_of(irp);
+  irp->CurrentLocation = static_cast<CHAR>(irp->StackCount + 2);  // a second completion is caught
   switch (h->kind) {
     case Kind::Host: {
       Completion* c = h->completion;

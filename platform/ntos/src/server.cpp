@@ -339,20 +339,35 @@ class Connection final : public Caller {
     return reply(wire::Type::IoctlDone, done, data, length);
   }
 
-  NTSTATUS refusal(uint32_t code) {
+  // Admits a request on the file (counting it outstanding, so the file
+  // object stays), or says why not.
+  NTSTATUS admit(uint32_t code) {
     if (!file_) return STATUS_INVALID_HANDLE;
     {
       std::lock_guard lock(file_->mutex);
       if (file_->handle_closed) return STATUS_FILE_CLOSED;
+      ++file_->outstanding;
     }
-    if (io::is_deleted(file_->device)) return STATUS_DEVICE_DOES_NOT_EXIST;
+    NTSTATUS refused = STATUS_SUCCESS;
     ULONG method = METHOD_FROM_CTL_CODE(code);
-    if (method == METHOD_IN_DIRECT || method == METHOD_OUT_DIRECT) return STATUS_NOT_SUPPORTED;
     ULONG access = (code >> 14) & 3;
-    if (((access & FILE_READ_ACCESS) && !file_->object->ReadAccess) ||
-        ((access & FILE_WRITE_ACCESS) && !file_->object->WriteAccess))
-      return STATUS_ACCESS_DENIED;
-    return STATUS_SUCCESS;
+    if (io::is_deleted(file_->device))
+      refused = STATUS_DEVICE_DOES_NOT_EXIST;
+    else if (method == METHOD_IN_DIRECT || method == METHOD_OUT_DIRECT)
+      refused = STATUS_NOT_SUPPORTED;
+    else if (((access & FILE_READ_ACCESS) && !file_->object->ReadAccess) ||
+             ((access & FILE_WRITE_ACCESS) && !file_->object->WriteAccess))
+      refused = STATUS_ACCESS_DENIED;
+    if (!NT_SUCCESS(refused)) finish_request();
+    return refused;
+  }
+
+  void finish_request() {
+    {
+      std::lock_guard lock(file_->mutex);
+      --file_->outstanding;
+    }
+    maybe_close(file_);
   }
 
   bool on_ioctl(uint32_t size) {
@@ -363,24 +378,32 @@ class Connection final : public Caller {
     const uint64_t body = in + (neither ? out : 0);
     if (size - sizeof req != body) return false;
     NTSTATUS refused = (in > wire::kMaxTransfer || out > wire::kMaxTransfer) ? STATUS_INSUFFICIENT_RESOURCES
-                                                                          : refusal(req.code);
+                                                                          : admit(req.code);
     const uint64_t out_at = neither ? (in + 15) & ~uint64_t{15} : 0;
     uint8_t* base = nullptr;
     if (NT_SUCCESS(refused)) {
       base = buffer_.ensure(neither ? out_at + out : std::max(in, out));
-      if (!base) refused = STATUS_INSUFFICIENT_RESOURCES;
+      if (!base) {
+        refused = STATUS_INSUFFICIENT_RESOURCES;
+        finish_request();
+      }
     }
     if (!NT_SUCCESS(refused)) return wire::skip_bytes(sock_, body) && answer_ioctl(refused, 0, nullptr, 0);
 
     uint8_t* in_buffer = base;
     uint8_t* out_buffer = base + out_at;
-    if (!wire::recv_exact(sock_, in_buffer, in)) return false;
-    if (neither && !wire::recv_exact(sock_, out_buffer, out)) return false;
+    if (!wire::recv_exact(sock_, in_buffer, in) || (neither && !wire::recv_exact(sock_, out_buffer, out))) {
+      finish_request();
+      return false;
+    }
     if (!neither && out > in) std::memset(base + in, 0, out - in);
 
     PDEVICE_OBJECT top = io::attached_top(file_->device);
     PIRP irp = io::allocate_host_irp(top->StackSize, &completion_);
-    if (!irp) return answer_ioctl(STATUS_INSUFFICIENT_RESOURCES, 0, nullptr, 0);
+    if (!irp) {
+      finish_request();
+      return answer_ioctl(STATUS_INSUFFICIENT_RESOURCES, 0, nullptr, 0);
+    }
     irp->RequestorMode = UserMode;
     irp->Tail.Overlay.OriginalFileObject = file_->object;
     PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(irp);
@@ -396,10 +419,6 @@ class Connection final : public Caller {
       add_user_buffer(out_buffer, out);
     } else {
       irp->AssociatedIrp.SystemBuffer = (in || out) ? base : nullptr;
-    }
-    {
-      std::lock_guard lock(file_->mutex);
-      ++file_->outstanding;
     }
     {
       CallerScope scope(this);
@@ -427,11 +446,7 @@ class Connection final : public Caller {
       data = neither ? out_buffer : base;
     }
     bool ok = !gone && !broken_ && answer_ioctl(status, information, data, length);
-    {
-      std::lock_guard lock(file_->mutex);
-      --file_->outstanding;
-    }
-    maybe_close(file_);
+    finish_request();
     return ok;
   }
 

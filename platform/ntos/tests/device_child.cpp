@@ -2,6 +2,7 @@
 // standard input and output.
 //   hold: opens TestDev0, leaves a request pending in the driver, prints
 //         "ready" and waits to be killed.
+//   privilege: prints whether the driver sees it as the system account.
 //   map:  opens TestDev0, maps the common buffer, prints "mapped <address>",
 //         then answers "read <offset>" / "write <offset> <value>" / "exit".
 #include <windows.h>
@@ -82,7 +83,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string mode = argv[1];
-  int rc = mode == "hold" ? hold(h) : mode == "map" ? map(h) : 2;
+  int rc = 2;
+  if (mode == "hold") rc = hold(h);
+  if (mode == "map") rc = map(h);
+  if (mode == "privilege") {
+    uint32_t held = 7;
+    rc = call(h, testdev::IOCTL_PRIVILEGE, nullptr, 0, &held, sizeof held) ? 3 : 0;
+    std::printf("%u\n", held);
+  }
   CloseHandle(h);
   return rc;
 }

@@ -288,6 +288,17 @@ TEST_F(DeviceTest, DriverSetsAnEventPassedByHandle) {
   CloseHandle(event);
 }
 
+TEST_F(DeviceTest, DriversSeeWhetherTheCallerIsTheSystemAccount) {
+  uint32_t held = 7;
+  ASSERT_TRUE(call(testdev::IOCTL_PRIVILEGE, nullptr, 0, &held, 4).ok);
+  EXPECT_EQ(held, 0u) << "a user's process";
+  ::setenv("SIMPC_ACCOUNT", "SYSTEM", 1);  // as the service manager starts services
+  Child service("ntos_device_child", {"privilege"});
+  ::unsetenv("SIMPC_ACCOUNT");
+  EXPECT_EQ(service.read_line(), "1");
+  EXPECT_EQ(service.wait(), 0);
+}
+
 TEST_F(DeviceTest, EveryCodeAndLengthGetsAStatus) {
   std::vector<DWORD> codes(std::begin(testdev::kAllCodes), std::end(testdev::kAllCodes));
   codes.push_back(CTL_CODE(FILE_DEVICE_UNKNOWN, 0x9FF, METHOD_NEITHER, FILE_ANY_ACCESS));

@@ -4,8 +4,17 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <filesystem>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "../include/ntstatus.h"
+#include "../wire/device_wire.h"
 #include "device.h"
 #include "kernel_machine.h"
 #include "test_device.h"
@@ -58,6 +67,128 @@ TEST(KernelHost, DisabledOrUnboundDriversStartNoDevice) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << c.what;
     EXPECT_EQ(m.stop_host(), 0) << c.what;
   }
+}
+
+// A raw connection to the machine's kernel host.
+int connect_raw(const std::filesystem::path& root) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string path = (root / "run" / "kernel.sock").string();
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(s);
+    return -1;
+  }
+  timeval limit{20, 0};
+  ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  return s;
+}
+
+TEST(KernelHost, MalformedRequestsGetAnErrorOrAHangUpAndNothingElse) {
+  namespace wire = ntos::wire;
+  Machine m("[fakecards]\ncount = 1\n");
+  m.install_driver(testdev::kService, testdev::kHardwareId);
+  std::string why;
+  ASSERT_TRUE(m.start_host("ntos_test_host", &why)) << why;
+
+  auto header = [](wire::Type type, uint32_t size) { return wire::Header{static_cast<uint32_t>(type), size}; };
+  struct Case {
+    const char* what;
+    std::function<void(int)> send;
+    wire::Type answer;  // the error answer expected, or Open for "the host hangs up"
+    int32_t status;
+  };
+  const wire::Type kHangUp = wire::Type::Open;
+  std::vector<Case> cases = {
+      {"garbage", [](int s) { ::send(s, "\x13\x37garbage-garbage-garbage", 25, MSG_NOSIGNAL); }, kHangUp, 0},
+      {"an unknown type", [&](int s) { auto h = header(static_cast<wire::Type>(0x999), 0); ::send(s, &h, sizeof h, 0); },
+       kHangUp, 0},
+      {"an open longer than it says",
+       [&](int s) {
+         wire::Open o{0, 0, 4000};
+         auto h = header(wire::Type::Open, sizeof o + 4000);
+         ::send(s, &h, sizeof h, 0);
+         ::send(s, &o, sizeof o, 0);
+       },
+       kHangUp, 0},
+      {"an open of nothing",
+       [&](int s) {
+         wire::Open o{0, 0, 0};
+         auto h = header(wire::Type::Open, sizeof o);
+         ::send(s, &h, sizeof h, 0);
+         ::send(s, &o, sizeof o, 0);
+       },
+       wire::Type::OpenDone, STATUS_OBJECT_NAME_INVALID},
+      {"an attach with a made-up file",
+       [&](int s) {
+         wire::Attach a{12345, 678};
+         auto h = header(wire::Type::Attach, sizeof a);
+         ::send(s, &h, sizeof h, 0);
+         ::send(s, &a, sizeof a, 0);
+       },
+       wire::Type::AttachDone, STATUS_INVALID_HANDLE},
+      {"an I/O control without a file",
+       [&](int s) {
+         wire::Ioctl i{testdev::IOCTL_ECHO, 4, 4, 0};
+         auto h = header(wire::Type::Ioctl, sizeof i + 4);
+         ::send(s, &h, sizeof h, 0);
+         ::send(s, &i, sizeof i, 0);
+         ::send(s, "abcd", 4, 0);
+       },
+       wire::Type::IoctlDone, STATUS_INVALID_HANDLE},
+      {"an I/O control whose lengths disagree with its size",
+       [&](int s) {
+         wire::Ioctl i{testdev::IOCTL_ECHO, 0x7FFFFFFF, 4, 0};
+         auto h = header(wire::Type::Ioctl, sizeof i);
+         ::send(s, &h, sizeof h, 0);
+         ::send(s, &i, sizeof i, 0);
+       },
+       kHangUp, 0},
+      {"a control command too long",
+       [&](int s) {
+         wire::Control c{0x100000};
+         auto h = header(wire::Type::Control, sizeof c + c.length);
+         ::send(s, &h, sizeof h, 0);
+         ::send(s, &c, sizeof c, 0);
+       },
+       kHangUp, 0},
+      {"an answer nobody asked for",
+       [&](int s) {
+         wire::MapViewDone d{0x1000, 0, 0};
+         auto h = header(wire::Type::MapViewDone, sizeof d);
+         ::send(s, &h, sizeof h, 0);
+         ::send(s, &d, sizeof d, 0);
+       },
+       kHangUp, 0},
+  };
+  for (const Case& c : cases) {
+    int s = connect_raw(m.root());
+    ASSERT_GE(s, 0) << c.what;
+    c.send(s);
+    wire::Header h{};
+    int fd = -1;
+    bool got = wire::recv_header(s, &h, &fd);
+    if (c.answer == kHangUp) {
+      EXPECT_FALSE(got) << c.what << ": the host answered instead of hanging up";
+    } else {
+      ASSERT_TRUE(got) << c.what;
+      EXPECT_EQ(h.type, static_cast<uint32_t>(c.answer)) << c.what;
+      int32_t status = 0;
+      ASSERT_TRUE(wire::recv_exact(s, &status, sizeof status)) << c.what;
+      EXPECT_EQ(status, c.status) << c.what;
+    }
+    ::close(s);
+  }
+  ASSERT_EQ(::kill(m.host_pid(), 0), 0) << "the kernel host is still running";
+  HANDLE h = k32::open_device("TestDev0", GENERIC_READ | GENERIC_WRITE, 0);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  uint32_t in = 9, out = 0;
+  DWORD bytes = 0;
+  EXPECT_TRUE(DeviceIoControl(h, testdev::IOCTL_ECHO, &in, 4, &out, 4, &bytes, nullptr));
+  EXPECT_EQ(out, 9u);
+  CloseHandle(h);
+  EXPECT_EQ(m.stop_host(), 0);
 }
 
 TEST(KernelHost, WithoutAHostDevicesDoNotExist) {

@@ -54,11 +54,14 @@ inline constexpr uint32_t IOCTL_SIGNAL = code(0x90B, kBuffered);
 inline constexpr uint32_t IOCTL_REGISTER = code(0x90C, kBuffered);
 // out: Status
 inline constexpr uint32_t IOCTL_INFO = code(0x90D, kBuffered);
+// out: 1 when the caller holds the system account's privileges, else 0
+inline constexpr uint32_t IOCTL_PRIVILEGE = code(0x90E, kBuffered);
 inline constexpr uint32_t kPendMagic = 0x444E4550;  // "PEND"
 
 inline constexpr uint32_t kAllCodes[] = {IOCTL_ECHO, IOCTL_STATUS,   IOCTL_PARTIAL, IOCTL_SUM,     IOCTL_PROBE_PAST,
                                          IOCTL_RAISE, IOCTL_MAP,     IOCTL_UNMAP,   IOCTL_COUNTS,  IOCTL_PEND,
-                                         IOCTL_RELEASE, IOCTL_SIGNAL, IOCTL_REGISTER, IOCTL_INFO};
+                                         IOCTL_RELEASE, IOCTL_SIGNAL, IOCTL_REGISTER, IOCTL_INFO,
+                                         IOCTL_PRIVILEGE};
 
 struct MapInfo {
   uint32_t address;  // in the caller

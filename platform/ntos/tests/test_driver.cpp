@@ -41,6 +41,9 @@ ULONG g_greeting_length = 0;
 
 Extension* ext(PDEVICE_OBJECT d) { return static_cast<Extension*>(d->DeviceExtension); }
 
+// A counter that other threads change with Interlocked operations.
+uint32_t read(LONG volatile* counter) { return static_cast<uint32_t>(InterlockedCompareExchange(counter, 0, 0)); }
+
 NTSTATUS complete(PIRP irp, NTSTATUS status, ULONG_PTR information) {
   irp->IoStatus.Status = status;
   irp->IoStatus.Information = information;
@@ -175,7 +178,7 @@ NTSTATUS wait_for_closes(Extension* x, ULONG wanted, ULONG timeout_ms) {
   deadline.QuadPart += static_cast<LONGLONG>(timeout_ms) * 10000;
   for (;;) {
     KeClearEvent(&x->closed);
-    if (static_cast<ULONG>(x->closes) >= wanted) return STATUS_SUCCESS;
+    if (read(&x->closes) >= wanted) return STATUS_SUCCESS;
     if (KeWaitForSingleObject(&x->closed, Executive, KernelMode, FALSE, &deadline) == STATUS_TIMEOUT)
       return STATUS_SUCCESS;
   }
@@ -241,8 +244,8 @@ NTSTATUS device_control(PDEVICE_OBJECT device, PIRP irp) {
     case testdev::IOCTL_COUNTS: {
       if (out < sizeof(testdev::Counts)) return complete(irp, STATUS_BUFFER_TOO_SMALL, 0);
       if (in >= 8) wait_for_closes(x, buffer[0], buffer[1] > 60000 ? 60000 : buffer[1]);
-      testdev::Counts c{static_cast<uint32_t>(x->creates), static_cast<uint32_t>(x->cleanups),
-                        static_cast<uint32_t>(x->closes), static_cast<uint32_t>(x->cancels), count_pending(x)};
+      testdev::Counts c{read(&x->creates), read(&x->cleanups), read(&x->closes), read(&x->cancels),
+                        count_pending(x)};
       RtlCopyMemory(buffer, &c, sizeof c);
       return complete(irp, STATUS_SUCCESS, sizeof c);
     }
@@ -289,12 +292,16 @@ NTSTATUS device_control(PDEVICE_OBJECT device, PIRP irp) {
       st.window_mapped = x->window != nullptr;
       st.config_vendor = x->config_vendor;
       st.interfaces = count_interfaces();
-      st.power_requests = static_cast<uint32_t>(x->power);
+      st.power_requests = read(&x->power);
       st.greeting_length = g_greeting_length;
       RtlCopyMemory(st.greeting, g_greeting, sizeof st.greeting);
       RtlCopyMemory(buffer, &st, sizeof st);
       return complete(irp, STATUS_SUCCESS, sizeof st);
     }
+    case testdev::IOCTL_PRIVILEGE:
+      if (out < 4) return complete(irp, STATUS_BUFFER_TOO_SMALL, 0);
+      buffer[0] = SeSinglePrivilegeCheck(RtlConvertLongToLuid(SE_TCB_PRIVILEGE), UserMode);
+      return complete(irp, STATUS_SUCCESS, 4);
     default:
       return complete(irp, STATUS_INVALID_DEVICE_REQUEST, 0);
   }
