@@ -93,7 +93,7 @@ std::vector<pid_t> processes_in(const fs::path& root) {
   return out;
 }
 
-class Services : public ::testing::Test {
+class ServiceManager : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/services-test-XXXXXX";
@@ -146,7 +146,7 @@ class Services : public ::testing::Test {
   SC_HANDLE manager_ = nullptr;
 };
 
-TEST_F(Services, StartReportsRunningOnlyOnceTheServiceSaysSoAndStopReachesStopped) {
+TEST_F(ServiceManager, StartReportsRunningOnlyOnceTheServiceSaysSoAndStopReachesStopped) {
   SC_HANDLE svc = install("Gated", "normal");
   HANDLE gate = CreateEventA(nullptr, TRUE, FALSE, "Gated.gate");
   ASSERT_NE(gate, nullptr);
@@ -177,7 +177,7 @@ TEST_F(Services, StartReportsRunningOnlyOnceTheServiceSaysSoAndStopReachesStoppe
   CloseServiceHandle(svc);
 }
 
-TEST_F(Services, StartsThatFailSayWhyAndLeaveTheRightState) {
+TEST_F(ServiceManager, StartsThatFailSayWhyAndLeaveTheRightState) {
   struct Case {
     const char* name;
     const char* mode;
@@ -217,7 +217,7 @@ TEST_F(Services, StartsThatFailSayWhyAndLeaveTheRightState) {
   CloseServiceHandle(missing);
 }
 
-TEST_F(Services, AServiceThatCrashesWhileRunningBecomesStopped) {
+TEST_F(ServiceManager, AServiceThatCrashesWhileRunningBecomesStopped) {
   SC_HANDLE svc = install("Crashes", "crash-running");
   ASSERT_TRUE(StartServiceA(svc, 0, nullptr)) << GetLastError();
   SERVICE_STATUS s{};
@@ -228,7 +228,7 @@ TEST_F(Services, AServiceThatCrashesWhileRunningBecomesStopped) {
   CloseServiceHandle(svc);
 }
 
-TEST_F(Services, CallsRefusedAsWindowsRefusesThem) {
+TEST_F(ServiceManager, CallsRefusedAsWindowsRefusesThem) {
   SC_HANDLE svc = install("Plain", "normal");
   const char* args[] = {"first"};
   ASSERT_TRUE(StartServiceA(svc, 1, args));
@@ -276,7 +276,7 @@ TEST_F(Services, CallsRefusedAsWindowsRefusesThem) {
   CloseServiceHandle(svc);
 }
 
-TEST_F(Services, ShutdownLeavesNoProcessOfTheMachineRunning) {
+TEST_F(ServiceManager, ShutdownLeavesNoProcessOfTheMachineRunning) {
   // Auto-start services: one with a helper process the manager does not know
   // of, and one that ignores both its stop control and SIGTERM.
   CloseServiceHandle(install("Spawner", "spawner", SERVICE_AUTO_START));

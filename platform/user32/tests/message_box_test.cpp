@@ -14,7 +14,7 @@ using user32_test::shared_machine;
 
 namespace {
 
-TEST(MessageBox, AnswersFollowTheMachineSetting) {
+TEST(MessageBoxes, AnswersFollowTheMachineSetting) {
   struct Case {
     const char* setting;  // nullptr: not set
     UINT type;
@@ -41,7 +41,7 @@ TEST(MessageBox, AnswersFollowTheMachineSetting) {
   }
 }
 
-TEST(MessageBox, EachBoxIsOneLineOfTheMachineLog) {
+TEST(MessageBoxes, EachBoxIsOneLineOfTheMachineLog) {
   shared_machine();
   EXPECT_EQ(MessageBoxA(nullptr, "Unable to switch\nsample rate", "Quenalto Audio Driver", MB_ICONEXCLAMATION), IDOK);
   std::ifstream in(shared_machine().root() / "log" / "messagebox.log");

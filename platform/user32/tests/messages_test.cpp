@@ -20,7 +20,7 @@ LRESULT CALLBACK Adder(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-class Messages : public ::testing::Test {
+class MessageQueues : public ::testing::Test {
  protected:
   void SetUp() override {
     shared_machine();
@@ -42,7 +42,7 @@ class Messages : public ::testing::Test {
   }
 };
 
-TEST_F(Messages, PostedMessagesComeInOrderThroughTheFilters) {
+TEST_F(MessageQueues, PostedMessagesComeInOrderThroughTheFilters) {
   HWND a = create(), b = create();
   ASSERT_TRUE(PostMessageA(a, WM_USER + 1, 1, 0));
   ASSERT_TRUE(PostMessageA(b, WM_USER + 2, 2, 0));
@@ -74,7 +74,7 @@ TEST_F(Messages, PostedMessagesComeInOrderThroughTheFilters) {
   DestroyWindow(b);
 }
 
-TEST_F(Messages, QuitComesAfterThePostedMessages) {
+TEST_F(MessageQueues, QuitComesAfterThePostedMessages) {
   HWND hwnd = create();
   PostQuitMessage(5);
   PostMessageA(hwnd, WM_USER, 20, 22);
@@ -88,7 +88,7 @@ TEST_F(Messages, QuitComesAfterThePostedMessages) {
   DestroyWindow(hwnd);
 }
 
-TEST_F(Messages, ErrorsOfPostSendAndGet) {
+TEST_F(MessageQueues, ErrorsOfPostSendAndGet) {
   HWND hwnd = create();
   HWND gone = create();
   DestroyWindow(gone);
@@ -124,7 +124,7 @@ LRESULT CALLBACK Asker(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return Adder(hwnd, msg, wp, lp);
 }
 
-TEST_F(Messages, SendMessageToAnotherThreadWaitsForItsAnswerAndAnswersMeanwhile) {
+TEST_F(MessageQueues, SendMessageToAnotherThreadWaitsForItsAnswerAndAnswersMeanwhile) {
   WNDCLASSA wc{};
   wc.lpfnWndProc = Asker;
   wc.lpszClassName = "Asker";
@@ -155,7 +155,7 @@ std::vector<UINT_PTR> g_timer_calls;
 void CALLBACK OnTimer(HWND, UINT msg, UINT_PTR id, DWORD) { g_timer_calls.push_back(id); }
 void CALLBACK NeverCalled(HWND, UINT, UINT_PTR, DWORD) { ADD_FAILURE() << "a posted WM_TIMER made the thread jump"; }
 
-TEST_F(Messages, TimerMessagesAreCoalescedAndComeAfterPostedMessages) {
+TEST_F(MessageQueues, TimerMessagesAreCoalescedAndComeAfterPostedMessages) {
   k32::clock::set_manual(true);
   HWND hwnd = create();
   drain();
@@ -197,7 +197,7 @@ TEST_F(Messages, TimerMessagesAreCoalescedAndComeAfterPostedMessages) {
   DestroyWindow(hwnd);
 }
 
-TEST_F(Messages, MsgWaitEndsOnObjectsOnNewMessagesAndOnTimers) {
+TEST_F(MessageQueues, MsgWaitEndsOnObjectsOnNewMessagesAndOnTimers) {
   HWND hwnd = create();
   drain();
   HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);

@@ -16,7 +16,7 @@ namespace {
 
 std::string number(HWND hwnd) { return std::to_string(reinterpret_cast<uintptr_t>(hwnd)); }
 
-class CrossProcess : public ::testing::Test {
+class WindowsAcrossProcesses : public ::testing::Test {
  protected:
   void SetUp() override { shared_machine(); }
 
@@ -35,7 +35,7 @@ class CrossProcess : public ::testing::Test {
   }
 };
 
-TEST_F(CrossProcess, TenThousandPostedMessagesArriveInOrderAndTheNextIsRefused) {
+TEST_F(WindowsAcrossProcesses, TenThousandPostedMessagesArriveInOrderAndTheNextIsRefused) {
   HWND hwnd = make_window();
   Child poster({"post", number(hwnd), "10000"});
   EXPECT_EQ(poster.read_line(), "extra=1816") << "a full queue refuses with ERROR_NOT_ENOUGH_QUOTA";
@@ -52,7 +52,7 @@ TEST_F(CrossProcess, TenThousandPostedMessagesArriveInOrderAndTheNextIsRefused) 
   DestroyWindow(hwnd);
 }
 
-TEST_F(CrossProcess, PostToADestroyedWindowFails) {
+TEST_F(WindowsAcrossProcesses, PostToADestroyedWindowFails) {
   HWND hwnd = make_window();
   ASSERT_TRUE(DestroyWindow(hwnd));
   Child poster({"post-one", number(hwnd)});
@@ -60,7 +60,7 @@ TEST_F(CrossProcess, PostToADestroyedWindowFails) {
   EXPECT_EQ(poster.wait(), 0);
 }
 
-TEST_F(CrossProcess, FindWindowFindsAHiddenWindowOfAnotherProcessByItsWholeTitleOnly) {
+TEST_F(WindowsAcrossProcesses, FindWindowFindsAHiddenWindowOfAnotherProcessByItsWholeTitleOnly) {
   Child server({"serve", "Vireo Duo  Control Panel", "PanelClass"});
   HWND hwnd = server.read_hwnd();
   ASSERT_NE(hwnd, nullptr);
@@ -83,7 +83,7 @@ TEST_F(CrossProcess, FindWindowFindsAHiddenWindowOfAnotherProcessByItsWholeTitle
   EXPECT_FALSE(IsWindow(hwnd));
 }
 
-TEST_F(CrossProcess, AProcessThatDiesLeavesNoWindowBehind) {
+TEST_F(WindowsAcrossProcesses, AProcessThatDiesLeavesNoWindowBehind) {
   Child server({"serve", "Doomed window", "DoomedClass"});
   HWND hwnd = server.read_hwnd();
   ASSERT_TRUE(IsWindow(hwnd));
@@ -96,7 +96,7 @@ TEST_F(CrossProcess, AProcessThatDiesLeavesNoWindowBehind) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
 
-TEST_F(CrossProcess, SendMessageReturnsTheOtherProcesssAnswer) {
+TEST_F(WindowsAcrossProcesses, SendMessageReturnsTheOtherProcesssAnswer) {
   Child server({"serve", "Echo", "EchoClass"});
   HWND hwnd = server.read_hwnd();
   ASSERT_NE(hwnd, nullptr);
@@ -122,7 +122,7 @@ TEST_F(CrossProcess, SendMessageReturnsTheOtherProcesssAnswer) {
   DestroyWindow(mine);
 }
 
-TEST_F(CrossProcess, SendToAProcessThatDiesAnsweringReturnsZero) {
+TEST_F(WindowsAcrossProcesses, SendToAProcessThatDiesAnsweringReturnsZero) {
   Child server({"serve", "Dies answering", "DiesClass"});
   HWND hwnd = server.read_hwnd();
   ASSERT_NE(hwnd, nullptr);
@@ -131,7 +131,7 @@ TEST_F(CrossProcess, SendToAProcessThatDiesAnsweringReturnsZero) {
   EXPECT_FALSE(IsWindow(hwnd));
 }
 
-TEST_F(CrossProcess, RegisteredMessagesAreTheSameNumberInEveryProcess) {
+TEST_F(WindowsAcrossProcesses, RegisteredMessagesAreTheSameNumberInEveryProcess) {
   UINT here = RegisterWindowMessageA("QuenNotify");
   EXPECT_GE(here, 0xC000u);
   EXPECT_EQ(RegisterWindowMessageA("quennotify"), here) << "names are case-insensitive";

@@ -26,7 +26,7 @@ LRESULT CALLBACK RefusesCreate(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return msg == WM_CREATE ? -1 : DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-class Windows : public ::testing::Test {
+class UserWindows : public ::testing::Test {
  protected:
   void SetUp() override {
     shared_machine();
@@ -48,7 +48,7 @@ class Windows : public ::testing::Test {
   }
 };
 
-TEST_F(Windows, ClassRegistrationErrors) {
+TEST_F(UserWindows, ClassRegistrationErrors) {
   WNDCLASSA wc{};
   wc.lpfnWndProc = DefWindowProcA;
   wc.lpszClassName = "Once";
@@ -76,7 +76,7 @@ TEST_F(Windows, ClassRegistrationErrors) {
   EXPECT_EQ(RegisterClassA(nullptr), 0);
 }
 
-TEST_F(Windows, CreationAndDestructionMessagesReachParentAndChildInOrder) {
+TEST_F(UserWindows, CreationAndDestructionMessagesReachParentAndChildInOrder) {
   int param = 0;
   HWND parent = create("parent", WS_OVERLAPPEDWINDOW, nullptr, &param);
   ASSERT_NE(parent, nullptr);
@@ -97,7 +97,7 @@ TEST_F(Windows, CreationAndDestructionMessagesReachParentAndChildInOrder) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
 
-TEST_F(Windows, CreateFailsWhenTheProcedureRefusesAndAChildNeedsAParent) {
+TEST_F(UserWindows, CreateFailsWhenTheProcedureRefusesAndAChildNeedsAParent) {
   WNDCLASSA wc{};
   wc.lpfnWndProc = RefusesCreate;
   wc.lpszClassName = "Refuses";
@@ -109,7 +109,7 @@ TEST_F(Windows, CreateFailsWhenTheProcedureRefusesAndAChildNeedsAParent) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
 
-TEST_F(Windows, WindowLongsRoundTripAndBadIndexesFail) {
+TEST_F(UserWindows, WindowLongsRoundTripAndBadIndexesFail) {
   HWND hwnd = create("longs");
   ASSERT_NE(hwnd, nullptr);
   struct Case {
@@ -143,7 +143,7 @@ LRESULT CALLBACK Subclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return CallWindowProcA(g_previous, hwnd, msg, wp, lp);
 }
 
-TEST_F(Windows, SubclassingKeepsTheChainAndThe32BitFormRoundTrips) {
+TEST_F(UserWindows, SubclassingKeepsTheChainAndThe32BitFormRoundTrips) {
   HWND hwnd = create("subclassed");
   g_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(hwnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(Subclass)));
   EXPECT_EQ(g_previous, Recorder);
@@ -163,7 +163,7 @@ TEST_F(Windows, SubclassingKeepsTheChainAndThe32BitFormRoundTrips) {
   DestroyWindow(hwnd);
 }
 
-TEST_F(Windows, TextGoesThroughTheProcedureAndIsCutToTheBuffer) {
+TEST_F(UserWindows, TextGoesThroughTheProcedureAndIsCutToTheBuffer) {
   HWND hwnd = create("first");
   g_seen.clear();
   EXPECT_TRUE(SetWindowTextA(hwnd, "second title"));
@@ -178,7 +178,7 @@ TEST_F(Windows, TextGoesThroughTheProcedureAndIsCutToTheBuffer) {
   DestroyWindow(hwnd);
 }
 
-TEST_F(Windows, VisibilityFollowsShowWindowAndTheParent) {
+TEST_F(UserWindows, VisibilityFollowsShowWindowAndTheParent) {
   HWND parent = create("shown");
   HWND child = create("inner", WS_CHILD | WS_VISIBLE, parent);
   EXPECT_FALSE(IsWindowVisible(parent));
@@ -195,7 +195,7 @@ TEST_F(Windows, VisibilityFollowsShowWindowAndTheParent) {
   DestroyWindow(parent);
 }
 
-TEST_F(Windows, FindWindowSkipsMessageOnlyAndChildWindowsAndPrefersTheTopmost) {
+TEST_F(UserWindows, FindWindowSkipsMessageOnlyAndChildWindowsAndPrefersTheTopmost) {
   HWND message_only = create("Same", 0, HWND_MESSAGE);
   ASSERT_NE(message_only, nullptr);
   EXPECT_EQ(FindWindowA(nullptr, "Same"), nullptr);
@@ -215,7 +215,7 @@ TEST_F(Windows, FindWindowSkipsMessageOnlyAndChildWindowsAndPrefersTheTopmost) {
   DestroyWindow(message_only);
 }
 
-TEST_F(Windows, AThreadThatEndsTakesItsWindowsAlong) {
+TEST_F(UserWindows, AThreadThatEndsTakesItsWindowsAlong) {
   HWND hwnd = nullptr;
   std::thread([&] { hwnd = create("short-lived"); }).join();
   ASSERT_NE(hwnd, nullptr);
@@ -223,7 +223,7 @@ TEST_F(Windows, AThreadThatEndsTakesItsWindowsAlong) {
   EXPECT_FALSE(DestroyWindow(hwnd));
 }
 
-TEST_F(Windows, OnlyTheOwningThreadDestroysAWindow) {
+TEST_F(UserWindows, OnlyTheOwningThreadDestroysAWindow) {
   HWND hwnd = create("mine");
   BOOL destroyed = TRUE;
   DWORD error = 0;

@@ -59,7 +59,7 @@ void settle() {
   ASSERT_TRUE(sentinel.wait_for(1));
 }
 
-TEST(Timers, CapabilitiesAndPeriods) {
+TEST(MultimediaTimers, CapabilitiesAndPeriods) {
   TIMECAPS caps{};
   ASSERT_EQ(timeGetDevCaps(&caps, sizeof caps), static_cast<MMRESULT>(TIMERR_NOERROR));
   EXPECT_EQ(caps.wPeriodMin, 1u);
@@ -73,7 +73,7 @@ TEST(Timers, CapabilitiesAndPeriods) {
   EXPECT_EQ(timeBeginPeriod(1000001), static_cast<MMRESULT>(TIMERR_NOCANDO));
 }
 
-TEST(Timers, ZeroAbsurdOrIncompleteRequestsAreRefused) {
+TEST(MultimediaTimers, ZeroAbsurdOrIncompleteRequestsAreRefused) {
   Counter c;
   auto user = reinterpret_cast<DWORD_PTR>(&c);
   struct Case {
@@ -89,7 +89,7 @@ TEST(Timers, ZeroAbsurdOrIncompleteRequestsAreRefused) {
   EXPECT_EQ(timeKillEvent(0x7FFFFFFF), static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
 }
 
-TEST(Timers, OneMillisecondTimerFiresAboutOnceAMillisecond) {
+TEST(MultimediaTimers, OneMillisecondTimerFiresAboutOnceAMillisecond) {
   Counter c;
   uint64_t start = k32::clock::now_us();
   UINT id = timeSetEvent(1, 1, Count, reinterpret_cast<DWORD_PTR>(&c), TIME_PERIODIC);
@@ -103,7 +103,7 @@ TEST(Timers, OneMillisecondTimerFiresAboutOnceAMillisecond) {
   EXPECT_LT(elapsed, 2'000'000u);
 }
 
-TEST(Timers, OneShotFiresOnceAndMaySetAnEvent) {
+TEST(MultimediaTimers, OneShotFiresOnceAndMaySetAnEvent) {
   Counter c;
   ASSERT_NE(timeSetEvent(3, 1, Count, reinterpret_cast<DWORD_PTR>(&c), TIME_ONESHOT), 0u);
   ASSERT_TRUE(c.wait_for(1));
@@ -118,7 +118,7 @@ TEST(Timers, OneShotFiresOnceAndMaySetAnEvent) {
   CloseHandle(event);
 }
 
-TEST(Timers, NoCallbackRunsAfterTheKillReturns) {
+TEST(MultimediaTimers, NoCallbackRunsAfterTheKillReturns) {
   for (int round = 0; round < 200; ++round) {
     Counter c;
     UINT id = timeSetEvent(1, 1, Count, reinterpret_cast<DWORD_PTR>(&c), TIME_PERIODIC);
@@ -132,7 +132,7 @@ TEST(Timers, NoCallbackRunsAfterTheKillReturns) {
   }
 }
 
-TEST(Timers, ACallbackKillsItsOwnTimer) {
+TEST(MultimediaTimers, ACallbackKillsItsOwnTimer) {
   for (int round = 0; round < 100; ++round) {
     Counter c;
     c.kill_self_at = 3;
@@ -144,7 +144,7 @@ TEST(Timers, ACallbackKillsItsOwnTimer) {
   }
 }
 
-TEST(Timers, PeriodsFollowTheMachineClockWithoutDrift) {
+TEST(MultimediaTimers, PeriodsFollowTheMachineClockWithoutDrift) {
   k32::clock::set_manual(true);
   Counter c;
   UINT id = timeSetEvent(1, 1, Count, reinterpret_cast<DWORD_PTR>(&c), TIME_PERIODIC);
