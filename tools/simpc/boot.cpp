@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 
 constexpr int kReadyTimeoutMs = 30000;
 constexpr int kPollMs = 10;
+// Each auto-start service has its own time-out in the manager; this bounds them all.
+constexpr int kBootWaitMs = 600000;
 
 // Waits until the socket accepts a connection; throws when the process ends
 // first or the time runs out.
@@ -70,6 +72,7 @@ int cmd_boot(const Args& args) {
   fs::path socket = machine::run_dir() / scm::kSocketName;
   wait_until_serving(m, socket, SOCK_SEQPACKET, "the service manager");
   int fd = scm::connect_to(socket);
+  if (fd >= 0) scm::set_receive_timeout(fd, kBootWaitMs);
   std::optional<scm::Fields> reply;
   if (fd >= 0 && scm::send_packet(fd, {"boot-wait"})) reply = scm::recv_packet(fd);
   if (fd >= 0) ::close(fd);

@@ -22,6 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The manager stops each service within its own time-out; this bounds them all.
+constexpr int kServicesStopMs = 300000;
 constexpr int kManagerExitMs = 10000;
 constexpr int kKernelGraceMs = 10000;
 constexpr int kStragglerGraceMs = 5000;
@@ -46,6 +48,7 @@ int cmd_shutdown(const Args& args) {
   auto manager = running_from_pid_file("services");
   if (int fd = scm::connect_to(machine::run_dir() / scm::kSocketName); fd >= 0) {
     anything = true;
+    scm::set_receive_timeout(fd, kServicesStopMs);
     std::optional<scm::Fields> reply;
     if (scm::send_packet(fd, {"shutdown"})) reply = scm::recv_packet(fd);
     ::close(fd);

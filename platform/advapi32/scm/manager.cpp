@@ -61,6 +61,9 @@ std::vector<std::string> split_lines(const std::string& s) {
   return out;
 }
 
+// The manager never waits for a peer: one that does not take what it is sent loses it.
+bool send_to(int fd, const Fields& f) { return send_packet(fd, f, MSG_DONTWAIT); }
+
 pid_t peer_pid(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
@@ -140,7 +143,7 @@ void Manager::serve_once() {
 }
 
 void Manager::accept_connection() {
-  int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (fd < 0) return;
   Connection c;
   c.fd = fd;
@@ -177,7 +180,7 @@ void Manager::close_connection(int fd) {
 }
 
 void Manager::reply(int fd, const Fields& f) {
-  if (!send_packet(fd, f)) close_connection(fd);
+  if (!send_to(fd, f)) close_connection(fd);
 }
 
 Manager::Service& Manager::service(const std::string& name) {
@@ -336,7 +339,7 @@ void Manager::request_control(Connection& c, const Fields& f) {
     return reply(c.fd, with_status(err(ERROR_INVALID_SERVICE_CONTROL), st));
   if (pending_state(st.dwCurrentState) || s.program < 0 || s.control_in_flight)
     return reply(c.fd, with_status(err(ERROR_SERVICE_CANNOT_ACCEPT_CTRL), st));
-  if (!send_packet(s.program, {"control", std::to_string(*code)}))
+  if (!send_to(s.program, {"control", std::to_string(*code)}))
     return reply(c.fd, with_status(err(ERROR_SERVICE_CANNOT_ACCEPT_CTRL), st));
   s.control_in_flight = true;
   c.pending = Pending::Control;
@@ -485,10 +488,10 @@ void Manager::settle(Service& s) {
     if (c.pending == Pending::Start && (state == SERVICE_RUNNING || state == SERVICE_STOPPED)) {
       DWORD code = s.status.dwWin32ExitCode ? s.status.dwWin32ExitCode : DWORD(ERROR_SERVICE_NOT_ACTIVE);
       c.pending = Pending::None;
-      send_packet(fd, state == SERVICE_RUNNING ? with_status(ok(), s.status) : with_status(err(code), s.status));
+      send_to(fd, state == SERVICE_RUNNING ? with_status(ok(), s.status) : with_status(err(code), s.status));
     } else if (c.pending == Pending::Wait && c.wait_state == state) {
       c.pending = Pending::None;
-      send_packet(fd, with_status(ok(), s.status));
+      send_to(fd, with_status(ok(), s.status));
     }
   }
   if (state == SERVICE_STOPPED && s.delete_pending) {
@@ -519,7 +522,7 @@ void Manager::expire(uint64_t now) {
     else if (c.pending == Pending::Control)
       log("service " + c.service + " did not answer a control in time");
     c.pending = Pending::None;
-    send_packet(fd, with_status(err(ERROR_SERVICE_REQUEST_TIMEOUT), st));
+    send_to(fd, with_status(err(ERROR_SERVICE_REQUEST_TIMEOUT), st));
   }
   if (!booting_.empty() && boot_deadline_us_ <= now) {
     log("auto-start service " + booting_ + " did not report running in time");
@@ -563,7 +566,7 @@ void Manager::next_boot_start() {
   for (auto& [fd, c] : connections_) {
     if (c.pending != Pending::BootWait) continue;
     c.pending = Pending::None;
-    send_packet(fd, ok());
+    send_to(fd, ok());
   }
 }
 
@@ -589,7 +592,7 @@ void Manager::next_shutdown_step() {
     stop_phase_ = StopPhase::Asking;
     bool can_stop = s.program >= 0 && !pending_state(s.status.dwCurrentState) &&
                     (s.status.dwControlsAccepted & SERVICE_ACCEPT_STOP) && !s.control_in_flight;
-    if (can_stop && send_packet(s.program, {"control", std::to_string(SERVICE_CONTROL_STOP)})) {
+    if (can_stop && send_to(s.program, {"control", std::to_string(SERVICE_CONTROL_STOP)})) {
       s.control_in_flight = true;
       log("stopping service " + s.name);
     } else if (s.status.dwCurrentState != SERVICE_STOPPED && s.status.dwCurrentState != SERVICE_STOP_PENDING) {
@@ -605,7 +608,7 @@ void Manager::next_shutdown_step() {
   for (auto& [fd, c] : connections_) {
     if (c.pending != Pending::Shutdown) continue;
     c.pending = Pending::None;
-    send_packet(fd, ok());
+    send_to(fd, ok());
   }
   finished_ = true;
 }

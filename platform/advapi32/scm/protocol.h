@@ -33,6 +33,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -96,12 +97,13 @@ inline std::optional<Fields> decode(const char* data, size_t size) {
   return fields;
 }
 
-inline bool send_packet(int fd, const Fields& fields) {
+// `flags` MSG_DONTWAIT: a peer that does not read its replies makes the send fail instead of blocking.
+inline bool send_packet(int fd, const Fields& fields, int flags = 0) {
   std::string data = encode(fields);
   if (data.size() > kMaxPacket) return false;
   ssize_t n;
   do {
-    n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL | flags);
   } while (n < 0 && errno == EINTR);
   return n == static_cast<ssize_t>(data.size());
 }
@@ -163,6 +165,12 @@ inline int listen_at(const std::filesystem::path& path) {
     return -1;
   }
   return fd;
+}
+
+// Makes a receive on `fd` give up after `ms` milliseconds.
+inline void set_receive_timeout(int fd, int ms) {
+  timeval tv{ms / 1000, (ms % 1000) * 1000};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
 
 inline std::optional<uint32_t> parse_u32(const std::string& s) {
