@@ -20,6 +20,7 @@
 #include "machine.h"
 #include "process_identity.h"
 #include "scm/client.h"
+#include "scm/protocol.h"
 
 extern char** environ;
 
@@ -273,6 +274,34 @@ TEST_F(ServiceManager, CallsRefusedAsWindowsRefusesThem) {
   EXPECT_FALSE(ControlService(svc, SERVICE_CONTROL_STOP, &s));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST)) << "the key is gone with it";
   EXPECT_EQ(OpenServiceA(manager_, "Plain", SERVICE_ALL_ACCESS), nullptr);
+  CloseServiceHandle(svc);
+}
+
+TEST_F(ServiceManager, WordsThatAreNotRequestsAreRefusedAndTheManagerGoesOn) {
+  fs::path socket = root_ / "run" / scm::kSocketName;
+  const std::string malformed[] = {
+      std::string("\x01", 1),                                  // too short
+      std::string("\xff\xff\x00\x00", 4),                  // too many fields
+      std::string("\x01\x00\x00\x00\x40\x00\x00\x00ab", 10),  // a field longer than the packet
+  };
+  for (const auto& bytes : malformed) {
+    int fd = scm::connect_to(socket);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    EXPECT_FALSE(scm::recv_packet(fd)) << "the connection is closed";
+    ::close(fd);
+  }
+  int fd = scm::connect_to(socket);
+  for (const scm::Fields& request : {scm::Fields{"no-such-request"}, scm::Fields{"start"},
+                                     scm::Fields{"wait", "x", "not a number", "1"}, scm::Fields{"attach", "x", "1"}}) {
+    ASSERT_TRUE(scm::send_packet(fd, request));
+    auto reply = scm::recv_packet(fd);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)[0], "err") << request[0];
+  }
+  ::close(fd);
+  SC_HANDLE svc = install("StillServed", "normal");
+  EXPECT_EQ(status(svc).dwCurrentState, static_cast<DWORD>(SERVICE_STOPPED));
   CloseServiceHandle(svc);
 }
 
