@@ -24,7 +24,6 @@ void after_fork_in_child() {
   t_state.queue = kMaxQueues;
   t_state.generation = 0;
   t_state.timers.clear();
-  t_state.in_send = 0;
 }
 
 }  // namespace
@@ -150,9 +149,7 @@ bool answer_sent_messages(Lock& lock, QueueRecord*& queue) {
     WPARAM wparam = m.wparam;
     LPARAM lparam = m.lparam;
     lock.unlock();
-    ++ts.in_send;
     LRESULT result = call_window_proc(hwnd, msg, wparam, lparam);
-    --ts.in_send;
     lock.relock();
     MessageRecord& done = message(ref);
     if (done.state == MessageState::kSentProcessing) {

@@ -66,7 +66,6 @@ struct ThreadState {
   uint32_t generation = 0;
   uint32_t seen_change = 0;      // the queue's change word when this thread last looked
   std::vector<ThreadTimer> timers;
-  int in_send = 0;               // sent messages being answered on this thread
   ~ThreadState();
 };
 
