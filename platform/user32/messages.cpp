@@ -101,7 +101,7 @@ BOOL post_to(Lock& lock, QueueRecord& q, uint32_t queue_index, uint32_t hwnd, UI
   m.lparam = lparam;
   m.time = message_time();
   append(q.posted, ref);
-  ++q.change;
+  bump(q.change);
   lock.wake_later(&q.change);
   return TRUE;
 }
@@ -141,7 +141,7 @@ LRESULT send_to_other_thread(Lock& lock, WindowRecord* w, UINT msg, WPARAM wpara
   m.lparam = lparam;
   m.time = message_time();
   append(target->sent, ref);
-  ++target->change;
+  bump(target->change);
   lock.wake_later(&target->change);
   for (;;) {
     MessageRecord& sent = message(ref);
@@ -152,7 +152,7 @@ LRESULT send_to_other_thread(Lock& lock, WindowRecord* w, UINT msg, WPARAM wpara
     }
     if (answer_sent_messages(lock, mine)) continue;
     if (mine == nullptr) return 0;
-    uint32_t seen = mine->change;
+    uint32_t seen = load_word(mine->change);
     lock.unlock();
     DWORD r = wait_for_change(&mine->change, seen, kSendLivenessCheckMs);
     lock.relock();
@@ -174,7 +174,7 @@ int retrieve(MSG* out, const Filter& filter, bool remove, bool wait) {
   for (;;) {
     answer_sent_messages(lock, q);
     if (q == nullptr) return -1;
-    ts.seen_change = q->change;
+    ts.seen_change = load_word(q->change);
     uint32_t prev = 0;
     uint32_t ref = q->posted.head;
     for (uint32_t steps = 0; ref != 0 && ref <= kMaxMessages && steps < kPostedLimit; ++steps) {
@@ -197,7 +197,7 @@ int retrieve(MSG* out, const Filter& filter, bool remove, bool wait) {
     }
     if (take_due_timer(filter.hwnd, filter.thread_only, filter.min, filter.max, remove, out)) return 1;
     if (!wait) return 0;
-    uint32_t seen = q->change;
+    uint32_t seen = load_word(q->change);
     DWORD timeout = timeout_until(next_timer_due_us());
     lock.unlock();
     wait_for_change(&q->change, seen, timeout);
@@ -357,7 +357,7 @@ void WINAPI PostQuitMessage(int nExitCode) {
   if (q == nullptr) return;
   q->quit = 1;
   q->quit_code = nExitCode;
-  ++q->change;
+  bump(q->change);
   lock.wake_later(&q->change);
 }
 
@@ -376,7 +376,7 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOO
   DWORD timeout = dwMilliseconds;
   bool timer_ends_wait = false;
   if (dwWakeMask != 0) {
-    if (q->change != ts.seen_change) return WAIT_OBJECT_0 + nCount;
+    if (load_word(q->change) != ts.seen_change) return WAIT_OBJECT_0 + nCount;
     if (dwWakeMask & QS_TIMER) {
       uint64_t due = next_timer_due_us();
       if (due == 0) return WAIT_OBJECT_0 + nCount;

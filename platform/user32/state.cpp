@@ -96,16 +96,14 @@ QueueRecord* my_queue(Lock& lock) {
       if (q.generation != 0) continue;
       uint32_t generation = t.header.next_queue_generation++;
       if (generation == 0) generation = t.header.next_queue_generation++;
-      uint32_t change = q.change;
-      std::memset(static_cast<void*>(&q), 0, sizeof q);
-      q.change = change;
+      clear_queue(q);
       q.generation = generation;
       q.pid = ps.pid;
       q.start = ps.start;
       q.tid = static_cast<uint32_t>(current_tid());
       ts.queue = i;
       ts.generation = generation;
-      ts.seen_change = q.change;
+      ts.seen_change = load_word(q.change);
       return &q;
     }
     sweep_dead_processes();
@@ -159,7 +157,7 @@ bool answer_sent_messages(Lock& lock, QueueRecord*& queue) {
       } else {
         done.result = result;
         done.state = MessageState::kSentDone;
-        ++sender->change;
+        bump(sender->change);
         lock.wake_later(&sender->change);
       }
     }

@@ -267,7 +267,7 @@ void free_queue(uint32_t index) {
         m.result = 0;
         m.state = MessageState::kSentDone;
         if (QueueRecord* s = queue_at(m.sender_queue, m.sender_generation)) {
-          ++s->change;
+          bump(s->change);
           k32::wake_word(&s->change);
         }
       }
@@ -278,11 +278,21 @@ void free_queue(uint32_t index) {
         m.sender_gone = 1;
     }
   }
-  uint32_t change = q.change;
-  std::memset(static_cast<void*>(&q), 0, sizeof q);
+  clear_queue(q);
   // Anyone still waiting on the old queue's word looks again.
-  q.change = change + 1;
+  bump(q.change);
   k32::wake_word(&q.change);
+}
+
+void clear_queue(QueueRecord& q) {
+  q.generation = 0;
+  q.pid = 0;
+  q.start = 0;
+  q.tid = 0;
+  q.posted = MessageList{};
+  q.sent = MessageList{};
+  q.quit = 0;
+  q.quit_code = 0;
 }
 
 void sweep_dead_processes() {

@@ -179,8 +179,15 @@ void free_window(WindowRecord& w);
 // message sent to it; messages it sent are marked as having no sender.
 void free_queue(uint32_t index);
 
+// Empties a queue slot; its change word keeps counting (threads may wait on it).
+void clear_queue(QueueRecord& q);
+
 // The atom of `name` (case-insensitive), added when `add`; 0 when there is none or no room.
 uint32_t find_atom(const char* name, bool add);
+
+// A queue's change word is read without the lock by the threads waiting on it.
+inline void bump(uint32_t& word) { __atomic_add_fetch(&word, 1, __ATOMIC_RELEASE); }
+inline uint32_t load_word(const uint32_t& word) { return __atomic_load_n(&word, __ATOMIC_ACQUIRE); }
 
 inline HWND to_hwnd(uint32_t handle) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(handle)); }
 inline uint32_t from_hwnd(HWND hwnd) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd)); }

@@ -39,24 +39,23 @@ struct Counter {
 void CALLBACK Count(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
   auto* c = reinterpret_cast<Counter*>(user);
   if (c->killed) ++c->calls_after_kill;
-  int n;
-  {
-    std::lock_guard lock(c->mutex);
-    n = ++c->calls;
-  }
+  std::unique_lock lock(c->mutex);
+  int n = ++c->calls;
+  bool kill_now = c->kill_self_at && static_cast<UINT>(n) == c->kill_self_at;
+  if (kill_now) c->killed = true;  // no later callback of this timer may come
   c->changed.notify_all();
-  if (c->kill_self_at && static_cast<UINT>(n) == c->kill_self_at) {
-    EXPECT_EQ(timeKillEvent(id), static_cast<MMRESULT>(TIMERR_NOERROR));
-    c->killed = true;
-  }
+  lock.unlock();
+  if (kill_now) EXPECT_EQ(timeKillEvent(id), static_cast<MMRESULT>(TIMERR_NOERROR));
 }
 
 // Returns once every callback due before now has run: the timer thread
 // serves deadlines in order, so a one-shot set now fires after them.
 void settle() {
   Counter sentinel;
-  ASSERT_NE(timeSetEvent(2, 1, Count, reinterpret_cast<DWORD_PTR>(&sentinel), TIME_ONESHOT), 0u);
+  UINT id = timeSetEvent(2, 1, Count, reinterpret_cast<DWORD_PTR>(&sentinel), TIME_ONESHOT);
+  ASSERT_NE(id, 0u);
   ASSERT_TRUE(sentinel.wait_for(1));
+  timeKillEvent(id);  // returns once the sentinel's callback is over
 }
 
 TEST(MultimediaTimers, CapabilitiesAndPeriods) {
