@@ -51,6 +51,8 @@ struct SourceCase {
   std::function<InputSource(const fs::path& dir)> make;
   std::function<int32_t(unsigned frame, unsigned channel)> expect;
 };
+// Test names carry the case's name, not a dump of its bytes.
+void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
 
 class InputSourceToRing : public ::testing::TestWithParam<SourceCase> {};
 
@@ -206,6 +208,7 @@ struct PeakCase {
   Board board;
   bool playback_in_33;  // output peaks 1-6 also in words 33-38
 };
+void PrintTo(const PeakCase& c, std::ostream* os) { *os << c.name; }
 
 class Peaks : public ::testing::TestWithParam<PeakCase> {};
 

@@ -63,6 +63,7 @@ struct Damage {
   const char* name;
   void (*apply)(std::vector<std::vector<uint32_t>>& blocks);
 };
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 
 class DamagedBlock : public ::testing::TestWithParam<Damage> {};
 
@@ -132,6 +133,7 @@ struct Probe {
   bool bit3_or_4;
   bool runs;
 };
+void PrintTo(const Probe& p, std::ostream* os) { *os << (p.board == Board::Nova ? "nova board" : "other board"); }
 
 class SharedSubsystemProbe : public ::testing::TestWithParam<Probe> {};
 

@@ -122,6 +122,7 @@ struct ClockCase {
   uint32_t clock_word, rate_word, external_hz;
   uint32_t period_count;
 };
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
 
 class Clock : public ::testing::TestWithParam<ClockCase> {};
 
