@@ -44,6 +44,12 @@ void RequestRing::destroy() {
 }
 
 bool RequestRing::post_locked(const quen::DriverRequest& request) {
+  // The header is put back at every post, whatever a process wrote there, so
+  // a reader can find its way again.
+  quen::ring_store_word(words_, quen::REQUEST_RING_WORD_ENTRY_OFFSET, quen::REQUEST_RING_ENTRY_OFFSET);
+  quen::ring_store_word(words_, quen::REQUEST_RING_WORD_ENTRY_SIZE, quen::REQUEST_RING_ENTRY_SIZE);
+  quen::ring_store_word(words_, quen::REQUEST_RING_WORD_CAPACITY, quen::REQUEST_RING_CAPACITY);
+  quen::ring_store_count(words_, quen::REQUEST_RING_WORD_WRITE_COUNT, write_count_);
   // The service owns the read count; one that is ahead of ours reads as a full ring.
   const ULONGLONG read_count = quen::ring_load_count(words_, quen::REQUEST_RING_WORD_READ_COUNT);
   if (write_count_ - read_count >= quen::REQUEST_RING_CAPACITY) return false;
@@ -52,10 +58,6 @@ bool RequestRing::post_locked(const quen::DriverRequest& request) {
                           request.value2, request.success_token, request.failure_token};
   for (ULONG i = 0; i < 6; ++i) quen::ring_store_word(words_, at + i, entry[i]);
   ++write_count_;
-  // The layout words are put back at every post, whatever a process wrote there.
-  quen::ring_store_word(words_, quen::REQUEST_RING_WORD_ENTRY_OFFSET, quen::REQUEST_RING_ENTRY_OFFSET);
-  quen::ring_store_word(words_, quen::REQUEST_RING_WORD_ENTRY_SIZE, quen::REQUEST_RING_ENTRY_SIZE);
-  quen::ring_store_word(words_, quen::REQUEST_RING_WORD_CAPACITY, quen::REQUEST_RING_CAPACITY);
   quen::ring_store_count(words_, quen::REQUEST_RING_WORD_WRITE_COUNT, write_count_);  // after the entry
   return true;
 }

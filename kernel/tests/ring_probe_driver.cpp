@@ -1,0 +1,73 @@
+// A test driver linked beside QuenPhys into a test kernel host: a legacy
+// device "\\.\QuenPhysRingProbe" whose control codes post requests through
+// QuenPhys's kernel-side interface, as the GSIF interface will. Each request
+// waits in the calling thread, so a test posts as many at once as it has
+// threads.
+#include <ntddk.h>
+
+#include "ntos/driver_table.h"
+#include "quenphys/service_requests.h"
+#include "ring_probe.h"
+
+namespace {
+
+PDEVICE_OBJECT g_device = nullptr;
+UNICODE_STRING g_name = RTL_CONSTANT_STRING(u"\\Device\\QuenPhysRingProbe");
+UNICODE_STRING g_link = RTL_CONSTANT_STRING(u"\\DosDevices\\QuenPhysRingProbe");
+
+NTSTATUS complete(PIRP irp, NTSTATUS status, ULONG_PTR information = 0) {
+  irp->IoStatus.Status = status;
+  irp->IoStatus.Information = information;
+  IoCompleteRequest(irp, IO_NO_INCREMENT);
+  return status;
+}
+
+NTSTATUS open_close(PDEVICE_OBJECT, PIRP irp) { return complete(irp, STATUS_SUCCESS); }
+
+NTSTATUS control(PDEVICE_OBJECT, PIRP irp) {
+  PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+  const auto& p = stack->Parameters.DeviceIoControl;
+  auto* words = static_cast<ULONG*>(irp->AssociatedIrp.SystemBuffer);
+  if (p.OutputBufferLength < sizeof(ULONG)) return complete(irp, STATUS_BUFFER_TOO_SMALL);
+  switch (p.IoControlCode) {
+    case ring_probe::kPost:
+      if (p.InputBufferLength < 4 * sizeof(ULONG)) return complete(irp, STATUS_INVALID_PARAMETER);
+      words[0] = quenphys::post_service_request(words[0], words[1], words[2], words[3]);
+      return complete(irp, STATUS_SUCCESS, sizeof(ULONG));
+    case ring_probe::kSampleRate:
+      if (p.InputBufferLength < 2 * sizeof(ULONG)) return complete(irp, STATUS_INVALID_PARAMETER);
+      words[0] = quenphys::request_sample_rate(words[0], words[1]) ? 1 : 0;
+      return complete(irp, STATUS_SUCCESS, sizeof(ULONG));
+    default:
+      return complete(irp, STATUS_INVALID_PARAMETER);
+  }
+}
+
+VOID unload(PDRIVER_OBJECT) {
+  IoDeleteSymbolicLink(&g_link);
+  if (g_device) IoDeleteDevice(g_device);
+  g_device = nullptr;
+}
+
+NTSTATUS RingProbeDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING) {
+  NTSTATUS status = IoCreateDevice(driver, 0, &g_name, FILE_DEVICE_UNKNOWN, 0, FALSE, &g_device);
+  if (!NT_SUCCESS(status)) return status;
+  status = IoCreateSymbolicLink(&g_link, &g_name);
+  if (!NT_SUCCESS(status)) {
+    IoDeleteDevice(g_device);
+    g_device = nullptr;
+    return status;
+  }
+  g_device->Flags |= DO_BUFFERED_IO;
+  g_device->Flags &= ~DO_DEVICE_INITIALIZING;
+  driver->DriverUnload = unload;
+  driver->MajorFunction[IRP_MJ_CREATE] = open_close;
+  driver->MajorFunction[IRP_MJ_CLOSE] = open_close;
+  driver->MajorFunction[IRP_MJ_CLEANUP] = open_close;
+  driver->MajorFunction[IRP_MJ_DEVICE_CONTROL] = control;
+  return STATUS_SUCCESS;
+}
+
+}  // namespace
+
+NTOS_REGISTER_DRIVER("QuenPhysRingProbe", RingProbeDriverEntry);

@@ -1,0 +1,43 @@
+// The service's side of the driver request ring: taking the requests the
+// kernel driver posted, in order, from the ring mapped into this process.
+//
+// The ring's page is writable by the process, so nothing in it is trusted:
+// the reader keeps to its own layout constants and only reads while the
+// header shows them, copies exactly one entry's 24 bytes, and when the
+// counts make no sense (the writer behind the reader, or further ahead than
+// the ring holds) it starts again from the write count.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "quen/request_ring.h"
+
+namespace quenalto {
+
+class RequestRingReader {
+ public:
+  RequestRingReader() = default;
+  // `ring` is the ring's address in this process (null: no ring).
+  explicit RequestRingReader(void* ring) : ring_(static_cast<volatile uint32_t*>(ring)) {}
+
+  bool attached() const { return ring_ != nullptr; }
+  // The header's layout words are the ring's (entry offset 28, size 24, capacity 50).
+  bool header_valid() const { return ring_ && quen::request_ring_header_valid(ring_); }
+
+  // Takes the next request; false when there is none (or no usable ring).
+  bool take(quen::DriverRequest* request);
+
+  // Takes every waiting request, but never more than the ring's capacity in
+  // one call, handing each to `each` in order. The number taken.
+  unsigned drain(const std::function<void(const quen::DriverRequest&)>& each);
+
+  // How often the counts had to be set right.
+  uint64_t resynchronisations() const { return resynchronisations_; }
+
+ private:
+  volatile uint32_t* ring_ = nullptr;
+  uint64_t resynchronisations_ = 0;
+};
+
+}  // namespace quenalto
