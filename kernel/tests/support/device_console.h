@@ -35,6 +35,17 @@ class Console {
 
   // True when the console process opened "\\.\QuenPhysDevice0".
   bool opened() const { return opened_; }
+  pid_t pid() const { return child_.pid(); }
+
+  // How many views of kernel memory named `name` (a common buffer:
+  // "common-buffer") the console process has mapped now.
+  int views_of(const std::string& name) const {
+    std::ifstream maps("/proc/" + std::to_string(child_.pid()) + "/maps");
+    int n = 0;
+    for (std::string line; std::getline(maps, line);)
+      if (line.find("/memfd:" + name + " ") != std::string::npos) ++n;
+    return n;
+  }
 
   // DeviceIoControl with the words as input (in_bytes, when given, may cut or pad them).
   Reply ioctl(uint32_t code, const std::vector<uint32_t>& words, uint32_t out_bytes,
