@@ -28,7 +28,8 @@ struct MachineOptions {
   // The [cardN] sections of machine.ini; empty: the default machine's four cards.
   std::string cards;
   double clock_rate = 1;
-  // The kernel host program: the machine's own (ntoskrnl) or a test host.
+  // The kernel host program: a test host; empty: `simpc boot` starts the
+  // machine's own (ntoskrnl) and its service manager.
   std::string host = "quenphys_test_host";
   // Enters the test driver "QuenPhysRingProbe" too (only test hosts have it).
   bool ring_probe = true;
@@ -75,6 +76,11 @@ class BootedMachine {
       for (const auto& entry : kProbeRegistry)
         if (!add(entry)) error_ = std::string("cannot write ") + entry[0];
     if (!error_.empty()) return;
+    if (options.host.empty()) {
+      booted_ = true;  // shut down at the end, whatever came up
+      if (run("simpc", {"--root", root_.string(), "boot"}) != 0) error_ = "simpc boot failed: " + log("kernel");
+      return;
+    }
     host_ = std::make_unique<Child>(options.host, std::vector<std::string>{}, environment(false),
                                     dir_ / "host.stderr");
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -89,6 +95,7 @@ class BootedMachine {
 
   ~BootedMachine() {
     if (host_) host_->stop(SIGTERM);
+    if (booted_) run("simpc", {"--root", root_.string(), "shutdown"});
     std::error_code ignored;
     if (!dir_.empty()) fs::remove_all(dir_, ignored);
   }
@@ -171,6 +178,7 @@ class BootedMachine {
   fs::path root_;
   std::string error_;
   std::unique_ptr<Child> host_;
+  bool booted_ = false;
 };
 
 }  // namespace quenphys_test
