@@ -124,7 +124,6 @@ std::string open_device(const std::string& name) {
 int main() {
   say(open_device("QuenPhysDevice0"));
   std::vector<std::thread> threads;
-  std::string text;
   char buffer[1 << 16];
   while (std::fgets(buffer, sizeof buffer, stdin)) {
     std::istringstream in(buffer);
