@@ -3,12 +3,14 @@
 // named objects, the two shared blocks, the request codes and the reply
 // layout.
 //
-// A client takes the semaphore, writes its arguments into the data block,
-// resets its own reply event, writes the request code and its event number
-// into the notify block and sets `pending` last, sets the request event and
-// waits for its reply event. The service runs the request on its main thread,
-// writes the results into the data block, clears `pending`, resets the
-// request event and sets the reply event.
+// A client takes the request mutex, writes its arguments into the data
+// block, resets its own reply event, writes the request code and its event
+// number into the notify block and sets `pending` to REQUEST_POSTED last, sets
+// the request event and waits for its reply event. The service takes the
+// request (REQUEST_POSTED to REQUEST_TAKEN), runs it on its main thread,
+// writes the results into the data block, sets `pending` to REQUEST_IDLE,
+// resets the request event and sets the reply event. "The pending word" below
+// says how a reply is kept to the request it answers.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,12 @@ inline constexpr const char* SERVICE_DATA_BLOCK_NAME = "QuenMapPersistenceMgr";
 inline constexpr const char* SERVICE_NOTIFY_BLOCK_NAME = "QuenNotifyPersistenceMgr";
 inline constexpr const char* SERVICE_REQUEST_EVENT_NAME = "QuenEventPersistenceMgr";  // manual reset
 inline constexpr const char* SERVICE_SEMAPHORE_NAME = "QuenSemaphorePersistenceMgr";  // initial 1, maximum 1
+// Clients serialise their requests with this mutex rather than with the
+// semaphore: a client that dies inside a request leaves the mutex abandoned
+// and the next client goes on, where a semaphore would stay taken for ever.
+// The first client to connect creates it; the service never takes it. The
+// semaphore is still created by the service and opened by its clients.
+inline constexpr const char* SERVICE_REQUEST_MUTEX_NAME = "QuenMutexPersistenceMgr";
 
 // Each client process creates its reply event (manual reset) under this
 // name, formatted with its event number as a signed decimal.
@@ -52,9 +60,36 @@ inline constexpr uint32_t REPLY_NAME_BYTES = 30;
 // A MIB copy reply (code_kx_get_mib_copy) starts at this word.
 inline constexpr uint32_t REPLY_MIB_COPY_WORD = 4;
 
+// The pending word. Both sides change it with atomic operations; the data
+// block's words are published by the store that follows them (release) and
+// read after the load that sees it (acquire).
+//  - REQUEST_IDLE: no request in the blocks; the holder of the request mutex
+//    may write one.
+//  - REQUEST_POSTED: a request is written and waits for the service.
+//  - REQUEST_TAKEN: the service has taken it and runs it.
+// The service takes a request by a compare-exchange from POSTED to TAKEN
+// before it reads the arguments, and runs it only when the exchange succeeds.
+// It writes the results, then stores IDLE, then sets the reply event (a
+// request whose reply event cannot be opened is answered with IDLE alone).
+// A client whose reply wait runs out withdraws its request by a
+// compare-exchange from POSTED to IDLE; when it finds TAKEN instead it waits
+// a bounded time for IDLE before it releases the mutex. A client that takes
+// the mutex and finds POSTED (its writer died) withdraws it the same way, and
+// finding TAKEN waits, bounded, for IDLE and fails when it does not come. So
+// nobody writes the data block while the service works on a request, and a
+// late reply lands in the request it answers. A client counts its reply only
+// when it sees IDLE: a late set of its reply event, left from a request it
+// gave up, is not taken for the answer to the next one.
+// The blocks can outlive a service that stopped inside a request, since its
+// clients hold them; the service sets the notify block to zero when it
+// creates or opens the objects at start.
+inline constexpr uint32_t REQUEST_IDLE = 0;
+inline constexpr uint32_t REQUEST_POSTED = 1;
+inline constexpr uint32_t REQUEST_TAKEN = 2;
+
 // ServiceNotifyBlock.
 struct ServiceNotifyBlock {
-  uint32_t pending;       // 1 set by the client once the request is written; 0 set by the service when done
+  uint32_t pending;       // REQUEST_IDLE, REQUEST_POSTED or REQUEST_TAKEN, above
   uint32_t code;          // ClientRequestCode
   uint32_t event_number;  // the number in the client's reply event name
 };
