@@ -39,6 +39,8 @@ void check_machine(const std::filesystem::path& dir);
 int cmd_create(const Args& args);
 int cmd_run(const Args& args);
 int cmd_reg(const Args& args);
+// `reg add KEY OPTIONS...` without its report, for installing entries.
+void add_registry_entry(const Args& key_and_options);
 int cmd_log(const Args& args);
 int cmd_boot(const Args& args);
 int cmd_shutdown(const Args& args);

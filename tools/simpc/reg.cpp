@@ -407,7 +407,7 @@ int reg_query(const KeyName& name, const Options& o) {
   return 0;
 }
 
-int reg_add(const KeyName& name, const Options& o) {
+int reg_add(const KeyName& name, const Options& o, bool report = true) {
   if ((o.type || o.data) && !o.value) throw UsageError("/t and /d need /v NAME or /ve");
   DWORD type = REG_SZ;
   if (o.type) {
@@ -429,7 +429,7 @@ int reg_add(const KeyName& name, const Options& o) {
                                 static_cast<DWORD>(bytes.size())))
       fail(e);
   }
-  std::printf("The operation completed successfully.\n");
+  if (report) std::printf("The operation completed successfully.\n");
   return 0;
 }
 
@@ -481,6 +481,11 @@ int reg_delete(const KeyName& name, const Options& o) {
 }
 
 }  // namespace
+
+void add_registry_entry(const Args& args) {
+  if (args.empty()) throw UsageError("a registry entry needs a key");
+  reg_add(parse_key(args[0]), parse_options(args, 1, " v ve t d f "), false);
+}
 
 int cmd_reg(const Args& args) {
   if (args.empty()) throw UsageError("reg needs query, add or delete");
