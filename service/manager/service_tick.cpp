@@ -1,0 +1,163 @@
+// The service tick: every millisecond, the driver's ring requests, then each
+// card's mailboxes, meters and status.
+#include <algorithm>
+
+#include "card_family.h"
+#include "card_object.h"
+#include "driver_access.h"
+#include "message_generator.h"
+#include "pm_super.h"
+#include "quen/card_types.h"
+#include "quen/mailbox.h"
+#include "quen/result_codes.h"
+
+namespace quenalto {
+
+using namespace quen;
+
+void PMSuper::tick() {
+  std::unique_lock guard(lock_, std::try_to_lock);
+  if (!guard.owns_lock()) {
+    ++ticks_skipped_;
+    return;
+  }
+  if (tick_running_) return;
+  tick_running_ = true;
+  if (ring_ != nullptr)
+    ring_->drain([&](const DriverRequest& request) { ring_->answer(request, run_ring_request(request)); });
+  for (uint32_t c = 0; c < card_count_; ++c) card_tick(c);
+  tick_running_ = false;
+}
+
+bool PMSuper::run_ring_request(const DriverRequest& r) {
+  if (!card_ok(r.card)) return false;
+  CardObject& card = *cards_[r.card].card;
+  switch (r.code) {
+    case REQUEST_ALLOCATE: return card.allocate(0, 0, r.value1, r.value2) == 0;
+    case REQUEST_RELEASE: return card.release(0, r.value1, r.value2) == 0;
+    case REQUEST_START: return card.start(r.value1, r.value2, 0, 0) == 0;
+    case REQUEST_STOP: return card.stop(r.value1, r.value2) == 0;
+    case REQUEST_SET_RATE: {
+      ControlId id = SET_CARD_SYNC_MODE;
+      uint32_t value = 0;
+      switch (r.value1) {
+        case 320000: value = CLOCK_32K; break;
+        case 441000: value = CLOCK_44K1; break;
+        case 480000: value = CLOCK_48K; break;
+        case 882000: value = CLOCK_88K2; break;
+        case 960000: value = CLOCK_96K; break;
+        default: id = SET_CARD_SAMPLE_RATE, value = r.value1; break;
+      }
+      return set_control_rules(kServiceAnnouncer, r.card, id, value) == 1;
+    }
+    case REQUEST_SET_CONTROL: return set_control_rules(kServiceAnnouncer, r.card, r.value1, r.value2) == 1;
+    default: return false;
+  }
+}
+
+void PMSuper::card_tick(uint32_t c) {
+  if (!card_ok(c)) return;
+  CardObject& card = *cards_[c].card;
+  MessageGenerator& generator = *cards_[c].generator;
+  if (generator.busy()) return;
+  if (generator.mib_released()) {
+    collect(c);
+    if (card.count_mib()) status_due_[c] = true;
+    if (status_due_[c] && busy_ == 0) {
+      hand_out_status(c);
+      status_due_[c] = false;
+    }
+    if (generator.mob_free()) generator.flush_to_mob();
+    generator.hand_back_mib();
+    card.clear_misses();
+  } else if (card.count_miss()) {
+    report("card " + std::to_string(c) + " failed MIB release");
+    driver_.command_63(c);
+  }
+}
+
+uint32_t PMSuper::set_as_service(uint32_t card, ControlId id, uint32_t value) {
+  return cards_[card].family->set_control(id, value);
+}
+
+void PMSuper::collect(uint32_t c) {
+  CardObject& card = *cards_[c].card;
+  uint32_t mib[MAILBOX_MESSAGE_WORDS];
+  cards_[c].generator->mib_copy(mib, MAILBOX_MESSAGE_WORDS);
+  if (card.collect(mib)) {
+    set_as_service(c, GET_MEASURED_RATE, card.measured_rate());
+    // Clients read the measured rate from the card object: tell them it moved.
+    notify(kServiceAnnouncer, c, GET_MEASURED_RATE);
+  }
+  if (busy_ == 0) hand_out_peaks(c);
+}
+
+void PMSuper::hand_out_peaks(uint32_t c) {
+  CardObject& card = *cards_[c].card;
+  CardObject::PeakHolds& holds = card.peak_holds();
+  const bool nova = card.type() == CARD_VIREO_NOVA;
+  for (ClientRecord& r : clients_.records()) {
+    if (r.current_card != c) continue;
+    for (int i = 0; i < 2; ++i) r.bus_peaks[i] = std::max(r.bus_peaks[i], holds.buses[i]);
+    for (uint32_t i = 0; i < ClientRecord::kPeaks; ++i) r.input_peaks[i] = std::max(r.input_peaks[i], holds.inputs[i]);
+    if (nova) {
+      for (uint32_t i = 0; i < ClientRecord::kPeaks; ++i)
+        r.output_peaks[i] = std::max(r.output_peaks[i], holds.outputs[i]);
+    } else {
+      // Every firmware but the Nova's reports output peaks 1-6 where inputs 5-10 would be.
+      for (uint32_t i = 0; i < 6; ++i) r.output_peaks[i] = std::max(r.output_peaks[i], holds.inputs[4 + i]);
+    }
+  }
+  holds = CardObject::PeakHolds{};
+}
+
+void PMSuper::hand_out_status(uint32_t c) {
+  CardObject& card = *cards_[c].card;
+  const uint32_t status = card.status_word();
+  const uint32_t signal = (status & MIB_STATUS_NO_SPDIF) == 0 ? 1 : 0;
+  if (card.type() == CARD_VIREO_NOVA) {
+    set_as_service(c, control_id(9, BLOCK_INPUT_SECTION, INPUT_SIGNAL), signal);
+    set_as_service(c, control_id(10, BLOCK_INPUT_SECTION, INPUT_SIGNAL), signal);
+    // An instrument plugged into input 7 or 8 switches that input to it once.
+    for (uint32_t input : {7u, 8u}) {
+      const uint32_t bit = input == 7 ? 1u << 13 : 1u << 14;
+      const ControlId plug = control_id(input, BLOCK_INPUT_SECTION, INPUT_GUITAR);
+      if ((status & bit) == 0) {
+        set_as_service(c, plug, 0);
+      } else {
+        uint32_t plugged = 0;
+        if (is_control_success(cards_[c].family->get_control(plug, plugged)) && plugged == 0) {
+          set_as_service(c, plug, 1);
+          set_as_service(c, control_id(input, BLOCK_INPUT_SECTION, INPUT_REFERENCE_LEVEL), 1);
+        }
+      }
+    }
+    set_as_service(c, NOVA_STATUS_FLAG, (status & MIB_STATUS_NOVA) != 0 ? 1 : 0);
+  } else {
+    set_as_service(c, control_id(3, BLOCK_INPUT_SECTION, INPUT_SIGNAL), signal);
+    set_as_service(c, control_id(4, BLOCK_INPUT_SECTION, INPUT_SIGNAL), signal);
+  }
+
+  const CardObject::Bank& bank = card.current_bank();
+  set_as_service(c, CARD_STATUS, status);
+  for (uint32_t n = 1; n <= CardObject::kGroupValues; ++n) {
+    set_as_service(c, control_id(n, BLOCK_SIGNAL_STATE, 1), bank.group_a[n - 1] & 0xFF0000);
+    set_as_service(c, control_id(0x40 + n, BLOCK_SIGNAL_STATE, 1), bank.group_b[n - 1] & 0xFF0000);
+  }
+  if (card.rate_changed()) set_as_service(c, GET_MEASURED_RATE, card.measured_rate());
+
+  const uint32_t* s = bank.status;
+  for (ClientRecord& r : clients_.records()) {
+    if (r.current_card != c || r.hold != 0) continue;
+    for (uint32_t n = 0; n < CardObject::kStatusValues; ++n) {
+      r.block_a[n + 2] = s[n];
+      r.block_b[n + 2] = std::max(r.block_b[n + 2], s[n]);
+      r.block_c[n + 2] = std::min(r.block_c[n + 2], s[n]);
+    }
+    r.block_a[1] = s[1] == 0 ? 0 : static_cast<uint32_t>(uint64_t{100} * s[2] / s[1]);
+    r.armed = true;
+  }
+  card.switch_bank();
+}
+
+}  // namespace quenalto
