@@ -9,6 +9,7 @@
 
 #include "handles.h"
 #include "machine.h"
+#include "menu.h"
 #include "state.h"
 
 namespace user32 {
@@ -90,6 +91,7 @@ void destroy_tree(uint32_t hwnd) {
   for (uint32_t c : children) destroy_tree(c);
   call_window_proc(hwnd, WM_NCDESTROY, 0, 0);
   kill_window_timers(hwnd);
+  menus::window_destroyed(hwnd);
   {
     Lock lock;
     if (WindowRecord* w = find_window(hwnd)) free_window(*w);
@@ -201,6 +203,10 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     std::lock_guard local(ps.mutex);
     ps.windows[handle] = LocalWindow{cls.info.lpfnWndProc, cls.atom, current_tid()};
   }
+  menus::window_created(handle, child ? nullptr : hMenu,
+                        cls.menu_name.empty() ? (IS_INTRESOURCE(cls.info.lpszMenuName) ? cls.info.lpszMenuName : nullptr)
+                                              : cls.menu_name.c_str(),
+                        hInstance, child);
 
   CREATESTRUCTA cs{};
   cs.lpCreateParams = lpParam;
