@@ -67,19 +67,21 @@ inline constexpr uint32_t REPLY_MIB_COPY_WORD = 4;
 //    may write one.
 //  - REQUEST_POSTED: a request is written and waits for the service.
 //  - REQUEST_TAKEN: the service has taken it and runs it.
-// The service takes a request by a compare-exchange from POSTED to TAKEN
-// before it reads the arguments, and runs it only when the exchange succeeds.
-// It writes the results, then stores IDLE, then sets the reply event (a
-// request whose reply event cannot be opened is answered with IDLE alone).
+// The service, woken by the request event, resets it first (a request
+// posted after that sets it again), then takes the request by a
+// compare-exchange from POSTED to TAKEN before it reads the arguments, and
+// runs it only when the exchange succeeds. It writes the results, then
+// stores IDLE, then sets the reply event (a request whose reply event cannot
+// be opened is answered with IDLE alone).
 // A client whose reply wait runs out withdraws its request by a
 // compare-exchange from POSTED to IDLE; when it finds TAKEN instead it waits
 // a bounded time for IDLE before it releases the mutex. A client that takes
 // the mutex and finds POSTED (its writer died) withdraws it the same way, and
 // finding TAKEN waits, bounded, for IDLE and fails when it does not come. So
 // nobody writes the data block while the service works on a request, and a
-// late reply lands in the request it answers. A client counts its reply only
-// when it sees IDLE: a late set of its reply event, left from a request it
-// gave up, is not taken for the answer to the next one.
+// late reply lands in the request it answers. A client counts its reply when
+// its reply event is set and it sees IDLE: a late set of its reply event,
+// left from a request it gave up, is not taken for the answer to the next.
 // The blocks can outlive a service that stopped inside a request, since its
 // clients hold them; the service sets the notify block to zero when it
 // creates or opens the objects at start.
