@@ -28,8 +28,9 @@ class ClientPlatform {
   virtual ~ClientPlatform() = default;
   // Posts (message, wParam, lParam) to the window; false when it did not go out.
   virtual bool post(uint32_t window, uint32_t message, uint32_t wparam, uint32_t lparam) = 0;
-  // The process that made the window; nothing when it is not a window.
-  virtual std::optional<ProcessId> window_owner(uint32_t window) = 0;
+  // The pid of the process that made the window; nothing when it is not a
+  // window. (A window goes with its process, so the pid is enough.)
+  virtual std::optional<int32_t> window_owner(uint32_t window) = 0;
   virtual bool alive(const ProcessId& process) = 0;
 };
 

@@ -158,7 +158,7 @@ void PMSuper::post_to(const ClientRecord& record, uint32_t card, ControlId id) {
   // Only to a window that is still the registering process's own.
   if (record.window == 0) return;
   auto owner = platform_.window_owner(record.window);
-  if (!owner || (record.owner && *owner != *record.owner)) return;
+  if (!owner || (record.owner && *owner != record.owner->pid)) return;
   platform_.post(record.window, record.message, card, id);
 }
 
@@ -296,7 +296,7 @@ PMSuper::Outcome PMSuper::run_request(uint32_t code, volatile uint32_t* block, c
     uint32_t id = 0;
     if (!who.process) {
       report("a registration whose process cannot be told is refused");
-    } else if (w[0] != 0 && platform_.window_owner(w[0]) != who.process) {
+    } else if (w[0] != 0 && platform_.window_owner(w[0]) != who.process->pid) {
       report("a registration for a window of another process is refused");
     } else {
       id = clients_.add(w[0], w[1], who.process);

@@ -1,6 +1,9 @@
 #include "card_system.h"
 
+#include <cstdio>
+
 #include "card_type.h"
+#include "clock_table.h"
 #include "families.h"
 #include "quen/card_types.h"
 #include "quen/result_codes.h"
@@ -35,6 +38,20 @@ const char* image_for(uint32_t subsystem) {
   }
 }
 
+// What the service found on a card, for its log.
+std::string found_text(uint32_t index, const CardSystem::Card& card) {
+  const CardTypeInfo* info = card_type_info(card.type);
+  const uint32_t rate = ClockTable::for_type(card.type).rate(card.clock_count);
+  char clock[32];
+  if (rate == 0) std::snprintf(clock, sizeof clock, "no clock");
+  else std::snprintf(clock, sizeof clock, "%u.%u Hz", rate / 10, rate % 10);
+  char text[192];
+  std::snprintf(text, sizeof text, "card %u: %s, type %u, sub-type %u, firmware %s, DSP version %u.%u, clock %s", index,
+                info ? info->model : "unknown", card.type, card.sub_type, card.image.c_str(),
+                (card.dsp_version >> 8) & 0xFF, card.dsp_version & 0xFF, clock);
+  return text;
+}
+
 }  // namespace
 
 CardSystem::CardSystem(CardSystemDriver& driver, PMSuper& manager, ControlStore& store, TickSource& ticks,
@@ -64,6 +81,7 @@ uint32_t CardSystem::create() {
   report_("cards found: " + std::to_string(count));
   for (uint32_t c = 0; c < count; ++c) {
     report_("Set up card " + std::to_string(c));
+    if (progress_) progress_();
     const uint32_t result = create_card(c, count);
     if (result == SYSTEM_BUFFERS_NOT_READY) {
       // The cards before it run; the service goes on with them.
@@ -141,11 +159,14 @@ uint32_t CardSystem::create_card(uint32_t c, uint32_t count) {
     clock_.pause();
   }
   card.dsp_version = card.generator->mib_word(MIB_DSP_VERSION);
+  card.clock_count = card.generator->mib_word(MIB_CLOCK_PERIOD_COUNT);
   const SettledCardType settled = settle_card_type(type, card.generator->mib_word(MIB_STATUS_WORD));
   std::vector<ControlSetting> facts{{GET_DSP_VERSION, card.dsp_version}};
   if (settled.sub_type) facts.push_back({CARD_SUB_TYPE, 1});
+  card.sub_type = settled.sub_type ? 1 : 0;
   if (settled.no_adat_port) facts.push_back({OPTION_BITS | 2, 1});
   card.type = settled.type;
+  report_(found_text(c, card));
   card.family->start(card.type, facts);
   card.generator->hand_back_mib();
 
@@ -198,7 +219,8 @@ void CardSystem::destroy() {
     Card& card = cards_[c];
     if (card.generator && card.object) {
       card.generator->reset_routing();
-      for (int flushes = 0; flushes < 8 && card.generator->queued() != 0; ++flushes) card.generator->flush_to_mob();
+      for (uint32_t n = 0; n < MessageGenerator::kRingSlots && card.generator->queued() != 0; ++n)
+        card.generator->flush_to_mob();
     }
     card.midi.reset();
     card.object.reset();

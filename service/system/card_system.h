@@ -41,7 +41,9 @@ class CardSystem {
     quen::CardBufferMap map{};
     std::string image;
     uint32_t type = 0;
+    uint32_t sub_type = 0;
     uint32_t dsp_version = 0;
+    uint32_t clock_count = 0;  // the clock's period count in the first MIB
     bool firmware_loaded = false;
     std::unique_ptr<MessageGenerator> generator;
     std::unique_ptr<CardFamily> family;
@@ -63,6 +65,9 @@ class CardSystem {
   // that run firmware and unmaps the ring. Safe to call more than once.
   void destroy();
 
+  // Called as each card's set-up begins (start-up reports its progress).
+  void on_progress(std::function<void()> progress) { progress_ = std::move(progress); }
+
   uint32_t card_count() const { return created_; }
   const Card& card(uint32_t index) const { return cards_[index]; }
   bool ring_mapped() const { return ring_mapped_; }
@@ -78,6 +83,7 @@ class CardSystem {
   TickSource& ticks_;
   HandshakeClock clock_;
   Report report_;
+  std::function<void()> progress_;
   FirmwareLoader loader_;
   Card cards_[quen::MAX_CARDS];
   uint32_t created_ = 0;

@@ -31,7 +31,7 @@ TEST_F(Manager, RegistrationGivesTheSmallestFreeIdAndKeepsAWindowsId) {
 
 TEST_F(Manager, RegistrationsAreRefusedForWindowsOfOtherProcessesAndUntoldProcesses) {
   add_card(CARD_VIREO_NOVA);
-  platform_.windows[0x300] = ProcessId{2000, 1};
+  platform_.windows[0x300] = 2000;
   EXPECT_EQ(word0(code_kx_open, {0x300, 0x4000}, process(kPid)), 0u);
   EXPECT_EQ(word0(code_kx_open, {0x301, 0x4000}, process(kPid)), 0u) << "not a window at all";
   EXPECT_EQ(word0(code_kx_open, {0, 0x4000}, Requester{}), 0u);
@@ -143,7 +143,7 @@ TEST_F(Manager, NotificationsGoOnlyToLiveWindowsOfTheRegisteringProcess) {
   const uint32_t a = open(0x100);
   open(0x200, 2000);
   open(0, 3000);
-  platform_.windows[0x200] = ProcessId{4000, 1};  // the handle now names another process's window
+  platform_.windows[0x200] = 4000;  // the handle now names another process's window
   EXPECT_EQ(set(a, 0, 0x010401, 12), 1u);
   EXPECT_TRUE(platform_.posts.empty());
   platform_.windows.erase(0x200);

@@ -36,7 +36,7 @@ class FakePlatform : public ClientPlatform {
     posts.push_back({window, message, wparam, lparam});
     return true;
   }
-  std::optional<ProcessId> window_owner(uint32_t window) override {
+  std::optional<int32_t> window_owner(uint32_t window) override {
     auto it = windows.find(window);
     if (it == windows.end()) return std::nullopt;
     return it->second;
@@ -51,7 +51,7 @@ class FakePlatform : public ClientPlatform {
   }
 
   std::vector<Post> posts;
-  std::map<uint32_t, ProcessId> windows;
+  std::map<uint32_t, int32_t> windows;  // window -> pid of its process
   std::set<int32_t> ended;
 };
 
@@ -110,7 +110,7 @@ class Manager : public TestMachine {
 
   // Registers a window of process `pid`; the client id.
   uint32_t open(uint32_t window, int32_t pid = kPid, uint32_t message = 0x4000) {
-    if (window != 0) platform_.windows[window] = ProcessId{pid, 1};
+    if (window != 0) platform_.windows[window] = pid;
     return word0(quen::code_kx_open, {window, message}, process(pid));
   }
   uint32_t set(uint32_t client, uint32_t card, quen::ControlId id, uint32_t value, int32_t pid = kPid) {

@@ -1,0 +1,29 @@
+// The persistence manager's view of its clients on this machine: windows and
+// messages through user32, processes through kernel32, and who sent a
+// request from the processes that hold its reply event.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "client_platform.h"
+
+namespace quenalto {
+
+class MachineClients final : public ClientPlatform {
+ public:
+  bool post(uint32_t window, uint32_t message, uint32_t wparam, uint32_t lparam) override;
+  std::optional<int32_t> window_owner(uint32_t window) override;
+  bool alive(const ProcessId& process) override;
+};
+
+// The process that sent a request: the one process besides this one that
+// holds its reply event (nothing when there is none, or more than one).
+Requester requester_of(HANDLE reply_event);
+
+// The account a process runs as (the machine's account variable in its
+// environment; the logged-on user when it has none).
+std::string account_of(int32_t pid);
+
+}  // namespace quenalto

@@ -1,0 +1,106 @@
+#include "request_channel.h"
+
+#include <atomic>
+
+#include "account.h"
+#include "machine_clients.h"
+#include "quen/client_protocol.h"
+#include "quen/control_id.h"
+
+namespace quenalto {
+
+using namespace quen;
+
+namespace {
+
+constexpr uint32_t kPending = 0;
+constexpr uint32_t kCode = 1;
+constexpr uint32_t kEventNumber = 2;
+
+}  // namespace
+
+uint32_t RequestChannel::create() {
+  // Every local user's process may open, map, signal and wait on them.
+  SECURITY_DESCRIPTOR descriptor;
+  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE);
+  SECURITY_ATTRIBUTES everyone{sizeof(SECURITY_ATTRIBUTES), &descriptor, TRUE};
+
+  auto failed = [&](const char* what) {
+    const uint32_t error = GetLastError();
+    report_(std::string("cannot make ") + what + " (error " + std::to_string(error) + ")");
+    close();
+    return error != 0 ? error : static_cast<uint32_t>(ERROR_GEN_FAILURE);
+  };
+  data_mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, &everyone, PAGE_READWRITE, 0, sizeof(ServiceDataBlock),
+                                     SERVICE_DATA_BLOCK_NAME);
+  if (data_mapping_ == nullptr) return failed(SERVICE_DATA_BLOCK_NAME);
+  data_ = static_cast<volatile uint32_t*>(MapViewOfFile(data_mapping_, FILE_MAP_WRITE, 0, 0, 0));
+  if (data_ == nullptr) return failed(SERVICE_DATA_BLOCK_NAME);
+  notify_mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, &everyone, PAGE_READWRITE, 0,
+                                       sizeof(ServiceNotifyBlock), SERVICE_NOTIFY_BLOCK_NAME);
+  if (notify_mapping_ == nullptr) return failed(SERVICE_NOTIFY_BLOCK_NAME);
+  notify_ = static_cast<volatile uint32_t*>(MapViewOfFile(notify_mapping_, FILE_MAP_WRITE, 0, 0, 0));
+  if (notify_ == nullptr) return failed(SERVICE_NOTIFY_BLOCK_NAME);
+  semaphore_ = CreateSemaphoreA(&everyone, 1, 1, SERVICE_SEMAPHORE_NAME);
+  if (semaphore_ == nullptr) return failed(SERVICE_SEMAPHORE_NAME);
+  request_event_ = CreateEventA(&everyone, TRUE, FALSE, SERVICE_REQUEST_EVENT_NAME);
+  if (request_event_ == nullptr) return failed(SERVICE_REQUEST_EVENT_NAME);
+  return 0;
+}
+
+void RequestChannel::close() {
+  if (request_event_) CloseHandle(request_event_);
+  if (semaphore_) CloseHandle(semaphore_);
+  if (notify_) UnmapViewOfFile(const_cast<uint32_t*>(notify_));
+  if (notify_mapping_) CloseHandle(notify_mapping_);
+  if (data_) UnmapViewOfFile(const_cast<uint32_t*>(data_));
+  if (data_mapping_) CloseHandle(data_mapping_);
+  request_event_ = semaphore_ = notify_mapping_ = data_mapping_ = nullptr;
+  notify_ = data_ = nullptr;
+}
+
+void RequestChannel::reset() {
+  if (request_event_) ResetEvent(request_event_);
+  // The blocks may outlive a service that stopped inside a request.
+  if (notify_)
+    for (uint32_t i = 0; i < sizeof(ServiceNotifyBlock) / 4; ++i) notify_[i] = 0;
+}
+
+PMSuper::Outcome RequestChannel::serve(PMSuper& manager) {
+  // Reset before taking: a request posted from now on sets it again.
+  ResetEvent(request_event_);
+  std::atomic_ref<uint32_t> pending(const_cast<uint32_t&>(notify_[kPending]));
+  uint32_t posted = REQUEST_POSTED;
+  if (!pending.compare_exchange_strong(posted, REQUEST_TAKEN, std::memory_order_acquire)) return PMSuper::Outcome::Reply;
+  const uint32_t code = notify_[kCode];
+  char name[REPLY_EVENT_NAME_BYTES];
+  reply_event_name(notify_[kEventNumber], name);
+  HANDLE reply = OpenEventA(EVENT_MODIFY_STATE, FALSE, name);
+  if (reply == nullptr) {
+    // Nobody waits for this reply: drop the request rather than run it for no one.
+    report_(std::string("request ") + std::to_string(code) + " dropped: its reply event " + name + " is gone");
+    pending.store(REQUEST_IDLE, std::memory_order_release);
+    return PMSuper::Outcome::Reply;
+  }
+  Requester who = requester_of(reply);
+  if (code == code_kx_set_control && data_[2] == STOP_SERVICE && who.process)
+    who.service_account = machine::iequals(account_of(who.process->pid), machine::account());
+
+  PMSuper::Outcome outcome;
+  {
+    std::lock_guard lock(manager.lock());
+    outcome = manager.run_request(code, data_, who);
+  }
+  if (outcome == PMSuper::Outcome::Stop) {
+    // The stop request gets no reply: its client's wait runs out.
+    CloseHandle(reply);
+    return outcome;
+  }
+  pending.store(REQUEST_IDLE, std::memory_order_release);
+  SetEvent(reply);
+  CloseHandle(reply);
+  return outcome;
+}
+
+}  // namespace quenalto

@@ -1,0 +1,50 @@
+// The service's side of the client request protocol: the named data and
+// notify blocks, the request event and the semaphore, made so that every
+// local user's process may use them; and serving one request from them.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "pm_super.h"
+
+namespace quenalto {
+
+class RequestChannel {
+ public:
+  using Report = std::function<void(const std::string&)>;
+
+  explicit RequestChannel(Report report) : report_(std::move(report)) {}
+  ~RequestChannel() { close(); }
+  RequestChannel(const RequestChannel&) = delete;
+  RequestChannel& operator=(const RequestChannel&) = delete;
+
+  // Makes the four objects: 0, or the system error of the first that could
+  // not be made (nothing is left made then).
+  uint32_t create();
+  // Closes every object; clients can no longer connect.
+  void close();
+
+  HANDLE request_event() const { return request_event_; }
+  // Clears the notify block and the request event (at start-up).
+  void reset();
+
+  // Takes the posted request, if any, runs it and answers it. A request
+  // whose reply event cannot be opened (its client is gone) is dropped.
+  // Stop: a stop request from the service's own account; it gets no reply.
+  PMSuper::Outcome serve(PMSuper& manager);
+
+ private:
+  Report report_;
+  HANDLE data_mapping_ = nullptr;
+  HANDLE notify_mapping_ = nullptr;
+  HANDLE semaphore_ = nullptr;
+  HANDLE request_event_ = nullptr;
+  volatile uint32_t* data_ = nullptr;
+  volatile uint32_t* notify_ = nullptr;
+};
+
+}  // namespace quenalto
