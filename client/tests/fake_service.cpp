@@ -1,5 +1,6 @@
 #include "fake_service.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -13,6 +14,8 @@ using namespace quen;
 using namespace std::chrono_literals;
 
 constexpr auto kLongWait = 30s;
+// The words any request or answer uses: arguments, a name, a MIB copy.
+constexpr uint32_t kAnswerWords = 128;
 
 std::atomic_ref<uint32_t> word_ref(uint32_t& w) { return std::atomic_ref<uint32_t>(w); }
 
@@ -145,8 +148,8 @@ void FakeService::serve() {
     request.event_number = word_ref(notify_->event_number).load();
     for (size_t i = 0; i < std::size(request.words); ++i) request.words[i] = word_ref(data_->words[i]).load();
     taken_.push_back(request);
-    std::vector<uint32_t> words(SERVICE_DATA_WORDS);
-    for (uint32_t i = 0; i < SERVICE_DATA_WORDS; ++i) words[i] = word_ref(data_->words[i]).load();
+    std::array<uint32_t, kAnswerWords> words;
+    for (uint32_t i = 0; i < kAnswerWords; ++i) words[i] = word_ref(data_->words[i]).load(std::memory_order_relaxed);
     if (hold_next_ && (!hold_code_ || *hold_code_ == request.code)) {
       hold_next_ = false;
       holding_ = true;
@@ -158,7 +161,7 @@ void FakeService::serve() {
     // arguments before it was held up; the results go back with the answer.
     auto handler = handlers_.find(request.code);
     if (handler != handlers_.end()) handler->second(std::span<uint32_t>(words));
-    for (uint32_t i = 0; i < SERVICE_DATA_WORDS; ++i) word_ref(data_->words[i]).store(words[i]);
+    for (uint32_t i = 0; i < kAnswerWords; ++i) word_ref(data_->words[i]).store(words[i], std::memory_order_relaxed);
     answer(request.event_number);
     ++answered_;
     lock.unlock();
