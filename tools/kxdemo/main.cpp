@@ -1,6 +1,7 @@
 // kxdemo: what the persistence service tells an ordinary program about the
 // cards, through the client access library: each card's type, a few of its
-// controls, and the peak of its first input over a few readings.
+// controls, and the peak of its first input over a few readings while its
+// first input pair runs.
 //
 //   kxdemo [READINGS]   prints the report; exit code 0, 1 when the service
 //                       cannot be reached
@@ -60,14 +61,23 @@ int main(int argc, char** argv) {
     show_control(client, card, "measured rate (Hz)", GET_MEASURED_RATE, 0.1);
     show_control(client, card, "DSP buffer (samples)", SET_DSP_BUFFER_SIZE);
     show_control(client, card, "sync mode (clock code)", SET_CARD_SYNC_MODE);
-    // The meters go to the client whose current card this is.
+    // The meters go to the client whose current card this is, and the card
+    // measures a pair while it runs.
     kx_set_control(client, card, static_cast<int>(SELECT_CLIENT_CARD), card);
-    for (int i = 0; i < readings; ++i) {
-      Sleep(200);
-      int peak = 0;
-      if (kx_get_control(client, card, static_cast<int>(kInput1Peak), &peak) == 1)
-        std::printf("  input 1 peak           %.1f dBFS\n", dbfs(peak));
+    const int allocated = kx_allocate_channels(client, card, nullptr, 1, 0);
+    const int started = allocated == 0 ? kx_start_channels(client, card, 1, 0, true, false) : allocated;
+    if (started != 0) {
+      std::printf("  input pair 1/2 cannot run (%d)\n", started);
+    } else {
+      for (int i = 0; i < readings; ++i) {
+        Sleep(200);
+        int peak = 0;
+        if (kx_get_control(client, card, static_cast<int>(kInput1Peak), &peak) == 1)
+          std::printf("  input 1 peak           %.1f dBFS\n", dbfs(peak));
+      }
+      kx_stop_channels(client, card, 1, 0);
     }
+    if (allocated == 0) kx_release_channels(client, card, 1, 0);
   }
   kx_close(client);
   return 0;
