@@ -1,0 +1,115 @@
+// A client process of the persistence service for the end-to-end tests.
+//
+//   quenalto_client_child stop                   sends the stop request
+//   quenalto_client_child hold CARD              registers, takes input pair 0 and
+//                                                output pair 0 of CARD, prints its id, waits
+//   quenalto_client_child hammer CARD N SEED     N rounds of open, sets, gets, pairs, close
+//   quenalto_client_child flood CARD N           N ring requests through the kernel driver
+//
+// Exit code 0 when every answer was as expected, 1 when one was not, 2
+// when the service or the driver could not be reached.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "quen/client_protocol.h"
+#include "quen/control_id.h"
+#include "quen/driver_ioctl.h"
+#include "quen/result_codes.h"
+#include "service_client.h"
+
+namespace {
+
+using namespace quen;
+using quenalto_test::ServiceClient;
+
+int fail(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  return 1;
+}
+
+int hold(uint32_t card) {
+  ServiceClient client;
+  if (!client.connect()) return 2;
+  const uint32_t id = client.open(nullptr);
+  if (id == 0) return fail("not registered");
+  if (client.word0(code_kx_allocate_channels, {id, card, 0, 0x01, 0x01}) != 0) return fail("pairs not taken");
+  std::printf("%u\n", id);
+  std::fflush(stdout);
+  Sleep(INFINITE);
+  return 0;
+}
+
+// Every request must be answered, and with the result its words call for.
+int hammer(uint32_t card, int rounds, uint32_t seed) {
+  ServiceClient client;
+  if (!client.connect()) return 2;
+  std::mt19937 random(seed);
+  for (int round = 0; round < rounds; ++round) {
+    const uint32_t id = client.open(nullptr);
+    if (id == 0) return fail("open refused");
+    const uint32_t fader = control_id(1 + random() % 4, BLOCK_FADER, 1);
+    const uint32_t value = random() % 68;
+    bool ok = false;
+    ServiceClient::Reply r = client.call(code_kx_set_control, {id, card, fader, value}, &ok);
+    if (!ok || r[0] != 1) return fail("set refused in round " + std::to_string(round));
+    r = client.call(code_kx_get_control, {id, card, fader}, &ok);
+    if (!ok || r[0] != 1 || r[1] > 67) return fail("get failed in round " + std::to_string(round));
+    r = client.call(code_kx_set_control, {id, card, fader, 999}, &ok);
+    if (!ok || r[0] != 0) return fail("an out-of-range set was taken");
+    r = client.call(code_kx_get_num_quen_cards, {id}, &ok);
+    if (!ok || r[0] == 0 || r[0] > 4) return fail("card count");
+    // A pair of its own: some other client may hold it.
+    const uint32_t pair = 1u << (random() % 3);
+    r = client.call(code_kx_allocate_channels, {id, card, 0, 0, pair}, &ok);
+    if (!ok || (r[0] != 0 && r[0] != HM_ALREADY_ALLOCATED_ERROR)) return fail("allocation result " + std::to_string(r[0]));
+    if (r[0] == 0) {
+      r = client.call(code_kx_start_channels, {id, card, 0, pair, 1, 0}, &ok);
+      if (!ok || r[0] != 0) return fail("start refused");
+    }
+    if (random() % 4 != 0 && client.close(id) != 1) return fail("close refused");
+  }
+  return 0;
+}
+
+int flood(uint32_t card, int requests) {
+  HANDLE device = CreateFileA(DRIVER_DEVICE_PATH, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  if (device == INVALID_HANDLE_VALUE) return 2;
+  int refused = 0;
+  for (int i = 0; i < requests; ++i) {
+    const uint32_t code = i % 3 == 0 ? IOCTL_RING_REQUEST_1 : i % 3 == 1 ? IOCTL_RING_REQUEST_2 : IOCTL_RING_REQUEST_7;
+    const uint32_t in[3] = {card, code == IOCTL_RING_REQUEST_7 ? control_id(0x41, BLOCK_FADER, 1) : 0x10u,
+                            code == IOCTL_RING_REQUEST_7 ? static_cast<uint32_t>(i % 68) : 0u};
+    uint32_t out = ~0u;
+    DWORD got = 0;
+    if (!DeviceIoControl(device, code, const_cast<uint32_t*>(in), sizeof in, &out, sizeof out, &got, nullptr)) {
+      CloseHandle(device);
+      return 2;
+    }
+    refused += out != 0;
+  }
+  CloseHandle(device);
+  return refused == 0 ? 0 : fail(std::to_string(refused) + " ring requests refused");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  auto number = [&](int i) { return argc > i ? static_cast<uint32_t>(std::strtoul(argv[i], nullptr, 0)) : 0u; };
+  if (mode == "stop") {
+    ServiceClient client;
+    if (!client.connect()) return 2;
+    client.call(code_kx_set_control, {0, 0, STOP_SERVICE, 0});
+    return 0;
+  }
+  if (mode == "hold" && argc == 3) return hold(number(2));
+  if (mode == "hammer" && argc == 5) return hammer(number(2), static_cast<int>(number(3)), number(4));
+  if (mode == "flood" && argc == 4) return flood(number(2), static_cast<int>(number(3)));
+  std::fprintf(stderr, "usage: %s stop | hold CARD | hammer CARD N SEED | flood CARD N\n", argv[0]);
+  return 64;
+}
