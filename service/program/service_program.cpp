@@ -65,6 +65,7 @@ ServiceProgram::Exit ServiceProgram::run() {
   status_text("running");
 
   HANDLE both[2] = {stop_event_, channel.request_event()};
+  DWORD last_sweep = GetTickCount();
   for (;;) {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -78,12 +79,15 @@ ServiceProgram::Exit ServiceProgram::run() {
         status_text("stopped by a request of the service's own account");
         break;
       }
-    } else if (woke == WAIT_TIMEOUT) {
-      std::lock_guard lock(manager.lock());
-      manager.sweep_clients();
-    } else {
+    } else if (woke != WAIT_TIMEOUT) {
       status_text("the main loop's wait failed (" + std::to_string(GetLastError()) + "); stopping");
       break;
+    }
+    // However busy the clients keep it, the clients that ended are looked for.
+    if (GetTickCount() - last_sweep >= kSweepMs) {
+      last_sweep = GetTickCount();
+      std::lock_guard lock(manager.lock());
+      manager.sweep_clients();
     }
   }
 
