@@ -5,11 +5,16 @@
 //                                                output pair 0 of CARD, prints its id, waits
 //   quenalto_client_child hammer CARD N SEED     N rounds of open, sets, gets, pairs, close
 //   quenalto_client_child flood CARD N           N ring requests through the kernel driver
+//   quenalto_client_child garbage N SEED         N requests of random codes and words, and
+//                                                random notify words now and then
+//   quenalto_client_child die-in-request         posts a request and ends before its reply
 //
 // Exit code 0 when every answer was as expected, 1 when one was not, 2
 // when the service or the driver could not be reached.
+#include <unistd.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -96,6 +101,83 @@ int flood(uint32_t card, int requests) {
   return refused == 0 ? 0 : fail(std::to_string(refused) + " ring requests refused");
 }
 
+// The protocol's objects, opened as any process could, to misuse them.
+struct RawBlocks {
+  bool open() {
+    HANDLE d = OpenFileMappingA(FILE_MAP_WRITE, FALSE, SERVICE_DATA_BLOCK_NAME);
+    HANDLE n = OpenFileMappingA(FILE_MAP_WRITE, FALSE, SERVICE_NOTIFY_BLOCK_NAME);
+    request = OpenEventA(EVENT_MODIFY_STATE, FALSE, SERVICE_REQUEST_EVENT_NAME);
+    mutex = CreateMutexA(nullptr, FALSE, SERVICE_REQUEST_MUTEX_NAME);
+    if (d) data = static_cast<uint32_t*>(MapViewOfFile(d, FILE_MAP_WRITE, 0, 0, 0));
+    if (n) notify = static_cast<uint32_t*>(MapViewOfFile(n, FILE_MAP_WRITE, 0, 0, 0));
+    return data && notify && request && mutex;
+  }
+  uint32_t* data = nullptr;
+  uint32_t* notify = nullptr;
+  HANDLE request = nullptr;
+  HANDLE mutex = nullptr;
+};
+
+int garbage(int rounds, uint32_t seed) {
+  RawBlocks raw;
+  if (!raw.open()) return 2;
+  std::mt19937 random(seed);
+  const uint32_t number = static_cast<uint32_t>(GetCurrentProcessId()) * 64 + 63;
+  char name[REPLY_EVENT_NAME_BYTES];
+  reply_event_name(number, name);
+  HANDLE reply = CreateEventA(nullptr, TRUE, FALSE, name);
+  for (int round = 0; round < rounds; ++round) {
+    const DWORD got = WaitForSingleObject(raw.mutex, 20000);
+    if (got != WAIT_OBJECT_0 && got != WAIT_ABANDONED) return fail("the request mutex never came");
+    for (uint32_t i = 0; i < SERVICE_DATA_WORDS; ++i)
+      raw.data[i] = random() % 4 == 0 ? random() % 128 : static_cast<uint32_t>(random());
+    std::atomic_ref<uint32_t> pending(raw.notify[0]);
+    if (random() % 8 == 0) {
+      // Notify words no client writes: a stray state, or a reply event nobody made.
+      raw.notify[1] = static_cast<uint32_t>(random());
+      raw.notify[2] = static_cast<uint32_t>(random());
+      uint32_t stray = random() % 2 == 0 ? static_cast<uint32_t>(random()) : REQUEST_POSTED;
+      if (stray == REQUEST_TAKEN) stray = 7;  // the service's own state is not faked here
+      pending.store(stray);
+      SetEvent(raw.request);
+      Sleep(1);
+      if (pending.load() != REQUEST_TAKEN) pending.store(REQUEST_IDLE);
+    } else {
+      ResetEvent(reply);
+      raw.notify[1] = random() % 60;
+      raw.notify[2] = number;
+      pending.store(REQUEST_POSTED, std::memory_order_release);
+      SetEvent(raw.request);
+      WaitForSingleObject(reply, 2000);
+    }
+    for (int i = 0; i < 400 && pending.load() == REQUEST_TAKEN; ++i) Sleep(5);
+    uint32_t posted = REQUEST_POSTED;
+    pending.compare_exchange_strong(posted, REQUEST_IDLE);
+    ReleaseMutex(raw.mutex);
+  }
+  return 0;
+}
+
+// Holds the request mutex, posts a request and ends at once, as a client
+// that crashes inside a request would.
+int die_in_request() {
+  RawBlocks raw;
+  if (!raw.open()) return 2;
+  const uint32_t number = static_cast<uint32_t>(GetCurrentProcessId()) * 64 + 62;
+  char name[REPLY_EVENT_NAME_BYTES];
+  reply_event_name(number, name);
+  CreateEventA(nullptr, TRUE, FALSE, name);
+  WaitForSingleObject(raw.mutex, 20000);
+  raw.data[0] = 0;
+  raw.data[1] = 0;
+  raw.data[2] = control_id(1, BLOCK_FADER, 1);
+  raw.notify[1] = code_kx_get_control;
+  raw.notify[2] = number;
+  std::atomic_ref<uint32_t>(raw.notify[0]).store(REQUEST_POSTED, std::memory_order_release);
+  SetEvent(raw.request);
+  _exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,6 +192,9 @@ int main(int argc, char** argv) {
   if (mode == "hold" && argc == 3) return hold(number(2));
   if (mode == "hammer" && argc == 5) return hammer(number(2), static_cast<int>(number(3)), number(4));
   if (mode == "flood" && argc == 4) return flood(number(2), static_cast<int>(number(3)));
-  std::fprintf(stderr, "usage: %s stop | hold CARD | hammer CARD N SEED | flood CARD N\n", argv[0]);
+  if (mode == "garbage" && argc == 4) return garbage(static_cast<int>(number(2)), number(3));
+  if (mode == "die-in-request") return die_in_request();
+  std::fprintf(stderr, "usage: %s stop | hold CARD | hammer CARD N SEED | flood CARD N | garbage N SEED | die-in-request\n",
+               argv[0]);
   return 64;
 }
