@@ -86,3 +86,122 @@ __attribute__((weak)) BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
 }
 
 }  // extern "C"
+
+namespace {
+
+// The classic frame: 3-pixel dialog frames, 4-pixel sizing frames, 1-pixel
+// borders, 2-pixel client edges, an 18-pixel caption over its 1-pixel line
+// and a 19-pixel menu bar.
+RECT frame_of(DWORD style, BOOL menu, DWORD ex_style) {
+  int side = 0;
+  if (style & WS_THICKFRAME)
+    side = 4;
+  else if ((ex_style & WS_EX_DLGMODALFRAME) || (style & WS_DLGFRAME))
+    side = 3;
+  else if (style & WS_BORDER)
+    side = 1;
+  if (ex_style & WS_EX_CLIENTEDGE) side += 2;
+  if (ex_style & WS_EX_STATICEDGE) side += 1;
+  int top = side;
+  if ((style & WS_CAPTION) == WS_CAPTION) top += 19;
+  if (menu) top += 19;
+  return RECT{side, top, side, side};
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((weak)) BOOL WINAPI AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle) {
+  if (lpRect == nullptr) return k32::fail(ERROR_INVALID_PARAMETER, FALSE);
+  RECT f = frame_of(dwStyle, bMenu, dwExStyle);
+  lpRect->left -= f.left;
+  lpRect->top -= f.top;
+  lpRect->right += f.right;
+  lpRect->bottom += f.bottom;
+  return TRUE;
+}
+
+__attribute__((weak)) BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
+  if (lpRect == nullptr) return k32::fail(ERROR_INVALID_PARAMETER, FALSE);
+  RECT r;
+  {
+    Lock lock;
+    WindowRecord* w = find_window(hWnd);
+    if (w == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    r = w->window_rect;
+    if (!(w->flags & kWindowChild)) {
+      *lpRect = r;
+      return TRUE;
+    }
+  }
+  POINT p{0, 0};
+  ClientToScreen(GetParent(hWnd), &p);
+  *lpRect = RECT{r.left + p.x, r.top + p.y, r.right + p.x, r.bottom + p.y};
+  return TRUE;
+}
+
+__attribute__((weak)) BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
+  if (lpPoint == nullptr) return k32::fail(ERROR_INVALID_PARAMETER, FALSE);
+  for (int steps = 0; steps < 64; ++steps) {
+    RECT r;
+    DWORD style, ex;
+    bool child;
+    HMENU menu;
+    {
+      Lock lock;
+      WindowRecord* w = find_window(hWnd);
+      if (w == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+      r = w->window_rect;
+      style = w->style;
+      ex = w->ex_style;
+      child = (w->flags & kWindowChild) != 0;
+    }
+    menu = child ? nullptr : GetMenu(hWnd);
+    RECT f = frame_of(style, menu != nullptr, ex);
+    lpPoint->x += r.left + f.left;
+    lpPoint->y += r.top + f.top;
+    if (!child) return TRUE;
+    hWnd = GetParent(hWnd);
+  }
+  return FALSE;
+}
+
+}  // extern "C"
+
+extern "C" {
+
+// Moves and sizes the window in the table (the client area is the whole
+// window here) and tells it with WM_MOVE and WM_SIZE.
+__attribute__((weak)) BOOL WINAPI SetWindowPos(HWND hWnd, HWND, int X, int Y, int cx, int cy, UINT uFlags) {
+  RECT r;
+  bool moved = false, sized = false;
+  {
+    Lock lock;
+    WindowRecord* w = find_window(hWnd);
+    if (w == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    r = w->window_rect;
+    if (!(uFlags & SWP_NOMOVE) && (X != r.left || Y != r.top)) {
+      r = RECT{X, Y, X + (r.right - r.left), Y + (r.bottom - r.top)};
+      moved = true;
+    }
+    if (!(uFlags & SWP_NOSIZE) && (cx != r.right - r.left || cy != r.bottom - r.top)) {
+      r.right = r.left + (cx < 0 ? 0 : cx);
+      r.bottom = r.top + (cy < 0 ? 0 : cy);
+      sized = true;
+    }
+    w->window_rect = r;
+    w->client_rect = RECT{0, 0, r.right - r.left, r.bottom - r.top};
+  }
+  if (uFlags & SWP_SHOWWINDOW) ShowWindow(hWnd, SW_SHOWNA);
+  if (uFlags & SWP_HIDEWINDOW) ShowWindow(hWnd, SW_HIDE);
+  if (moved) SendMessageA(hWnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
+  if (sized) SendMessageA(hWnd, WM_SIZE, 0, MAKELPARAM(r.right - r.left, r.bottom - r.top));
+  return TRUE;
+}
+
+__attribute__((weak)) BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL) {
+  return SetWindowPos(hWnd, nullptr, X, Y, nWidth, nHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // extern "C"

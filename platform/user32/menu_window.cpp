@@ -61,6 +61,20 @@ void update_system_menu(HWND hwnd, HMENU menu) {
 
 }  // namespace user32::menus
 
+namespace user32 {
+
+// The class of pop-up menus as they are shown.
+void register_menu_class() {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_SAVEBITS | CS_DBLCLKS | CS_GLOBALCLASS;
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "#32768";
+  RegisterClassExA(&wc);
+}
+
+}  // namespace user32
+
 using namespace user32;
 using namespace user32::menus;
 

@@ -11,6 +11,7 @@
 #include "machine.h"
 #include "menu.h"
 #include "state.h"
+#include "system_classes.h"
 
 namespace user32 {
 namespace {
@@ -146,6 +147,7 @@ extern "C" {
 HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
                             int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
                             LPVOID lpParam) {
+  register_system_classes();
   ProcessState& ps = ProcessState::get();
   WindowClass cls;
   {

@@ -1,0 +1,70 @@
+// What the standard controls share: their state behind the window's first
+// extra word, telling the parent (WM_COMMAND and WM_NOTIFY), the colours the
+// parent chooses (WM_CTLCOLOR...), fonts, and registering a control class.
+#pragma once
+
+#include <windows.h>
+#include <wingdi.h>
+#include <winuser.h>
+
+#include <string>
+
+namespace user32::controls {
+
+// Each control class keeps a pointer to its state in the first extra bytes.
+inline constexpr int kStateExtra = sizeof(void*);
+
+template <class T>
+T* state_of(HWND hwnd) {
+  return reinterpret_cast<T*>(GetWindowLongPtrA(hwnd, 0));
+}
+
+// Makes the state at WM_NCCREATE and frees it at WM_NCDESTROY; between the
+// two the procedure gets its state, never null. Other messages before or
+// after go to DefWindowProcA.
+template <class T, LRESULT (*Proc)(HWND, T&, UINT, WPARAM, LPARAM)>
+LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  T* s = state_of<T>(hwnd);
+  if (msg == WM_NCCREATE && s == nullptr) {
+    s = new T;
+    SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(s));
+  }
+  if (s == nullptr) return DefWindowProcA(hwnd, msg, wp, lp);
+  if (msg == WM_NCDESTROY) {
+    LRESULT r = Proc(hwnd, *s, msg, wp, lp);
+    SetWindowLongPtrA(hwnd, 0, 0);
+    delete s;
+    return r;
+  }
+  return Proc(hwnd, *s, msg, wp, lp);
+}
+
+// Registers a class of the system (CS_GLOBALCLASS) with room for the state.
+void register_class(const char* name, WNDPROC proc, UINT style, int cursor_is_ibeam = 0);
+
+int control_id(HWND hwnd);
+HWND parent_of(HWND hwnd);
+DWORD style_of(HWND hwnd);
+
+// WM_COMMAND to the parent: MAKEWPARAM(id, code), the control in lParam.
+void notify_command(HWND hwnd, int code);
+// WM_NOTIFY to the parent with `header` filled in (hwndFrom, idFrom, code).
+LRESULT notify(HWND hwnd, NMHDR* header, UINT code);
+
+// The brush the parent answers WM_CTLCOLOR... with (after setting the DC's
+// colours); the system's default for the message when it gives none.
+HBRUSH control_brush(HWND hwnd, HDC hdc, UINT ctlcolor_msg);
+
+// The font a control draws with: the one it was given, else the system's.
+HFONT font_or_default(HFONT font);
+
+// The text of a window as the control procedures keep it (the title).
+std::string window_text(HWND hwnd);
+
+// Whether the control has the focus (GetFocus).
+bool has_focus(HWND hwnd);
+
+// The letter after a single '&' in a text, lower-cased; 0 when none.
+char mnemonic_of(const std::string& text);
+
+}  // namespace user32::controls
