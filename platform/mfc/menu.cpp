@@ -1,0 +1,83 @@
+// CMenu over the window manager's menus.
+#include "system_calls.h"
+#include "thread_state.h"
+
+IMPLEMENT_DYNCREATE(CMenu, CObject)
+
+CMenu::~CMenu() { DestroyMenu(); }
+
+__attribute__((noinline)) HMENU CMenu::GetSafeHmenu() const {
+  const CMenu* volatile self = this;
+  return self == nullptr ? nullptr : self->m_hMenu;
+}
+
+CMenu* PASCAL CMenu::FromHandle(HMENU hMenu) {
+  if (hMenu == nullptr) return nullptr;
+  auto& temps = afx::thread_state().temp_menus;
+  auto it = temps.find(hMenu);
+  if (it != temps.end()) return it->second.get();
+  auto* p = new CMenu;
+  p->m_hMenu = hMenu;
+  temps.emplace(hMenu, std::unique_ptr<CMenu, afx::TempDeleter>(p));
+  return p;
+}
+
+void PASCAL CMenu::DeleteTempMap() { afx::thread_state().temp_menus.clear(); }
+
+BOOL CMenu::Attach(HMENU hMenu) {
+  if (hMenu == nullptr || m_hMenu != nullptr) return FALSE;
+  m_hMenu = hMenu;
+  return TRUE;
+}
+
+HMENU CMenu::Detach() {
+  HMENU h = m_hMenu;
+  m_hMenu = nullptr;
+  return h;
+}
+
+BOOL CMenu::CreateMenu() { return Attach(afx_sys::CreateMenu()); }
+BOOL CMenu::CreatePopupMenu() { return Attach(afx_sys::CreatePopupMenu()); }
+BOOL CMenu::LoadMenu(UINT nIDResource) { return LoadMenu(MAKEINTRESOURCEA(nIDResource)); }
+BOOL CMenu::LoadMenu(LPCSTR lpszResourceName) {
+  return Attach(afx_sys::LoadMenuA(AfxGetResourceHandle(), lpszResourceName));
+}
+BOOL CMenu::DestroyMenu() {
+  if (m_hMenu == nullptr) return FALSE;
+  return afx_sys::DestroyMenu(Detach());
+}
+
+UINT CMenu::GetMenuItemCount() const { return static_cast<UINT>(afx_sys::GetMenuItemCount(m_hMenu)); }
+UINT CMenu::GetMenuItemID(int nPos) const { return afx_sys::GetMenuItemID(m_hMenu, nPos); }
+UINT CMenu::GetMenuState(UINT nID, UINT nFlags) const { return afx_sys::GetMenuState(m_hMenu, nID, nFlags); }
+int CMenu::GetMenuString(UINT nIDItem, LPSTR lpString, int nMaxCount, UINT nFlags) const {
+  return afx_sys::GetMenuStringA(m_hMenu, nIDItem, lpString, nMaxCount, nFlags);
+}
+int CMenu::GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const {
+  char buffer[1024];
+  int n = afx_sys::GetMenuStringA(m_hMenu, nIDItem, buffer, sizeof buffer, nFlags);
+  rString = n > 0 ? CString(buffer, n) : CString();
+  return rString.GetLength();
+}
+CMenu* CMenu::GetSubMenu(int nPos) const { return FromHandle(afx_sys::GetSubMenu(m_hMenu, nPos)); }
+
+UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck) {
+  return afx_sys::CheckMenuItem(m_hMenu, nIDCheckItem, nCheck);
+}
+UINT CMenu::EnableMenuItem(UINT nIDEnableItem, UINT nEnable) {
+  return static_cast<UINT>(afx_sys::EnableMenuItem(m_hMenu, nIDEnableItem, nEnable));
+}
+BOOL CMenu::ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCSTR lpszNewItem) {
+  return afx_sys::ModifyMenuA(m_hMenu, nPosition, nFlags, nIDNewItem, lpszNewItem);
+}
+BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, LPCSTR lpszNewItem) {
+  return afx_sys::AppendMenuA(m_hMenu, nFlags, nIDNewItem, lpszNewItem);
+}
+BOOL CMenu::InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCSTR lpszNewItem) {
+  return afx_sys::InsertMenuA(m_hMenu, nPosition, nFlags, nIDNewItem, lpszNewItem);
+}
+BOOL CMenu::RemoveMenu(UINT nPosition, UINT nFlags) { return afx_sys::RemoveMenu(m_hMenu, nPosition, nFlags); }
+BOOL CMenu::DeleteMenu(UINT nPosition, UINT nFlags) { return afx_sys::DeleteMenu(m_hMenu, nPosition, nFlags); }
+BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect) {
+  return afx_sys::TrackPopupMenu(m_hMenu, nFlags, x, y, 0, pWnd ? pWnd->m_hWnd : nullptr, lpRect);
+}

@@ -1,0 +1,12 @@
+// Binding the window manager's calls by name.
+#include "system_calls.h"
+
+#include <dlfcn.h>
+
+namespace afx_sys {
+
+void* find_symbol(const char* name) { return ::dlsym(RTLD_DEFAULT, name); }
+
+bool has(const char* name) { return find_symbol(name) != nullptr; }
+
+}  // namespace afx_sys

@@ -1,0 +1,77 @@
+// Test helpers: one temporary machine for the whole test program (the
+// window table and the registry of a process belong to one machine), and a
+// clean message queue for each test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "afxwin.h"
+#include "machine.h"
+
+namespace mfc_test {
+
+class TempMachine {
+ public:
+  TempMachine() {
+    char pattern[] = "/tmp/mfc-test-XXXXXX";
+    char* dir = ::mkdtemp(pattern);
+    EXPECT_NE(dir, nullptr);
+    root_ = dir;
+    std::ofstream(root_ / "machine.ini") << "[machine]\nclock_rate = 1\n";
+  }
+  ~TempMachine() {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  const std::filesystem::path& root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+inline TempMachine& shared_machine() {
+  static TempMachine* m = [] {
+    auto* t = new TempMachine;
+    machine::set_root(t->root());
+    return t;
+  }();
+  return *m;
+}
+
+// Takes every message waiting for this thread, WM_QUIT included.
+inline void drain_queue() {
+  MSG msg;
+  for (int i = 0; i < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+    if (msg.message != WM_QUIT) DispatchMessageA(&msg);
+  }
+}
+
+// The text of a machine log channel.
+inline std::string read_log(const char* channel) {
+  std::ifstream in(shared_machine().root() / "log" / (std::string(channel) + ".log"));
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every test of the library runs in the shared machine with an empty queue.
+class LibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shared_machine();
+    drain_queue();
+  }
+  void TearDown() override {
+    drain_queue();
+    AfxUnlockTempMaps();
+  }
+};
+
+}  // namespace mfc_test
