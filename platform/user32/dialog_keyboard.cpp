@@ -193,13 +193,8 @@ BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg) {
           {
             bool back = lpMsg->wParam == VK_LEFT || lpMsg->wParam == VK_UP;
             HWND next = GetNextDlgGroupItem(hDlg, control, back);
-            if (next && next != control) {
-              SendMessageA(hDlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
-              // Moving onto a radio button of an auto group checks it.
-              if ((dialog_code(next, nullptr) & DLGC_RADIOBUTTON) &&
-                  (controls::style_of(next) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
-                SendMessageA(next, BM_CLICK, 0, 0);
-            }
+            // A radio button that gets the focus this way clicks itself.
+            if (next && next != control) SendMessageA(hDlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
           }
           return TRUE;
         case VK_RETURN: {

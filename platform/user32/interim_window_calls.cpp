@@ -77,13 +77,6 @@ __attribute__((weak)) BOOL WINAPI InvalidateRect(HWND hWnd, const RECT*, BOOL) {
 
 __attribute__((weak)) BOOL WINAPI UpdateWindow(HWND hWnd) { return IsWindow(hWnd); }
 
-__attribute__((weak)) BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
-  if (lpRect == nullptr) return k32::fail(ERROR_INVALID_PARAMETER, FALSE);
-  if (!IsWindow(hWnd)) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
-  SIZE s = tree::client_size(hWnd);
-  *lpRect = RECT{0, 0, s.cx, s.cy};
-  return TRUE;
-}
 
 }  // extern "C"
 
@@ -119,6 +112,27 @@ __attribute__((weak)) BOOL WINAPI AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyl
   lpRect->top -= f.top;
   lpRect->right += f.right;
   lpRect->bottom += f.bottom;
+  return TRUE;
+}
+
+// The client area is the window less its frame (and its menu bar).
+__attribute__((weak)) BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
+  if (lpRect == nullptr) return k32::fail(ERROR_INVALID_PARAMETER, FALSE);
+  RECT r;
+  DWORD style, ex;
+  bool child;
+  {
+    Lock lock;
+    WindowRecord* w = find_window(hWnd);
+    if (w == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    r = w->window_rect;
+    style = w->style;
+    ex = w->ex_style;
+    child = (w->flags & kWindowChild) != 0;
+  }
+  RECT f = frame_of(style, !child && GetMenu(hWnd) != nullptr, ex);
+  LONG cx = (r.right - r.left) - f.left - f.right, cy = (r.bottom - r.top) - f.top - f.bottom;
+  *lpRect = RECT{0, 0, cx > 0 ? cx : 0, cy > 0 ? cy : 0};
   return TRUE;
 }
 
