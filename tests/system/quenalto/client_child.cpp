@@ -4,7 +4,8 @@
 //   quenalto_client_child hold CARD              registers, takes input pair 0 and
 //                                                output pair 0 of CARD, prints its id, waits
 //   quenalto_client_child hammer CARD N SEED     N rounds of open, sets, gets, pairs, close
-//   quenalto_client_child flood CARD N           N ring requests through the kernel driver
+//   quenalto_client_child flood CARD N MASK      N ring requests through the kernel driver
+//                                                (taking and giving back the output pairs of MASK)
 //   quenalto_client_child garbage N SEED         N requests of random codes and words, and
 //                                                random notify words now and then
 //   quenalto_client_child die-in-request         posts a request and ends before its reply
@@ -75,19 +76,20 @@ int hammer(uint32_t card, int rounds, uint32_t seed) {
       r = client.call(code_kx_start_channels, {id, card, 0, pair, 1, 0}, &ok);
       if (!ok || r[0] != 0) return fail("start refused");
     }
-    if (random() % 4 != 0 && client.close(id) != 1) return fail("close refused");
+    // Now and then a connection is left open, for the process's end to close.
+    if (round % 50 != 49 && client.close(id) != 1) return fail("close refused");
   }
   return 0;
 }
 
-int flood(uint32_t card, int requests) {
+int flood(uint32_t card, int requests, uint32_t pairs) {
   HANDLE device = CreateFileA(DRIVER_DEVICE_PATH, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   if (device == INVALID_HANDLE_VALUE) return 2;
   int refused = 0;
   for (int i = 0; i < requests; ++i) {
     const uint32_t code = i % 3 == 0 ? IOCTL_RING_REQUEST_1 : i % 3 == 1 ? IOCTL_RING_REQUEST_2 : IOCTL_RING_REQUEST_7;
-    const uint32_t in[3] = {card, code == IOCTL_RING_REQUEST_7 ? control_id(0x41, BLOCK_FADER, 1) : 0x10u,
+    const uint32_t in[3] = {card, code == IOCTL_RING_REQUEST_7 ? control_id(0x41, BLOCK_FADER, 1) : pairs,
                             code == IOCTL_RING_REQUEST_7 ? static_cast<uint32_t>(i % 68) : 0u};
     uint32_t out = ~0u;
     DWORD got = 0;
@@ -191,10 +193,10 @@ int main(int argc, char** argv) {
   }
   if (mode == "hold" && argc == 3) return hold(number(2));
   if (mode == "hammer" && argc == 5) return hammer(number(2), static_cast<int>(number(3)), number(4));
-  if (mode == "flood" && argc == 4) return flood(number(2), static_cast<int>(number(3)));
+  if (mode == "flood" && argc == 5) return flood(number(2), static_cast<int>(number(3)), number(4));
   if (mode == "garbage" && argc == 4) return garbage(static_cast<int>(number(2)), number(3));
   if (mode == "die-in-request") return die_in_request();
-  std::fprintf(stderr, "usage: %s stop | hold CARD | hammer CARD N SEED | flood CARD N | garbage N SEED | die-in-request\n",
+  std::fprintf(stderr, "usage: %s stop | hold CARD | hammer CARD N SEED | flood CARD N MASK | garbage N SEED | die-in-request\n",
                argv[0]);
   return 64;
 }

@@ -51,6 +51,8 @@ const Machine kMachines[] = {
       {4, {"quenmira"}, CARD_MIRA_V2, 0, 5}}},
 };
 
+void PrintTo(const Machine& machine, std::ostream* out) { *out << machine.name; }
+
 class ColdStart : public ::testing::TestWithParam<Machine> {};
 
 std::string stored_type(unsigned card) {
