@@ -115,13 +115,13 @@ BOOL CWinThread::PreTranslateMessage(MSG* pMsg) {
   CWnd* pMainWnd = GetMainWnd();
   HWND hWndMain = pMainWnd ? pMainWnd->m_hWnd : nullptr;
   if (CWnd::WalkPreTranslateTree(hWndMain, pMsg)) return TRUE;
-  // A modeless window outside the main window's tree still gets the main
-  // window's accelerators.
-  if (pMainWnd != nullptr && hWndMain != nullptr && pMsg->hwnd != nullptr) {
-    CWnd* target = CWnd::FromHandle(pMsg->hwnd);
-    if (target != nullptr && target->GetTopLevelParent() != pMainWnd) return pMainWnd->PreTranslateMessage(pMsg);
-  }
-  return FALSE;
+  // A window outside the main window's tree (a modeless window of no owner)
+  // still gets the main window's accelerators, last.
+  if (pMainWnd == nullptr || hWndMain == nullptr || pMsg->hwnd == nullptr) return FALSE;
+  int steps = 0;
+  for (HWND h = pMsg->hwnd; h != nullptr && steps < 4096; h = ::GetParent(h), ++steps)
+    if (h == hWndMain) return FALSE;
+  return pMainWnd->PreTranslateMessage(pMsg);
 }
 
 BOOL CWinThread::OnIdle(LONG lCount) {

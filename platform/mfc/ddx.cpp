@@ -29,7 +29,7 @@ HWND CDataExchange::PrepareEditCtrl(int nIDC) {
 void CDataExchange::Fail() {
   if (!m_bSaveAndValidate) AfxThrowUserException();
   if (m_hWndLastControl != nullptr && ::IsWindow(m_hWndLastControl)) {
-    afx_sys::SetFocus(m_hWndLastControl);
+    ::SetFocus(m_hWndLastControl);
     if (m_bEditLastControl) ::SendMessageA(m_hWndLastControl, EM_SETSEL, 0, -1);
   }
   AfxThrowUserException();

@@ -46,14 +46,15 @@ CDialog::CDialog(LPCSTR lpszTemplateName, CWnd* pParentWnd)
 
 CDialog::~CDialog() = default;
 
-BOOL CDialog::CreateDlg(LPCSTR lpszTemplateName, HWND hWndParent) {
-  if (lpszTemplateName == nullptr || m_hWnd != nullptr) {
+BOOL CDialog::CreateDlg(HWND hWndParent) {
+  if ((m_lpszTemplateName == nullptr && m_lpDialogTemplate == nullptr) || m_hWnd != nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   CWnd* previous = afx::hook_window_create(this);
-  HWND hWnd = afx_sys::CreateDialogParamA(AfxGetResourceHandle(), lpszTemplateName, hWndParent,
-                                          reinterpret_cast<afx_sys::DialogProc>(&AfxDlgProc), 0);
+  HWND hWnd = m_lpDialogTemplate != nullptr
+                  ? ::CreateDialogIndirectParamA(AfxGetResourceHandle(), m_lpDialogTemplate, hWndParent, &AfxDlgProc, 0)
+                  : ::CreateDialogParamA(AfxGetResourceHandle(), m_lpszTemplateName, hWndParent, &AfxDlgProc, 0);
   bool attached = afx::unhook_window_create(previous);
   if (hWnd == nullptr) {
     // A dialog destroyed during its creation went through OnNcDestroy.
@@ -76,7 +77,22 @@ BOOL CDialog::Create(LPCSTR lpszTemplateName, CWnd* pParentWnd) {
   m_lpszTemplateName = lpszTemplateName;
   if (pParentWnd == nullptr) pParentWnd = AfxGetMainWnd();
   m_pParentWnd = pParentWnd;
-  return CreateDlg(lpszTemplateName, pParentWnd ? pParentWnd->m_hWnd : nullptr);
+  return CreateDlg(pParentWnd ? pParentWnd->m_hWnd : nullptr);
+}
+
+BOOL CDialog::CreateIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd) {
+  if (lpDialogTemplate == nullptr) return FALSE;
+  m_lpDialogTemplate = lpDialogTemplate;
+  if (pParentWnd == nullptr) pParentWnd = AfxGetMainWnd();
+  m_pParentWnd = pParentWnd;
+  return CreateDlg(pParentWnd ? pParentWnd->m_hWnd : nullptr);
+}
+
+BOOL CDialog::InitModalIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd) {
+  if (lpDialogTemplate == nullptr) return FALSE;
+  m_lpDialogTemplate = lpDialogTemplate;
+  if (pParentWnd != nullptr) m_pParentWnd = pParentWnd;
+  return TRUE;
 }
 
 HWND CDialog::PreModal() {
@@ -89,16 +105,16 @@ HWND CDialog::PreModal() {
 void CDialog::PostModal() {}
 
 INT_PTR CDialog::DoModal() {
-  if (m_lpszTemplateName == nullptr || m_hWnd != nullptr) return -1;
+  if ((m_lpszTemplateName == nullptr && m_lpDialogTemplate == nullptr) || m_hWnd != nullptr) return -1;
   HWND owner = PreModal();
   bool enable_owner = false;
-  if (owner != nullptr && afx_sys::IsWindowEnabled(owner)) {
-    afx_sys::EnableWindow(owner, FALSE);
+  if (owner != nullptr && ::IsWindowEnabled(owner)) {
+    ::EnableWindow(owner, FALSE);
     enable_owner = true;
   }
   m_nModalResult = -1;
   m_nFlags |= WF_CONTINUEMODAL;
-  if (CreateDlg(m_lpszTemplateName, owner)) {
+  if (CreateDlg(owner)) {
     // EndDialog inside OnInitDialog ends the dialog before its loop.
     if (m_nFlags & WF_CONTINUEMODAL) {
       DWORD flags = MLF_SHOWONIDLE;
@@ -109,7 +125,7 @@ INT_PTR CDialog::DoModal() {
                                                                SWP_NOACTIVATE | SWP_NOZORDER);
   }
   m_nFlags &= ~static_cast<UINT>(WF_CONTINUEMODAL | WF_MODALLOOP);
-  if (enable_owner && ::IsWindow(owner)) afx_sys::EnableWindow(owner, TRUE);
+  if (enable_owner && ::IsWindow(owner)) ::EnableWindow(owner, TRUE);
   if (owner != nullptr && ::IsWindow(owner) && m_hWnd != nullptr && afx_sys::GetActiveWindow() == m_hWnd)
     afx_sys::SetActiveWindow(owner);
   if (m_hWnd != nullptr) DestroyWindow();
@@ -119,7 +135,7 @@ INT_PTR CDialog::DoModal() {
 
 void CDialog::EndDialog(int nResult) {
   if (m_nFlags & (WF_MODALLOOP | WF_CONTINUEMODAL)) EndModalLoop(nResult);
-  if (m_hWnd != nullptr) afx_sys::EndDialog(m_hWnd, nResult);
+  if (m_hWnd != nullptr) ::EndDialog(m_hWnd, nResult);
 }
 
 BOOL CDialog::OnInitDialog() {
@@ -158,4 +174,4 @@ void CDialog::GotoDlgCtrl(CWnd* pWndCtrl) {
 }
 void CDialog::SetDefID(UINT nID) { SendMessage(DM_SETDEFID, nID); }
 DWORD CDialog::GetDefID() const { return static_cast<DWORD>(SendMessage(DM_GETDEFID)); }
-void CDialog::MapDialogRect(LPRECT lpRect) const { afx_sys::MapDialogRect(m_hWnd, lpRect); }
+void CDialog::MapDialogRect(LPRECT lpRect) const { ::MapDialogRect(m_hWnd, lpRect); }

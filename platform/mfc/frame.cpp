@@ -20,7 +20,7 @@ const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
 CFrameWnd::CFrameWnd() = default;
 
 CFrameWnd::~CFrameWnd() {
-  if (m_hMenuDefault != nullptr) afx_sys::DestroyMenu(m_hMenuDefault);
+  if (m_hMenuDefault != nullptr) ::DestroyMenu(m_hMenuDefault);
 }
 
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
@@ -35,7 +35,7 @@ BOOL CFrameWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyl
                        CWnd* pParentWnd, LPCSTR lpszMenuName, DWORD dwExStyle, CCreateContext* pContext) {
   HMENU hMenu = nullptr;
   if (lpszMenuName != nullptr) {
-    hMenu = afx_sys::LoadMenuA(AfxGetResourceHandle(), lpszMenuName);
+    hMenu = ::LoadMenuA(AfxGetResourceHandle(), lpszMenuName);
     // A frame without its menu still works; the menu is optional here.
   }
   m_strTitle = lpszWindowName ? lpszWindowName : "";
@@ -47,7 +47,7 @@ BOOL CFrameWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyl
   BOOL ok = CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, x, y, cx, cy,
                      pParentWnd ? pParentWnd->m_hWnd : nullptr, hMenu, pContext);
   if (!ok) {
-    if (hMenu != nullptr) afx_sys::DestroyMenu(hMenu);
+    if (hMenu != nullptr) ::DestroyMenu(hMenu);
     return FALSE;
   }
   m_pCreateContext = nullptr;
@@ -66,7 +66,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
   // The menu resource of the same id, when the program has one.
   LPCSTR menu = MAKEINTRESOURCEA(nIDResource);
   if (!Create(cls, title, dwDefaultStyle, rectDefault, pParentWnd, menu, 0, pContext)) return FALSE;
-  m_hAccelTable = afx_sys::LoadAcceleratorsA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIDResource));
+  m_hAccelTable = ::LoadAcceleratorsA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIDResource));
   if (pContext == nullptr) SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);
   return TRUE;
 }
@@ -164,7 +164,7 @@ void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg) {
   if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && m_hAccelTable != nullptr)
-    return afx_sys::TranslateAcceleratorA(m_hWnd, m_hAccelTable, pMsg) != 0;
+    return ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, pMsg) != 0;
   return FALSE;
 }
 
@@ -220,7 +220,7 @@ void CFrameWnd::OnSetFocus(CWnd* pOldWnd) {
 
 void CFrameWnd::OnInitMenuPopup(CMenu* pMenu, UINT, BOOL bSysMenu) {
   if (bSysMenu || pMenu == nullptr) return;
-  int count = afx_sys::GetMenuItemCount(pMenu->m_hMenu);
+  int count = ::GetMenuItemCount(pMenu->m_hMenu);
   if (count <= 0) return;
   CCmdUI state;
   state.m_pMenu = pMenu;
@@ -240,7 +240,7 @@ void CFrameWnd::OnInitMenuPopup(CMenu* pMenu, UINT, BOOL bSysMenu) {
       state.DoUpdate(this, m_bAutoMenuEnable && state.m_nID < 0xF000);
     }
     // An update handler may have added or removed items.
-    int now = afx_sys::GetMenuItemCount(pMenu->m_hMenu);
+    int now = ::GetMenuItemCount(pMenu->m_hMenu);
     if (now < 0) return;
     UINT n = static_cast<UINT>(now);
     if (n < state.m_nIndexMax) {

@@ -36,48 +36,48 @@ HMENU CMenu::Detach() {
   return h;
 }
 
-BOOL CMenu::CreateMenu() { return Attach(afx_sys::CreateMenu()); }
-BOOL CMenu::CreatePopupMenu() { return Attach(afx_sys::CreatePopupMenu()); }
+BOOL CMenu::CreateMenu() { return Attach(::CreateMenu()); }
+BOOL CMenu::CreatePopupMenu() { return Attach(::CreatePopupMenu()); }
 BOOL CMenu::LoadMenu(UINT nIDResource) { return LoadMenu(MAKEINTRESOURCEA(nIDResource)); }
 BOOL CMenu::LoadMenu(LPCSTR lpszResourceName) {
-  return Attach(afx_sys::LoadMenuA(AfxGetResourceHandle(), lpszResourceName));
+  return Attach(::LoadMenuA(AfxGetResourceHandle(), lpszResourceName));
 }
 BOOL CMenu::DestroyMenu() {
   if (m_hMenu == nullptr) return FALSE;
-  return afx_sys::DestroyMenu(Detach());
+  return ::DestroyMenu(Detach());
 }
 
-UINT CMenu::GetMenuItemCount() const { return static_cast<UINT>(afx_sys::GetMenuItemCount(m_hMenu)); }
-UINT CMenu::GetMenuItemID(int nPos) const { return afx_sys::GetMenuItemID(m_hMenu, nPos); }
-UINT CMenu::GetMenuState(UINT nID, UINT nFlags) const { return afx_sys::GetMenuState(m_hMenu, nID, nFlags); }
+UINT CMenu::GetMenuItemCount() const { return static_cast<UINT>(::GetMenuItemCount(m_hMenu)); }
+UINT CMenu::GetMenuItemID(int nPos) const { return ::GetMenuItemID(m_hMenu, nPos); }
+UINT CMenu::GetMenuState(UINT nID, UINT nFlags) const { return ::GetMenuState(m_hMenu, nID, nFlags); }
 int CMenu::GetMenuString(UINT nIDItem, LPSTR lpString, int nMaxCount, UINT nFlags) const {
-  return afx_sys::GetMenuStringA(m_hMenu, nIDItem, lpString, nMaxCount, nFlags);
+  return ::GetMenuStringA(m_hMenu, nIDItem, lpString, nMaxCount, nFlags);
 }
 int CMenu::GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const {
   char buffer[1024];
-  int n = afx_sys::GetMenuStringA(m_hMenu, nIDItem, buffer, sizeof buffer, nFlags);
+  int n = ::GetMenuStringA(m_hMenu, nIDItem, buffer, sizeof buffer, nFlags);
   rString = n > 0 ? CString(buffer, n) : CString();
   return rString.GetLength();
 }
-CMenu* CMenu::GetSubMenu(int nPos) const { return FromHandle(afx_sys::GetSubMenu(m_hMenu, nPos)); }
+CMenu* CMenu::GetSubMenu(int nPos) const { return FromHandle(::GetSubMenu(m_hMenu, nPos)); }
 
 UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck) {
-  return afx_sys::CheckMenuItem(m_hMenu, nIDCheckItem, nCheck);
+  return ::CheckMenuItem(m_hMenu, nIDCheckItem, nCheck);
 }
 UINT CMenu::EnableMenuItem(UINT nIDEnableItem, UINT nEnable) {
-  return static_cast<UINT>(afx_sys::EnableMenuItem(m_hMenu, nIDEnableItem, nEnable));
+  return static_cast<UINT>(::EnableMenuItem(m_hMenu, nIDEnableItem, nEnable));
 }
 BOOL CMenu::ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCSTR lpszNewItem) {
-  return afx_sys::ModifyMenuA(m_hMenu, nPosition, nFlags, nIDNewItem, lpszNewItem);
+  return ::ModifyMenuA(m_hMenu, nPosition, nFlags, nIDNewItem, lpszNewItem);
 }
 BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, LPCSTR lpszNewItem) {
-  return afx_sys::AppendMenuA(m_hMenu, nFlags, nIDNewItem, lpszNewItem);
+  return ::AppendMenuA(m_hMenu, nFlags, nIDNewItem, lpszNewItem);
 }
 BOOL CMenu::InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCSTR lpszNewItem) {
-  return afx_sys::InsertMenuA(m_hMenu, nPosition, nFlags, nIDNewItem, lpszNewItem);
+  return ::InsertMenuA(m_hMenu, nPosition, nFlags, nIDNewItem, lpszNewItem);
 }
-BOOL CMenu::RemoveMenu(UINT nPosition, UINT nFlags) { return afx_sys::RemoveMenu(m_hMenu, nPosition, nFlags); }
-BOOL CMenu::DeleteMenu(UINT nPosition, UINT nFlags) { return afx_sys::DeleteMenu(m_hMenu, nPosition, nFlags); }
+BOOL CMenu::RemoveMenu(UINT nPosition, UINT nFlags) { return ::RemoveMenu(m_hMenu, nPosition, nFlags); }
+BOOL CMenu::DeleteMenu(UINT nPosition, UINT nFlags) { return ::DeleteMenu(m_hMenu, nPosition, nFlags); }
 BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect) {
   return afx_sys::TrackPopupMenu(m_hMenu, nFlags, x, y, 0, pWnd ? pWnd->m_hWnd : nullptr, lpRect);
 }

@@ -152,8 +152,8 @@ BOOL CFormView::Create(LPCSTR, LPCSTR, DWORD dwRequestedStyle, const RECT& rect,
     return FALSE;
   }
   CWnd* previous = afx::hook_window_create(this);
-  HWND hWnd = afx_sys::CreateDialogParamA(AfxGetResourceHandle(), m_lpszTemplateName, pParentWnd->m_hWnd,
-                                          reinterpret_cast<afx_sys::DialogProc>(&AfxDlgProc), 0);
+  HWND hWnd = ::CreateDialogParamA(AfxGetResourceHandle(), m_lpszTemplateName, pParentWnd->m_hWnd,
+                                          &AfxDlgProc, 0);
   bool attached = afx::unhook_window_create(previous);
   m_pCreateContext = nullptr;
   if (hWnd == nullptr) {
@@ -193,7 +193,7 @@ BOOL CFormView::PreTranslateMessage(MSG* pMsg) {
 
 void CFormView::OnSetFocus(CWnd* pOldWnd) {
   if (m_hWndFocus != nullptr && ::IsWindow(m_hWndFocus) && m_hWndFocus != m_hWnd) {
-    afx_sys::SetFocus(m_hWndFocus);
+    ::SetFocus(m_hWndFocus);
     return;
   }
   CScrollView::OnSetFocus(pOldWnd);

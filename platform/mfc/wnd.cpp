@@ -114,7 +114,7 @@ BOOL CWnd::SubclassWindow(HWND hWnd) {
 
 BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
   if (pParent == nullptr || pParent->m_hWnd == nullptr) return FALSE;
-  HWND hWndControl = afx_sys::GetDlgItem(pParent->m_hWnd, static_cast<int>(nID));
+  HWND hWndControl = ::GetDlgItem(pParent->m_hWnd, static_cast<int>(nID));
   return hWndControl != nullptr && SubclassWindow(hWndControl);
 }
 
@@ -217,7 +217,8 @@ LRESULT CWnd::Default() {
 const MSG* PASCAL CWnd::GetCurrentMessage() { return &afx::thread_state().current; }
 
 BOOL PASCAL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg) {
-  for (HWND hWnd = pMsg->hwnd; hWnd != nullptr; hWnd = ::GetParent(hWnd)) {
+  int steps = 0;
+  for (HWND hWnd = pMsg->hwnd; hWnd != nullptr && steps < 4096; hWnd = ::GetParent(hWnd), ++steps) {
     if (CWnd* pWnd = FromHandlePermanent(hWnd)) {
       if (pWnd->PreTranslateMessage(pMsg)) return TRUE;
     }
@@ -300,7 +301,7 @@ BOOL CWnd::DestroyWindow() {
 void CWnd::CalcWindowRect(LPRECT lpClientRect, UINT nAdjustType) {
   DWORD exStyle = GetExStyle();
   if (nAdjustType == adjustBorder) exStyle &= ~static_cast<DWORD>(WS_EX_CLIENTEDGE);
-  afx_sys::AdjustWindowRectEx(lpClientRect, GetStyle(), FALSE, exStyle);
+  ::AdjustWindowRectEx(lpClientRect, GetStyle(), FALSE, exStyle);
 }
 
 void CWnd::OnNcDestroy() {

@@ -24,7 +24,7 @@ static BOOL modify_style(HWND hWnd, int index, DWORD remove, DWORD add, UINT fla
   if (style == changed) return FALSE;
   ::SetWindowLongA(hWnd, index, static_cast<LONG>(changed));
   if (flags != 0)
-    afx_sys::SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
+    ::SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
   return TRUE;
 }
 
@@ -112,7 +112,7 @@ CFont* CWnd::GetFont() const {
 // ---- size and position ----
 
 void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
-  afx_sys::MoveWindow(m_hWnd, x, y, nWidth, nHeight, bRepaint);
+  ::MoveWindow(m_hWnd, x, y, nWidth, nHeight, bRepaint);
 }
 
 void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint) {
@@ -120,22 +120,22 @@ void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint) {
 }
 
 BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags) {
-  return afx_sys::SetWindowPos(m_hWnd, hwnd_of(pWndInsertAfter), x, y, cx, cy, nFlags);
+  return ::SetWindowPos(m_hWnd, hwnd_of(pWndInsertAfter), x, y, cx, cy, nFlags);
 }
 
 void CWnd::GetWindowRect(LPRECT lpRect) const {
-  if (!afx_sys::GetWindowRect(m_hWnd, lpRect)) *lpRect = RECT{0, 0, 0, 0};
+  if (!::GetWindowRect(m_hWnd, lpRect)) *lpRect = RECT{0, 0, 0, 0};
 }
 
 void CWnd::GetClientRect(LPRECT lpRect) const {
-  if (!afx_sys::GetClientRect(m_hWnd, lpRect)) *lpRect = RECT{0, 0, 0, 0};
+  if (!::GetClientRect(m_hWnd, lpRect)) *lpRect = RECT{0, 0, 0, 0};
 }
 
-void CWnd::ClientToScreen(LPPOINT lpPoint) const { afx_sys::ClientToScreen(m_hWnd, lpPoint); }
+void CWnd::ClientToScreen(LPPOINT lpPoint) const { ::ClientToScreen(m_hWnd, lpPoint); }
 
 void CWnd::ClientToScreen(LPRECT lpRect) const {
-  afx_sys::ClientToScreen(m_hWnd, reinterpret_cast<LPPOINT>(&lpRect->left));
-  afx_sys::ClientToScreen(m_hWnd, reinterpret_cast<LPPOINT>(&lpRect->right));
+  ::ClientToScreen(m_hWnd, reinterpret_cast<LPPOINT>(&lpRect->left));
+  ::ClientToScreen(m_hWnd, reinterpret_cast<LPPOINT>(&lpRect->right));
 }
 
 void CWnd::ScreenToClient(LPPOINT lpPoint) const { afx_sys::ScreenToClient(m_hWnd, lpPoint); }
@@ -152,7 +152,7 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner) {
   HWND hWndCenter = hwnd_of(pAlternateOwner);
   if (hWndCenter == nullptr) hWndCenter = (GetStyle() & WS_CHILD) ? ::GetParent(m_hWnd) : hwnd_of(GetOwner());
   // Centred on that window, or on the screen when there is none.
-  if (hWndCenter == nullptr || !afx_sys::GetWindowRect(hWndCenter, &around))
+  if (hWndCenter == nullptr || !::GetWindowRect(hWndCenter, &around))
     around = CRect(0, 0, afx_sys::GetSystemMetrics(0 /* SM_CXSCREEN */), afx_sys::GetSystemMetrics(1));
   int x = around.left + (around.Width() - mine.Width()) / 2;
   int y = around.top + (around.Height() - mine.Height()) / 2;
@@ -173,13 +173,13 @@ CDC* CWnd::GetWindowDC() { return CDC::FromHandle(afx_sys::GetWindowDC(m_hWnd));
 
 int CWnd::ReleaseDC(CDC* pDC) { return pDC ? afx_sys::ReleaseDC(m_hWnd, pDC->m_hDC) : 0; }
 
-void CWnd::UpdateWindow() { afx_sys::UpdateWindow(m_hWnd); }
+void CWnd::UpdateWindow() { ::UpdateWindow(m_hWnd); }
 
 void CWnd::SetRedraw(BOOL bRedraw) { SendMessage(WM_SETREDRAW, bRedraw); }
 
-void CWnd::Invalidate(BOOL bErase) { afx_sys::InvalidateRect(m_hWnd, nullptr, bErase); }
+void CWnd::Invalidate(BOOL bErase) { ::InvalidateRect(m_hWnd, nullptr, bErase); }
 
-void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) { afx_sys::InvalidateRect(m_hWnd, lpRect, bErase); }
+void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) { ::InvalidateRect(m_hWnd, lpRect, bErase); }
 
 void CWnd::ValidateRect(LPCRECT lpRect) { afx_sys::ValidateRect(m_hWnd, lpRect); }
 
@@ -189,10 +189,10 @@ BOOL CWnd::ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }
 BOOL CWnd::IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
 BOOL CWnd::IsIconic() const { return afx_sys::IsIconic(m_hWnd); }
 BOOL CWnd::IsZoomed() const { return afx_sys::IsZoomed(m_hWnd); }
-BOOL CWnd::EnableWindow(BOOL bEnable) { return afx_sys::EnableWindow(m_hWnd, bEnable); }
-BOOL CWnd::IsWindowEnabled() const { return afx_sys::IsWindowEnabled(m_hWnd); }
-CWnd* CWnd::SetFocus() { return FromHandle(afx_sys::SetFocus(m_hWnd)); }
-CWnd* PASCAL CWnd::GetFocus() { return FromHandle(afx_sys::GetFocus()); }
+BOOL CWnd::EnableWindow(BOOL bEnable) { return ::EnableWindow(m_hWnd, bEnable); }
+BOOL CWnd::IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
+CWnd* CWnd::SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
+CWnd* PASCAL CWnd::GetFocus() { return FromHandle(::GetFocus()); }
 CWnd* CWnd::SetActiveWindow() { return FromHandle(afx_sys::SetActiveWindow(m_hWnd)); }
 CWnd* PASCAL CWnd::GetActiveWindow() { return FromHandle(afx_sys::GetActiveWindow()); }
 BOOL CWnd::SetForegroundWindow() { return ::SetForegroundWindow(m_hWnd); }
@@ -277,28 +277,20 @@ int CWnd::SetDlgCtrlID(int nID) { return static_cast<int>(::SetWindowLongPtrA(m_
 
 // ---- dialog items ----
 
-// A child by id: through the dialog manager, or else among the attached
-// windows whose parent this is.
-static HWND dlg_item(HWND hWnd, int nID) {
-  if (hWnd == nullptr) return nullptr;
-  if (afx_sys::has("GetDlgItem")) return afx_sys::GetDlgItem(hWnd, nID);
-  for (HWND child : children_of(hWnd))
-    if (::GetWindowLongPtrA(child, GWLP_ID) == nID) return child;
-  return nullptr;
-}
+static HWND dlg_item(HWND hWnd, int nID) { return hWnd ? ::GetDlgItem(hWnd, nID) : nullptr; }
 
 CWnd* CWnd::GetDlgItem(int nID) const { return FromHandle(dlg_item(m_hWnd, nID)); }
 
 void CWnd::GetDlgItem(int nID, HWND* phWnd) const { *phWnd = dlg_item(m_hWnd, nID); }
 
 UINT CWnd::GetDlgItemInt(int nID, BOOL* lpTrans, BOOL bSigned) const {
-  return afx_sys::GetDlgItemInt(m_hWnd, nID, lpTrans, bSigned);
+  return ::GetDlgItemInt(m_hWnd, nID, lpTrans, bSigned);
 }
 
-void CWnd::SetDlgItemInt(int nID, UINT nValue, BOOL bSigned) { afx_sys::SetDlgItemInt(m_hWnd, nID, nValue, bSigned); }
+void CWnd::SetDlgItemInt(int nID, UINT nValue, BOOL bSigned) { ::SetDlgItemInt(m_hWnd, nID, nValue, bSigned); }
 
 int CWnd::GetDlgItemText(int nID, LPSTR lpStr, int nMaxCount) const {
-  return static_cast<int>(afx_sys::GetDlgItemTextA(m_hWnd, nID, lpStr, nMaxCount));
+  return static_cast<int>(::GetDlgItemTextA(m_hWnd, nID, lpStr, nMaxCount));
 }
 
 int CWnd::GetDlgItemText(int nID, CString& rString) const {
@@ -307,14 +299,14 @@ int CWnd::GetDlgItemText(int nID, CString& rString) const {
   return rString.GetLength();
 }
 
-void CWnd::SetDlgItemText(int nID, LPCSTR lpszString) { afx_sys::SetDlgItemTextA(m_hWnd, nID, lpszString); }
+void CWnd::SetDlgItemText(int nID, LPCSTR lpszString) { ::SetDlgItemTextA(m_hWnd, nID, lpszString); }
 
-void CWnd::CheckDlgButton(int nIDButton, UINT nCheck) { afx_sys::CheckDlgButton(m_hWnd, nIDButton, nCheck); }
+void CWnd::CheckDlgButton(int nIDButton, UINT nCheck) { ::CheckDlgButton(m_hWnd, nIDButton, nCheck); }
 
-UINT CWnd::IsDlgButtonChecked(int nIDButton) const { return afx_sys::IsDlgButtonChecked(m_hWnd, nIDButton); }
+UINT CWnd::IsDlgButtonChecked(int nIDButton) const { return ::IsDlgButtonChecked(m_hWnd, nIDButton); }
 
 void CWnd::CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton) {
-  afx_sys::CheckRadioButton(m_hWnd, nIDFirstButton, nIDLastButton, nIDCheckButton);
+  ::CheckRadioButton(m_hWnd, nIDFirstButton, nIDLastButton, nIDCheckButton);
 }
 
 int CWnd::GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton) {
@@ -330,24 +322,24 @@ LRESULT CWnd::SendDlgItemMessage(int nID, UINT message, WPARAM wParam, LPARAM lP
 }
 
 CWnd* CWnd::GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious) const {
-  return FromHandle(afx_sys::GetNextDlgTabItem(m_hWnd, hwnd_of(pWndCtl), bPrevious));
+  return FromHandle(::GetNextDlgTabItem(m_hWnd, hwnd_of(pWndCtl), bPrevious));
 }
 
 CWnd* CWnd::GetNextDlgGroupItem(CWnd* pWndCtl, BOOL bPrevious) const {
-  return FromHandle(afx_sys::GetNextDlgGroupItem(m_hWnd, hwnd_of(pWndCtl), bPrevious));
+  return FromHandle(::GetNextDlgGroupItem(m_hWnd, hwnd_of(pWndCtl), bPrevious));
 }
 
-BOOL CWnd::IsDialogMessage(LPMSG lpMsg) { return afx_sys::IsDialogMessageA(m_hWnd, lpMsg); }
+BOOL CWnd::IsDialogMessage(LPMSG lpMsg) { return ::IsDialogMessageA(m_hWnd, lpMsg); }
 
 // ---- menus ----
 
-CMenu* CWnd::GetMenu() const { return CMenu::FromHandle(afx_sys::GetMenu(m_hWnd)); }
+CMenu* CWnd::GetMenu() const { return CMenu::FromHandle(::GetMenu(m_hWnd)); }
 
-BOOL CWnd::SetMenu(CMenu* pMenu) { return afx_sys::SetMenu(m_hWnd, pMenu ? pMenu->m_hMenu : nullptr); }
+BOOL CWnd::SetMenu(CMenu* pMenu) { return ::SetMenu(m_hWnd, pMenu ? pMenu->m_hMenu : nullptr); }
 
-void CWnd::DrawMenuBar() { afx_sys::DrawMenuBar(m_hWnd); }
+void CWnd::DrawMenuBar() { ::DrawMenuBar(m_hWnd); }
 
-CMenu* CWnd::GetSystemMenu(BOOL bRevert) const { return CMenu::FromHandle(afx_sys::GetSystemMenu(m_hWnd, bRevert)); }
+CMenu* CWnd::GetSystemMenu(BOOL bRevert) const { return CMenu::FromHandle(::GetSystemMenu(m_hWnd, bRevert)); }
 
 // ---- timers, icons, message boxes, scroll bars ----
 
@@ -368,16 +360,16 @@ int CWnd::MessageBox(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) {
   return ::MessageBoxA(m_hWnd, lpszText, lpszCaption, nType);
 }
 
-int CWnd::GetScrollPos(int nBar) const { return afx_sys::GetScrollPos(m_hWnd, nBar); }
+int CWnd::GetScrollPos(int nBar) const { return ::GetScrollPos(m_hWnd, nBar); }
 
-int CWnd::SetScrollPos(int nBar, int nPos, BOOL bRedraw) { return afx_sys::SetScrollPos(m_hWnd, nBar, nPos, bRedraw); }
+int CWnd::SetScrollPos(int nBar, int nPos, BOOL bRedraw) { return ::SetScrollPos(m_hWnd, nBar, nPos, bRedraw); }
 
 void CWnd::GetScrollRange(int nBar, LPINT lpMinPos, LPINT lpMaxPos) const {
-  if (!afx_sys::GetScrollRange(m_hWnd, nBar, lpMinPos, lpMaxPos)) *lpMinPos = *lpMaxPos = 0;
+  if (!::GetScrollRange(m_hWnd, nBar, lpMinPos, lpMaxPos)) *lpMinPos = *lpMaxPos = 0;
 }
 
 void CWnd::SetScrollRange(int nBar, int nMinPos, int nMaxPos, BOOL bRedraw) {
-  afx_sys::SetScrollRange(m_hWnd, nBar, nMinPos, nMaxPos, bRedraw);
+  ::SetScrollRange(m_hWnd, nBar, nMinPos, nMaxPos, bRedraw);
 }
 
 void CWnd::ShowScrollBar(UINT nBar, BOOL bShow) { afx_sys::ShowScrollBar(m_hWnd, static_cast<int>(nBar), bShow); }

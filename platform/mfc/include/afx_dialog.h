@@ -15,6 +15,10 @@ class CDialog : public CWnd {
   // parent makes the application's main window the owner.
   virtual BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
   virtual BOOL Create(LPCSTR lpszTemplateName, CWnd* pParentWnd = nullptr);
+  // The same from a template in memory.
+  virtual BOOL CreateIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd = nullptr);
+  // Makes DoModal run the template in memory.
+  BOOL InitModalIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd = nullptr);
 
   // Runs the dialog with its owner disabled; the thread's other windows keep
   // getting their messages. Returns what EndDialog was given, or -1 when
@@ -41,6 +45,7 @@ class CDialog : public CWnd {
   void MapDialogRect(LPRECT lpRect) const;
 
   LPCSTR m_lpszTemplateName = nullptr;
+  LPCDLGTEMPLATE m_lpDialogTemplate = nullptr;
   UINT m_nIDHelp = 0;
   CWnd* m_pParentWnd = nullptr;
 
@@ -49,9 +54,9 @@ class CDialog : public CWnd {
   // DoModal disabled it.
   HWND PreModal();
   void PostModal();
-  // Creates the dialog window from the template; the object is attached to
-  // it before its first message.
-  BOOL CreateDlg(LPCSTR lpszTemplateName, HWND hWndParent);
+  // Creates the dialog window from the template (the one in memory first);
+  // the object is attached to it before its first message.
+  BOOL CreateDlg(HWND hWndParent);
 
   HWND m_hWndTop = nullptr;
 
