@@ -105,15 +105,20 @@ uint32_t CardObject::release(uint32_t client, uint32_t inputs, uint32_t outputs)
   return 0;
 }
 
+// A stream command for pairs the card does not have would reach the DSP as
+// a message it cannot take: refused like a mask too wide for an allocation.
 uint32_t CardObject::start(uint32_t inputs, uint32_t outputs, uint32_t flag1, uint32_t flag2) {
+  if (!masks_fit(inputs, outputs)) return HM_BAD_DEVICE_ID_ERROR;
   return generator_.stream_command(StreamCommand::Start, inputs, outputs, flag1 & 0xFF, flag2 != 0 ? 1 : 0);
 }
 
 uint32_t CardObject::stop(uint32_t inputs, uint32_t outputs) {
+  if (!masks_fit(inputs, outputs)) return HM_BAD_DEVICE_ID_ERROR;
   return generator_.stream_command(StreamCommand::Stop, inputs, outputs);
 }
 
 uint32_t CardObject::pause(uint32_t inputs, uint32_t outputs) {
+  if (!masks_fit(inputs, outputs)) return HM_BAD_DEVICE_ID_ERROR;
   return generator_.stream_command(StreamCommand::Pause, inputs, outputs);
 }
 

@@ -61,9 +61,10 @@ class CardObject {
   uint32_t pair_name(uint32_t pair, bool input, std::string& name) const;
   uint32_t allocate(uint32_t client, uint32_t callback, uint32_t inputs, uint32_t outputs);  // 0, 45, 47, 50
   uint32_t release(uint32_t client, uint32_t inputs, uint32_t outputs);                      // 0, 45, 52
-  uint32_t start(uint32_t inputs, uint32_t outputs, uint32_t flag1, uint32_t flag2);         // 0 or 11
-  uint32_t stop(uint32_t inputs, uint32_t outputs);                                          // 0 or 11
-  uint32_t pause(uint32_t inputs, uint32_t outputs);                                         // 0
+  // 45 for a mask wider than the card's pairs, like an allocation.
+  uint32_t start(uint32_t inputs, uint32_t outputs, uint32_t flag1, uint32_t flag2);         // 0, 11 or 45
+  uint32_t stop(uint32_t inputs, uint32_t outputs);                                          // 0, 11 or 45
+  uint32_t pause(uint32_t inputs, uint32_t outputs);                                         // 0 or 45
   // Stops every pair the client holds; `release` also gives them up.
   void stop_all_of_client(uint32_t client, bool release);
   const std::list<Allocation>& allocations() const { return allocations_; }
