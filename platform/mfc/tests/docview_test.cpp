@@ -1,0 +1,223 @@
+// Documents, views and frames made by a single-document template: command
+// routing (view, document, frame, application), menu updates through
+// CCmdUI, the view filling the frame, and the order things go at the end.
+#include <string>
+#include <vector>
+
+#include "afxext.h"
+#include "fixture.h"
+
+namespace {
+
+using mfc_test::LibraryTest;
+
+std::vector<std::string> g_log;
+
+constexpr UINT kCard1 = 32772, kOnTop = 32781, kBoth = 32790, kUnhandled = 40000, kDocOnly = 32791;
+
+class CPanelDoc : public CDocument {
+  DECLARE_DYNCREATE(CPanelDoc)
+ public:
+  ~CPanelDoc() override { g_log.push_back("doc deleted"); }
+  BOOL OnNewDocument() override {
+    g_log.push_back("new document");
+    return CDocument::OnNewDocument();
+  }
+  afx_msg void OnDocOnly() { g_log.push_back("doc command"); }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CPanelDoc, CDocument)
+BEGIN_MESSAGE_MAP(CPanelDoc, CDocument)
+  ON_COMMAND(kDocOnly, OnDocOnly)
+END_MESSAGE_MAP()
+
+class CPanelView : public CScrollView {
+  DECLARE_DYNCREATE(CPanelView)
+ public:
+  ~CPanelView() override { g_log.push_back("view deleted"); }
+  void OnDraw(CDC*) override {}
+  void OnInitialUpdate() override {
+    g_log.push_back("initial update");
+    SetScrollSizes(MM_TEXT, CSize(736, 376));
+    CScrollView::OnInitialUpdate();
+  }
+  afx_msg void OnCard1() { g_log.push_back("view card 1"); }
+  afx_msg void OnUpdateCard1(CCmdUI* ui) {
+    ui->SetText("&1: Quen Alto");
+    ui->Enable(FALSE);
+  }
+  afx_msg void OnBoth() { g_log.push_back("view both"); }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CPanelView, CScrollView)
+BEGIN_MESSAGE_MAP(CPanelView, CScrollView)
+  ON_COMMAND(kCard1, OnCard1)
+  ON_UPDATE_COMMAND_UI(kCard1, OnUpdateCard1)
+  ON_COMMAND(kBoth, OnBoth)
+END_MESSAGE_MAP()
+
+class CMainFrame : public CFrameWnd {
+  DECLARE_DYNCREATE(CMainFrame)
+ public:
+  BOOL m_topmost = FALSE;
+  ~CMainFrame() override { g_log.push_back("frame deleted"); }
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+    cs.style = 0x008A0000;  // WS_BORDER | WS_SYSMENU | WS_MINIMIZEBOX
+    cs.cx = 746;
+    cs.cy = 595;
+    return CFrameWnd::PreCreateWindow(cs);
+  }
+  afx_msg void OnOnTop() {
+    m_topmost = !m_topmost;
+    g_log.push_back("frame on top");
+  }
+  afx_msg void OnUpdateOnTop(CCmdUI* ui) { ui->SetCheck(m_topmost); }
+  afx_msg void OnBoth() { g_log.push_back("frame both"); }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+  ON_COMMAND(kOnTop, OnOnTop)
+  ON_UPDATE_COMMAND_UI(kOnTop, OnUpdateOnTop)
+  ON_COMMAND(kBoth, OnBoth)
+END_MESSAGE_MAP()
+
+class CPanelApp : public CWinApp {
+ public:
+  CPanelApp() : CWinApp("Nova") {}
+  afx_msg void OnAppAbout() { g_log.push_back("app about"); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CPanelApp, CWinApp)
+  ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+  ON_COMMAND(ID_FILE_NEW, CWinApp::OnFileNew)
+END_MESSAGE_MAP()
+
+CString menu_text(const CMenu& menu, UINT position) {
+  CString text;
+  menu.GetMenuString(position, text, MF_BYPOSITION);
+  return text;
+}
+
+class DocView : public LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    g_log.clear();
+    app_.AddDocTemplate(new CSingleDocTemplate(128, RUNTIME_CLASS(CPanelDoc), RUNTIME_CLASS(CMainFrame),
+                                               RUNTIME_CLASS(CPanelView)));
+    CCommandLineInfo info;
+    app_.ParseCommandLine(info);
+    ASSERT_TRUE(app_.ProcessShellCommand(info));
+    frame_ = dynamic_cast<CMainFrame*>(app_.m_pMainWnd);
+    ASSERT_NE(frame_, nullptr);
+  }
+  void TearDown() override {
+    if (app_.m_pMainWnd) app_.m_pMainWnd->DestroyWindow();
+    LibraryTest::TearDown();
+  }
+  void command(UINT id) { frame_->SendMessage(WM_COMMAND, id, 0); }
+
+  CPanelApp app_;
+  CMainFrame* frame_ = nullptr;
+};
+
+TEST_F(DocView, TheShellCommandMakesDocumentFrameAndView) {
+  const std::vector<std::string> want = {"new document", "initial update"};
+  EXPECT_EQ(g_log, want);
+  auto* view = dynamic_cast<CPanelView*>(frame_->GetActiveView());
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->GetDocument()->IsKindOf(RUNTIME_CLASS(CPanelDoc)));
+  EXPECT_EQ(frame_->GetActiveDocument(), view->GetDocument());
+  EXPECT_EQ(view->GetParentFrame(), frame_);
+  EXPECT_EQ(view->GetDlgCtrlID(), AFX_IDW_PANE_FIRST);
+  EXPECT_TRUE(view->GetExStyle() & WS_EX_CLIENTEDGE) << "a bordered view gets the sunken edge";
+  EXPECT_FALSE(frame_->GetStyle() & FWS_ADDTOTITLE) << "the frame's own style replaced the default";
+  EXPECT_TRUE(frame_->IsWindowVisible());
+  CRect frame_client, view_rect;
+  frame_->GetClientRect(&frame_client);
+  view->GetWindowRect(&view_rect);
+  EXPECT_EQ(view_rect.Size(), frame_client.Size()) << "the view fills the frame";
+  POSITION pos = view->GetDocument()->GetFirstViewPosition();
+  EXPECT_EQ(view->GetDocument()->GetNextView(pos), view);
+  EXPECT_EQ(pos, nullptr);
+}
+
+TEST_F(DocView, CommandsGoToTheViewDocumentFrameAndApplicationInTurn) {
+  command(kBoth);         // the view and the frame have it: the view comes first
+  command(kDocOnly);      // through the view to its document
+  command(kOnTop);        // the frame's own
+  command(ID_APP_ABOUT);  // the application's
+  command(kUnhandled);    // nobody's
+  const std::vector<std::string> want = {"new document", "initial update", "view both", "doc command",
+                                         "frame on top", "app about"};
+  EXPECT_EQ(g_log, want);
+  g_log.clear();
+  command(kCard1);  // its update handler disables it: the command is refused
+  EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(DocView, PopupMenusAreBroughtUpToDateThroughTheRoute) {
+  CMenu popup;
+  ASSERT_TRUE(popup.CreatePopupMenu());
+  CMenu inner;
+  ASSERT_TRUE(inner.CreatePopupMenu());
+  inner.AppendMenu(MF_STRING, kCard1, "&1: Add Card");
+  popup.AppendMenu(MF_STRING, kOnTop, "Always on &Top");
+  popup.AppendMenu(MF_STRING | MF_GRAYED, ID_APP_ABOUT, "&About...");
+  popup.AppendMenu(MF_SEPARATOR);
+  popup.AppendMenu(MF_STRING, kUnhandled, "Nothing");
+  popup.AppendMenu(MF_STRING, kCard1, "&1: Add Card");
+  popup.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(inner.Detach()), "&Card select");
+
+  command(kOnTop);
+  frame_->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup.m_hMenu), 0);
+  struct Item {
+    UINT position;
+    UINT state;
+    const char* text;
+  };
+  const Item items[] = {
+      {0, MF_CHECKED, "Always on &Top"},           // the frame's update handler checks it
+      {1, MF_ENABLED, "&About..."},                 // a handler somewhere: enabled
+      {2, MF_SEPARATOR, ""},
+      {3, MF_GRAYED, "Nothing"},                    // no handler: greyed
+      {4, MF_GRAYED, "&1: Quen Alto"},              // the view's update handler: new text, disabled
+      {5, MF_POPUP | (1u << 8), "&Card select"},    // a popup item is left as it is
+  };
+  for (const Item& i : items) {
+    EXPECT_EQ(popup.GetMenuState(i.position, MF_BYPOSITION) & ~static_cast<UINT>(MF_DISABLED), i.state) << i.text;
+    EXPECT_STREQ(menu_text(popup, i.position), i.text);
+  }
+  CMenu* sub = popup.GetSubMenu(5);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_STREQ(menu_text(*sub, 0), "&1: Add Card") << "the popup's own items are updated when it opens";
+
+  command(kOnTop);  // and again: the check goes
+  frame_->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup.m_hMenu), 0);
+  EXPECT_EQ(popup.GetMenuState(0, MF_BYPOSITION), static_cast<UINT>(MF_UNCHECKED));
+  frame_->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup.m_hMenu), MAKELPARAM(0, TRUE));
+}
+
+TEST_F(DocView, ExitClosesTheDocumentAndEndsTheLoop) {
+  command(ID_APP_EXIT);
+  EXPECT_EQ(app_.m_pMainWnd, nullptr);
+  const std::vector<std::string> tail(g_log.end() - 3, g_log.end());
+  const std::vector<std::string> want = {"view deleted", "frame deleted", "doc deleted"};
+  EXPECT_EQ(tail, want);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+}
+
+TEST_F(DocView, AScrollViewMakesItsFrameFitTheContent) {
+  auto* view = dynamic_cast<CPanelView*>(frame_->GetActiveView());
+  ASSERT_NE(view, nullptr);
+  frame_->RecalcLayout();
+  view->ResizeParentToFit(FALSE);
+  CRect client;
+  view->GetClientRect(&client);
+  EXPECT_EQ(client.Size(), CSize(736, 376));
+}
+
+}  // namespace
