@@ -70,4 +70,10 @@ SIZE client_size(HWND hwnd) {
   return SIZE{w->client_rect.right - w->client_rect.left, w->client_rect.bottom - w->client_rect.top};
 }
 
+RECT rect_in_parent(HWND hwnd) {
+  Lock lock;
+  WindowRecord* w = find_window(hwnd);
+  return w ? w->window_rect : RECT{0, 0, 0, 0};
+}
+
 }  // namespace user32::tree

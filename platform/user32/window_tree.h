@@ -43,6 +43,10 @@ bool has_class(HWND hwnd, const char* name);
 // The window's client size (from the table).
 SIZE client_size(HWND hwnd);
 
+// Where a child window lies in its parent's client area (a top-level
+// window: on the screen).
+RECT rect_in_parent(HWND hwnd);
+
 inline HWND hwnd_of(uint32_t h) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(h)); }
 inline uint32_t value_of(HWND h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
 
