@@ -2,9 +2,10 @@
 // and booted as `simpc boot` boots one: a kernel host (one that writes down
 // what each DSP takes), then the service manager, which starts the service.
 // The test process joins the machine, so it can be a client of the service.
+// The machine's folder goes with the object; QUENALTO_KEEP_MACHINE=1 keeps it.
 #pragma once
 
-#include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -14,6 +15,7 @@
 #include <winsvc.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -105,6 +107,8 @@ struct PcOptions {
   std::string machine;
   // Boot at once.
   bool boot = true;
+  // Boot the kernel host alone, without the service manager and the service.
+  bool kernel_only = false;
 };
 
 class QuenaltoPc {
@@ -138,6 +142,7 @@ class QuenaltoPc {
     std::error_code ignored;
     fs::remove(root_ / "run" / "objects", ignored);
     fs::remove_all(root_ / "run" / "mappings", ignored);
+    kernel_only_ = options.kernel_only;
     if (options.boot) boot();
   }
 
@@ -145,7 +150,7 @@ class QuenaltoPc {
     shutdown();
     machine::set_root({});
     std::error_code ignored;
-    if (!dir_.empty() && !::testing::Test::HasFailure()) fs::remove_all(dir_, ignored);
+    if (!dir_.empty() && !std::getenv("QUENALTO_KEEP_MACHINE")) fs::remove_all(dir_, ignored);
   }
   QuenaltoPc(const QuenaltoPc&) = delete;
   QuenaltoPc& operator=(const QuenaltoPc&) = delete;
@@ -162,6 +167,11 @@ class QuenaltoPc {
     if (!kernel_ || !eventually([&] { return fs::exists(root_ / "run" / "kernel.sock"); })) {
       error_ = "the kernel host did not come up: " + log("kernel");
       return false;
+    }
+    if (kernel_only_) {
+      machine::set_root(root_);
+      booted_ = true;
+      return true;
     }
     manager_ = start("services", "services");
     if (!manager_ || !eventually([&] {
@@ -296,7 +306,7 @@ class QuenaltoPc {
   fs::path dir_;
   fs::path root_;
   std::string error_;
-  bool kernel_ = false, manager_ = false, booted_ = false;
+  bool kernel_ = false, manager_ = false, booted_ = false, kernel_only_ = false;
   pid_t kernel_pid_ = 0, manager_pid_ = 0;
 };
 

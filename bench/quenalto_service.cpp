@@ -1,0 +1,195 @@
+// The persistence service on simulated PCs running in real time (clock rate 1)
+// with the default four cards:
+//   RequestRoundTrip   one client request (a control read) from a process of
+//                      the machine to the booted service and back; median and
+//                      99th percentile (target: 20 us median)
+//   ServiceCpu         the service process's CPU time while its four cards are
+//                      idle, in percent of one core (target: 2 % or less)
+//   TickLateness       how late the 1 ms service tick runs, doing its real
+//                      work for four cards through the kernel driver; median,
+//                      99th percentile and worst (target: 99th under 200 us)
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "card_system.h"
+#include "control_store.h"
+#include "device_system_driver.h"
+#include "driver_device.h"
+#include "machine_clients.h"
+#include "pm_super.h"
+#include "quen/control_id.h"
+#include "quenalto_pc.h"
+#include "service_client.h"
+#include "tick_source.h"
+
+namespace {
+
+using namespace quenalto_test;
+using Clock = std::chrono::steady_clock;
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+// The pid of the machine's service process.
+pid_t service_pid(const fs::path& root) {
+  const std::string want = "SIMPC_ROOT=" + root.string();
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream comm(entry.path() / "comm");
+    std::string command;
+    std::getline(comm, command);
+    if (command.rfind("quenalto", 0) != 0) continue;
+    std::ifstream environ_file(entry.path() / "environ", std::ios::binary);
+    std::string env((std::istreambuf_iterator<char>(environ_file)), std::istreambuf_iterator<char>());
+    if (env.find(want + '\0') != std::string::npos) return std::stoi(name);
+  }
+  return -1;
+}
+
+// User and system CPU time of a process, in seconds.
+double cpu_seconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 13; ++i) fields >> field;
+  fields >> utime >> stime;
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The booted machine of the first two benchmarks, made when first needed.
+std::unique_ptr<QuenaltoPc> g_booted;
+QuenaltoPc* booted() {
+  if (!g_booted) {
+    g_booted = std::make_unique<QuenaltoPc>(PcOptions{.clock_rate = 1});
+    if (!g_booted->error().empty()) std::fprintf(stderr, "no machine: %s\n", g_booted->error().c_str());
+  }
+  return g_booted.get();
+}
+
+void RequestRoundTrip(benchmark::State& state) {
+  QuenaltoPc* pc = booted();
+  ServiceClient client;
+  if (!pc->error().empty() || !client.connect()) {
+    state.SkipWithError("the service is not running");
+    return;
+  }
+  const uint32_t id = client.open(nullptr);
+  std::vector<double> us;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(client.get(id, 0, 0x010401));
+    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  }
+  client.close(id);
+  state.counters["median_us"] = percentile(us, 0.5);
+  state.counters["p99_us"] = percentile(us, 0.99);
+}
+BENCHMARK(RequestRoundTrip)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+
+void ServiceCpu(benchmark::State& state) {
+  QuenaltoPc* pc = booted();
+  const pid_t pid = pc->error().empty() ? service_pid(pc->root()) : -1;
+  if (pid < 0) {
+    state.SkipWithError("no service process");
+    return;
+  }
+  double percent = 0;
+  for (auto _ : state) {
+    const double cpu = cpu_seconds(pid);
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    percent = 100 * (cpu_seconds(pid) - cpu) / wall;
+  }
+  state.counters["cpu_percent"] = percent;
+}
+BENCHMARK(ServiceCpu)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The multimedia tick, timed: how far behind its period each call starts.
+class TimedTicks final : public quenalto::TickSource {
+ public:
+  uint32_t start(std::function<void()> tick) override {
+    return inner_.start([this, tick = std::move(tick)] {
+      const auto now = Clock::now();
+      if (count_ == 0) first_ = now;
+      const auto due = first_ + std::chrono::microseconds(1000 * count_++);
+      if (late_us.size() < kSamples) late_us.push_back(std::chrono::duration<double, std::micro>(now - due).count());
+      tick();
+    });
+  }
+  void stop() override { inner_.stop(); }
+  static constexpr size_t kSamples = 10000;
+  std::vector<double> late_us;
+
+ private:
+  quenalto::MultimediaTickSource inner_;
+  Clock::time_point first_;
+  uint64_t count_ = 0;
+};
+
+void TickLateness(benchmark::State& state) {
+  // The service's card system in this process, on a machine with no service
+  // of its own (and no other machine running beside it).
+  g_booted.reset();
+  QuenaltoPc pc({.clock_rate = 1, .kernel_only = true});
+  quenalto::DriverDevice device;
+  if (!pc.error().empty() || device.open() != 0) {
+    state.SkipWithError("no kernel host");
+    return;
+  }
+  quenalto::DeviceSystemDriver driver(device);
+  quenalto::MachineClients clients;
+  quenalto::ControlStore store;
+  quenalto::PMSuper manager(driver, clients, [](const std::string&) {});
+  TimedTicks ticks;
+  quenalto::CardSystem system(driver, manager, store, ticks, quenalto::HandshakeClock::system(),
+                              [](const std::string&) {});
+  if (system.create() != 0) {
+    state.SkipWithError("the cards did not come up");
+    return;
+  }
+  ticks.late_us.reserve(TimedTicks::kSamples);
+  for (auto _ : state) std::this_thread::sleep_for(std::chrono::milliseconds(TimedTicks::kSamples + 500));
+  system.destroy();
+  // Against the schedule of the earliest tick (the first ones set it up).
+  std::vector<double> late(ticks.late_us.begin() + std::min<size_t>(100, ticks.late_us.size()), ticks.late_us.end());
+  const double earliest = late.empty() ? 0 : *std::min_element(late.begin(), late.end());
+  for (double& l : late) l -= earliest;
+  state.counters["median_us"] = percentile(late, 0.5);
+  state.counters["p99_us"] = percentile(late, 0.99);
+  state.counters["max_us"] = late.empty() ? 0 : *std::max_element(late.begin(), late.end());
+}
+BENCHMARK(TickLateness)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+// The tick's card system talks to the driver as the service does: the
+// program runs again with the service's account when it is not started so.
+int main(int argc, char** argv) {
+  const char* account = std::getenv("SIMPC_ACCOUNT");
+  if (account == nullptr || std::string(account) != "SYSTEM") {
+    setenv("SIMPC_ACCOUNT", "SYSTEM", 1);
+    execv("/proc/self/exe", argv);
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  g_booted.reset();
+  benchmark::Shutdown();
+  return 0;
+}
