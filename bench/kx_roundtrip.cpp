@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,21 +152,45 @@ void measure(benchmark::State& state, Call call) {
   state.counters["p99_us"] = rounds[rounds.size() * 99 / 100] / 1000.0;
 }
 
+// One machine at a time, kept over the runs Google Benchmark makes of each
+// benchmark: the stand-in's first, then the booted one.
+std::unique_ptr<FakeMachine> g_fake;
+std::unique_ptr<BootedMachine> g_booted;
+
+FakeMachine& fake_machine() {
+  if (!g_fake) {
+    g_fake = std::make_unique<FakeMachine>();
+    // The stand-in makes its objects before it answers; wait (bounded) for them.
+    for (int i = 0; i < 5000 && g_fake->started(); ++i) {
+      if (const int client = kx_open(nullptr, 0)) {
+        kx_close(client);
+        break;
+      }
+      Sleep(1);
+    }
+  }
+  return *g_fake;
+}
+
+BootedMachine& booted_machine() {
+  if (!g_booted) {
+    g_fake.reset();
+    g_booted = std::make_unique<BootedMachine>();
+  }
+  return *g_booted;
+}
+
 void BM_KxRoundTripStandInService(benchmark::State& state) {
-  FakeMachine pc;
-  if (!pc.started()) {
+  if (!fake_machine().started()) {
     state.SkipWithError("cannot start the stand-in service");
     return;
   }
-  // The stand-in makes its objects before it answers; wait (bounded) for them.
-  for (int i = 0; i < 5000 && kx_open(nullptr, 0) == 0; ++i) Sleep(1);
   measure(state, state.range(0) == 0 ? Call::Get : Call::Set);
 }
 BENCHMARK(BM_KxRoundTripStandInService)->Arg(0)->Arg(1)->ArgName("set")->UseRealTime();
 
 void BM_KxRoundTripBootedService(benchmark::State& state) {
-  BootedMachine pc;
-  if (!pc.booted()) {
+  if (!booted_machine().booted()) {
     state.SkipWithError("the simulated PC did not boot");
     return;
   }
@@ -180,5 +205,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  g_fake.reset();
+  g_booted.reset();
   return 0;
 }
