@@ -8,6 +8,8 @@
 #include <string>
 #include <strings.h>
 
+#include <commctrl.h>
+
 #include "command_line.h"
 #include "system_calls.h"
 #include "thread_state.h"
@@ -173,6 +175,8 @@ CWinApp::~CWinApp() {
 }
 
 BOOL CWinApp::InitApplication() {
+  // The common controls' classes, for the dialogs of every program.
+  InitCommonControls();
   if (m_pszExeName == nullptr) m_pszExeName = duplicate(exe_name().c_str());
   if (m_pszAppName == nullptr) {
     CString title;
