@@ -4,6 +4,7 @@
 #include <winuser.h>
 
 #include "state.h"
+#include "window_layer.h"
 
 using namespace user32;
 
@@ -19,6 +20,7 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_SETTEXT:
       set_window_title(handle, reinterpret_cast<const char*>(lParam));
+      layer::title_changed(handle);
       return TRUE;
     case WM_GETTEXT:
       if (wParam == 0 || lParam == 0) return 0;
@@ -27,8 +29,11 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
       return get_window_title_length(handle);
     case WM_QUERYENDSESSION:
       return TRUE;
-    default:
-      return 0;
+    default: {
+      bool handled = false;
+      LRESULT r = layer::default_window_proc(hWnd, Msg, wParam, lParam, &handled);
+      return handled ? r : 0;
+    }
   }
 }
 

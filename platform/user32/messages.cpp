@@ -19,6 +19,7 @@
 #include "process_identity.h"
 #include "state.h"
 #include "wait.h"
+#include "window_layer.h"
 
 namespace user32 {
 namespace {
@@ -174,6 +175,7 @@ int retrieve(MSG* out, const Filter& filter, bool remove, bool wait) {
   for (;;) {
     answer_sent_messages(lock, q);
     if (q == nullptr) return -1;
+    q->waiting = 0;
     ts.seen_change = load_word(q->change);
     uint32_t prev = 0;
     uint32_t ref = q->posted.head;
@@ -195,7 +197,17 @@ int retrieve(MSG* out, const Filter& filter, bool remove, bool wait) {
       if (remove) q->quit = 0;
       return 1;
     }
+    // Then input, then painting, then timers, as Windows takes them.
+    if (layer::take_input(lock, q, filter.hwnd, filter.thread_only, filter.min, filter.max, remove, out)) return 1;
+    if (q == nullptr) return -1;
+    if (layer::take_paint(lock, filter.hwnd, filter.thread_only, filter.min, filter.max, out)) return 1;
+    q = my_queue(lock);
+    if (q == nullptr) return -1;
     if (take_due_timer(filter.hwnd, filter.thread_only, filter.min, filter.max, remove, out)) return 1;
+    // Nothing to do: whoever waits for this thread to be idle may look now.
+    q->idle_change = load_word(q->change);
+    __atomic_store_n(&q->waiting, 1u, __ATOMIC_RELEASE);
+    lock.wake_later(&q->waiting);
     if (!wait) return 0;
     uint32_t seen = load_word(q->change);
     DWORD timeout = timeout_until(next_timer_due_us());
@@ -326,6 +338,7 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
     case WM_KEYUP:
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
+      layer::translate_key(*lpMsg);  // posts WM_CHAR or WM_SYSCHAR for a key that gives a character
       return TRUE;
     default:
       return FALSE;

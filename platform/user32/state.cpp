@@ -8,6 +8,7 @@
 
 #include "clock.h"
 #include "process_identity.h"
+#include "window_layer.h"
 
 namespace user32 {
 namespace {
@@ -129,6 +130,8 @@ ThreadState::~ThreadState() {
 }
 
 LRESULT call_window_proc(uint32_t hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  // Window calls another thread asked this one to carry out.
+  if (layer::is_layer_call(msg)) return layer::answer_layer_call(hwnd, msg, wparam, lparam);
   WNDPROC proc = ProcessState::get().proc_of(hwnd);
   if (proc == nullptr) return 0;
   return proc(to_hwnd(hwnd), msg, wparam, lparam);

@@ -25,7 +25,7 @@ namespace user32 {
 namespace {
 
 constexpr uint32_t kMagic = 0x54333255;  // "U23T"
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 
 void init_header(Table& t) {
   Header& h = t.header;
@@ -237,6 +237,7 @@ void free_window(WindowRecord& w) {
     }
   }
   if (t.header.foreground == handle) t.header.foreground = 0;
+  release_window_layer(w);
   uint32_t generation = w.generation;
   std::memset(static_cast<void*>(&w), 0, sizeof w);
   w.generation = generation;
@@ -257,7 +258,7 @@ void free_queue(uint32_t index) {
     bool to_us = m.target_queue == index && m.target_generation == generation;
     bool from_us = m.sender_queue == index && m.sender_generation == generation &&
                    m.state != MessageState::kPosted;
-    if (to_us && m.state == MessageState::kPosted) {
+    if (to_us && (m.state == MessageState::kPosted || m.state == MessageState::kInput)) {
       free_message(ref);
     } else if (to_us && (m.state == MessageState::kSentQueued || m.state == MessageState::kSentProcessing)) {
       // Nobody will answer: the sender gets 0.
@@ -293,6 +294,10 @@ void clear_queue(QueueRecord& q) {
   q.sent = MessageList{};
   q.quit = 0;
   q.quit_code = 0;
+  q.input = MessageList{};
+  q.paints = 0;
+  q.waiting = 0;
+  q.idle_change = 0;
 }
 
 void sweep_dead_processes() {

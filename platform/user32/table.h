@@ -34,6 +34,15 @@ inline constexpr uint32_t kWindowChild = 1u << 0;
 inline constexpr uint32_t kWindowMessageOnly = 1u << 1;
 inline constexpr uint32_t kWindowDestroying = 1u << 2;
 
+// Painting: rectangles an update region keeps before it becomes its bounding box.
+inline constexpr uint32_t kUpdateRects = 8;
+// paint_flags of a window.
+inline constexpr uint32_t kPaintErase = 1u << 0;     // WM_ERASEBKGND due with the next BeginPaint
+inline constexpr uint32_t kPaintFrame = 1u << 1;     // the non-client area needs drawing
+inline constexpr uint32_t kPaintInternal = 1u << 2;  // RDW_INTERNALPAINT: a WM_PAINT without an update region
+inline constexpr uint32_t kPaintNeedSize = 1u << 3;  // WM_SIZE and WM_MOVE still owed (first show)
+inline constexpr uint32_t kPaintActive = 1u << 4;    // the frame is drawn active (WM_NCACTIVATE)
+
 struct WindowRecord {
   uint32_t handle;      // 0 while the slot is free
   uint32_t generation;  // bumped each time the slot is taken
@@ -53,9 +62,18 @@ struct WindowRecord {
   uint32_t z_order;      // larger is nearer the top
   uint32_t class_atom;
   // For the drawing layer: where the window is, and the framebuffer it draws into.
-  RECT window_rect;
-  RECT client_rect;
-  uint32_t framebuffer;
+  RECT window_rect;      // screen coordinates for top-level windows, the parent's client for children
+  RECT client_rect;      // inside the window: relative to the window's top-left corner
+  uint32_t framebuffer;  // top-level windows: the serial of their framebuffer file (0: none yet)
+  RECT restore_rect;     // where a minimized or maximized window goes back to
+  uint32_t class_style;  // CS_ bits of the window's class
+  uint32_t paint_flags;  // kPaint... bits
+  uint32_t update_count; // rectangles in `update`
+  RECT update[kUpdateRects];  // the update region, in client coordinates
+  uint32_t icon_small;   // WM_SETICON icons (handles of the owner's process)
+  uint32_t icon_big;
+  uint32_t first_child;  // children, bottom of the z order first (the order they were made in)
+  uint32_t next_sibling;
   uint32_t extra_size;
   uint8_t extra[kExtraMax];
   char class_name[kNameMax];
@@ -64,7 +82,9 @@ struct WindowRecord {
 };
 
 // A message waiting in a queue: posted, or sent and waiting for its result.
-enum class MessageState : uint32_t { kFree = 0, kPosted, kSentQueued, kSentProcessing, kSentDone };
+// kInput: a mouse or keyboard event from the screen or an injector, turned
+// into window messages by the receiving thread.
+enum class MessageState : uint32_t { kFree = 0, kPosted, kSentQueued, kSentProcessing, kSentDone, kInput };
 
 struct MessageRecord {
   uint32_t next;  // next message of the same list, as index + 1
@@ -102,6 +122,10 @@ struct QueueRecord {
   MessageList sent;  // sent to this thread, not yet taken
   uint32_t quit;
   int32_t quit_code;
+  MessageList input;     // mouse and keyboard events not yet taken
+  uint32_t paints;       // windows of the thread with something to paint
+  uint32_t waiting;      // the thread found nothing to do and waits (or polls)
+  uint32_t idle_change;  // the change word when it last found nothing to do
 };
 
 struct AtomRecord {
@@ -121,6 +145,15 @@ struct Header {
   uint32_t message_free;  // free list of messages (index + 1)
   uint32_t message_high;  // messages beyond this index were never used
   AtomRecord atoms[kMaxAtoms];
+  // Input of the machine: what the mouse and keyboard are doing.
+  uint32_t capture;       // the window that has the mouse captured
+  int32_t cursor_x;       // where the mouse is, in screen coordinates
+  int32_t cursor_y;
+  uint32_t cursor_clipped;
+  RECT cursor_clip;       // ClipCursor's rectangle
+  uint32_t cursor_shape;  // the system cursor shown (IDC_ number; 0 for the arrow)
+  uint8_t keys_down[256]; // the physical key state (GetAsyncKeyState), 0x80 when down
+  uint32_t framebuffer_serial;  // the last framebuffer file made
 };
 
 struct Table {
@@ -175,6 +208,9 @@ void unlink(MessageList& list, uint32_t prev, uint32_t ref);
 
 // Frees a window slot and drops what is queued for it.
 void free_window(WindowRecord& w);
+// What the window layer holds for a window that goes: its framebuffer file,
+// the capture, its share of its thread's pending paints (lock held).
+void release_window_layer(WindowRecord& w);
 // Frees a queue: its windows, its posted messages, and answers 0 to every
 // message sent to it; messages it sent are marked as having no sender.
 void free_queue(uint32_t index);

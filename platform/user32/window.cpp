@@ -11,6 +11,7 @@
 #include "machine.h"
 #include "menu.h"
 #include "state.h"
+#include "window_layer.h"
 #include "system_classes.h"
 
 namespace user32 {
@@ -93,6 +94,12 @@ void destroy_tree(uint32_t hwnd) {
   call_window_proc(hwnd, WM_NCDESTROY, 0, 0);
   kill_window_timers(hwnd);
   menus::window_destroyed(hwnd);
+  bool top_level = false;
+  {
+    Lock lock;
+    if (WindowRecord* w = find_window(hwnd)) top_level = !(w->flags & kWindowChild);
+  }
+  layer::window_destroyed(hwnd, top_level);
   {
     Lock lock;
     if (WindowRecord* w = find_window(hwnd)) free_window(*w);
@@ -156,6 +163,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     if (c == nullptr) return k32::fail(ERROR_CANNOT_FIND_WND_CLASS, HWND(nullptr));
     cls = *c;
   }
+  if (hWndParent == GetDesktopWindow()) hWndParent = nullptr;
   bool message_only = hWndParent == HWND_MESSAGE;
   bool child = (dwStyle & WS_CHILD) && !message_only;
   if (child && hWndParent == nullptr) return k32::fail(1406 /* ERROR_TLW_WITH_WSCHILD */, HWND(nullptr));
@@ -200,6 +208,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     w->extra_size = static_cast<uint32_t>(cls.info.cbWndExtra);
     copy_text(w->class_name, sizeof w->class_name, cls.name.c_str());
     copy_text(w->title, sizeof w->title, lpWindowName);
+    layer::place_new_window(*w, X, Y, nWidth, nHeight, cls.info.style);
   }
   {
     std::lock_guard local(ps.mutex);
@@ -224,17 +233,28 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   cs.lpszClass = lpClassName;
   cs.dwExStyle = dwExStyle;
   HWND hwnd = to_hwnd(handle);
-  if (!call_window_proc(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
-      call_window_proc(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+  if (!child && !message_only && ((dwStyle & WS_THICKFRAME) || !(dwStyle & WS_POPUP))) layer::send_minmax(handle);
+  bool created = call_window_proc(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) != 0;
+  if (created) layer::first_client(handle);
+  if (!created || call_window_proc(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(hwnd);
     return nullptr;
   }
+  layer::window_created(handle);
   if (dwStyle & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
   return hwnd;
 }
 
 BOOL WINAPI DestroyWindow(HWND hWnd) {
   uint32_t handle = from_hwnd(hWnd);
+  {
+    Lock lock;
+    WindowRecord* w = find_window(handle);
+    if (w == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    if (!owned_by_this_thread(*w)) return k32::fail(ERROR_ACCESS_DENIED, FALSE);
+    if (w->flags & kWindowDestroying) return TRUE;
+  }
+  layer::window_destroying(handle);
   {
     Lock lock;
     WindowRecord* w = find_window(handle);
@@ -271,38 +291,6 @@ HWND WINAPI GetParent(HWND hWnd) {
   if (w->flags & kWindowChild) return to_hwnd(w->parent);
   if (w->style & WS_POPUP) return to_hwnd(w->owner);
   return nullptr;
-}
-
-BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
-  Lock lock;
-  WindowRecord* w = live_window(hWnd);
-  if (w == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
-  if (nCmdShow < SW_HIDE || nCmdShow > SW_FORCEMINIMIZE) return k32::fail(ERROR_INVALID_PARAMETER, FALSE);
-  BOOL was_visible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
-  constexpr uint32_t kSizeBits = WS_MINIMIZE | WS_MAXIMIZE;
-  switch (nCmdShow) {
-    case SW_HIDE:
-      w->style &= ~static_cast<uint32_t>(WS_VISIBLE);
-      break;
-    case SW_SHOWMINIMIZED:
-    case SW_MINIMIZE:
-    case SW_SHOWMINNOACTIVE:
-    case SW_FORCEMINIMIZE:
-      w->style = (w->style & ~kSizeBits) | WS_MINIMIZE | WS_VISIBLE;
-      break;
-    case SW_SHOWMAXIMIZED:
-      w->style = (w->style & ~kSizeBits) | WS_MAXIMIZE | WS_VISIBLE;
-      break;
-    case SW_SHOWNORMAL:
-    case SW_RESTORE:
-    case SW_SHOWDEFAULT:
-      w->style = (w->style & ~kSizeBits) | WS_VISIBLE;
-      break;
-    default:  // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE: shown as it is
-      w->style |= WS_VISIBLE;
-      break;
-  }
-  return was_visible;
 }
 
 DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
@@ -521,30 +509,10 @@ HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName) {
   return best ? to_hwnd(best->handle) : nullptr;
 }
 
-BOOL WINAPI SetForegroundWindow(HWND hWnd) {
-  Lock lock;
-  WindowRecord* w = live_window(hWnd);
-  if (w == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
-  WindowRecord* top = find_window(top_level_of(w->handle));
-  if (top == nullptr) return FALSE;
-  Header& h = table().header;
-  h.foreground = top->handle;
-  top->z_order = h.next_z++;
-  return TRUE;
-}
-
 HWND WINAPI GetForegroundWindow(void) {
   Lock lock;
   WindowRecord* w = find_window(table().header.foreground);
   return w ? to_hwnd(w->handle) : nullptr;
-}
-
-BOOL WINAPI BringWindowToTop(HWND hWnd) {
-  Lock lock;
-  WindowRecord* w = live_window(hWnd);
-  if (w == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
-  w->z_order = table().header.next_z++;
-  return TRUE;
 }
 
 }  // extern "C"

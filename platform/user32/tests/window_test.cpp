@@ -84,7 +84,7 @@ TEST_F(UserWindows, CreationAndDestructionMessagesReachParentAndChildInOrder) {
   HWND child = create("child", WS_CHILD | WS_VISIBLE, parent);
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(GetParent(child), parent);
-  EXPECT_EQ(messages_to(parent), (std::vector<UINT>{WM_NCCREATE, WM_CREATE}));
+  EXPECT_EQ(messages_to(parent), (std::vector<UINT>{WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE}));
 
   g_seen.clear();
   ASSERT_TRUE(DestroyWindow(parent));

@@ -1,0 +1,82 @@
+// Bitmaps, strings and images from the resources a module carries (or from
+// files of the machine), in the forms Windows gives them: LoadBitmapA makes a
+// bitmap in the display's format, LoadStringA copies a string of the string
+// table, LoadImageA loads any of the three kinds.
+#include <windows.h>
+#include <wingdi.h>
+#include <winuser.h>
+
+#include <cstring>
+
+#include "bitmap_io.h"
+#include "handles.h"
+#include "icons.h"
+#include "machine.h"
+#include "module_resources.h"
+#include "paths.h"
+
+namespace {
+
+HBITMAP bitmap_resource(HINSTANCE instance, LPCSTR name) {
+  // A null instance names the system's bitmaps (OBM_...), which this system does not draw.
+  if (instance == nullptr) return k32::fail(ERROR_RESOURCE_NAME_NOT_FOUND, HBITMAP(nullptr));
+  auto n = resources::name_from(name);
+  if (!n) return k32::fail(ERROR_RESOURCE_NAME_NOT_FOUND, HBITMAP(nullptr));
+  DWORD error = 0;
+  auto data = resources::find(reinterpret_cast<HMODULE>(instance), resources::kBitmap, *n, &error);
+  if (!data) return k32::fail(error, HBITMAP(nullptr));
+  std::string why;
+  HBITMAP b = gdi::load_bitmap(data->data(), data->size(), &why);
+  if (b == nullptr) machine::log("user32", "bitmap " + n->describe() + " is damaged: " + why);
+  return b;
+}
+
+HBITMAP bitmap_file(LPCSTR windows_path) {
+  if (windows_path == nullptr || IS_INTRESOURCE(windows_path)) return k32::fail(ERROR_INVALID_PARAMETER, HBITMAP(nullptr));
+  DWORD error = ERROR_FILE_NOT_FOUND;
+  auto host = k32::host_path(windows_path, &error);
+  if (!host) return k32::fail(error, HBITMAP(nullptr));
+  return gdi::load_bitmap_file(*host);
+}
+
+}  // namespace
+
+
+extern "C" {
+
+HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName) { return bitmap_resource(hInstance, lpBitmapName); }
+
+int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax) {
+  if (lpBuffer == nullptr || cchBufferMax <= 0) return k32::fail(ERROR_INVALID_PARAMETER, 0);
+  lpBuffer[0] = 0;
+  if (uID == 0 || uID > 0xFFFF) return k32::fail(ERROR_RESOURCE_NAME_NOT_FOUND, 0);
+  DWORD error = 0;
+  auto data = resources::find(reinterpret_cast<HMODULE>(hInstance), resources::kString,
+                              resources::Name::id(static_cast<uint16_t>(uID)), &error);
+  if (!data) return k32::fail(error, 0);
+  size_t n = std::min(data->size(), static_cast<size_t>(cchBufferMax - 1));
+  std::memcpy(lpBuffer, data->data(), n);
+  lpBuffer[n] = 0;
+  return static_cast<int>(n);
+}
+
+HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad) {
+  bool file = (fuLoad & LR_LOADFROMFILE) != 0;
+  if (cx < 0 || cy < 0) return k32::fail(ERROR_INVALID_PARAMETER, HANDLE(nullptr));
+  if (fuLoad & LR_DEFAULTSIZE) {
+    if (cx == 0) cx = GetSystemMetrics(type == IMAGE_CURSOR ? SM_CXCURSOR : SM_CXICON);
+    if (cy == 0) cy = GetSystemMetrics(type == IMAGE_CURSOR ? SM_CYCURSOR : SM_CYICON);
+  }
+  switch (type) {
+    case IMAGE_BITMAP:
+      return file ? bitmap_file(name) : bitmap_resource(hInst, name);
+    case IMAGE_ICON:
+    case IMAGE_CURSOR:
+      return file ? user32::icons::load_file(name, type == IMAGE_CURSOR, cx, cy)
+                  : user32::icons::load(hInst, name, type == IMAGE_CURSOR, cx, cy);
+    default:
+      return k32::fail(ERROR_INVALID_PARAMETER, HANDLE(nullptr));
+  }
+}
+
+}  // extern "C"
