@@ -185,8 +185,11 @@ void CFormView::OnInitialUpdate() {
 
 BOOL CFormView::PreTranslateMessage(MSG* pMsg) {
   if (CScrollView::PreTranslateMessage(pMsg)) return TRUE;
-  // The form's own keyboard interface, as in a dialog.
   if (pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST) return FALSE;
+  // The frames' accelerators first: the dialog keys would take them.
+  for (CFrameWnd* frame = GetParentFrame(); frame != nullptr; frame = frame->GetParentFrame())
+    if (frame->PreTranslateMessage(pMsg)) return TRUE;
+  // Then the form's own keyboard interface, as in a dialog.
   if (pMsg->hwnd != m_hWnd && !IsChild(CWnd::FromHandle(pMsg->hwnd))) return FALSE;
   return IsDialogMessage(pMsg);
 }

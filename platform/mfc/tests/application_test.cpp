@@ -160,7 +160,7 @@ TEST_F(Application, PreTranslationWalksFromTheTargetUpToTheMainWindow) {
     g_seen.clear();
     main.swallow = child.swallow = 0;
     if (c.swallower) c.swallower->swallow = WM_KEYDOWN;
-    c.target->PostMessage(WM_KEYDOWN, 'A', 1);
+    c.target->PostMessage(WM_KEYDOWN, 0x74 /* VK_F5 */, 1);  // a key that gives no WM_CHAR
     EXPECT_TRUE(AfxPumpMessage());
     EXPECT_EQ(g_seen, c.want) << c.target->name;
   }

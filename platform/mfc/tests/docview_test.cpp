@@ -221,3 +221,99 @@ TEST_F(DocView, AScrollViewMakesItsFrameFitTheContent) {
 }
 
 }  // namespace
+
+// ---- a frame of resources and a form view ----
+
+namespace {
+
+constexpr UINT kIdrMainFrame = 128, kIddForm = 101, kEditId = 1005, kApplyId = 2002;
+
+class CFormDoc : public CDocument {
+  DECLARE_DYNCREATE(CFormDoc)
+ public:
+  afx_msg void OnApply() { g_log.push_back("doc apply"); }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CFormDoc, CDocument)
+BEGIN_MESSAGE_MAP(CFormDoc, CDocument)
+  ON_BN_CLICKED(kApplyId, OnApply)
+END_MESSAGE_MAP()
+
+class CPanelForm : public CFormView {
+  DECLARE_DYNCREATE(CPanelForm)
+ public:
+  CPanelForm() : CFormView(kIddForm) {}
+  CString m_text = "44.1 kHz";
+  CEdit m_edit;
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Control(pDX, kEditId, m_edit);
+    DDX_Text(pDX, kEditId, m_text);
+  }
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+    cs.cx = 736;
+    cs.cy = 376;
+    return CFormView::PreCreateWindow(cs);
+  }
+  void OnInitialUpdate() override {
+    CFormView::OnInitialUpdate();
+    g_log.push_back("form initial update");
+  }
+};
+IMPLEMENT_DYNCREATE(CPanelForm, CFormView)
+
+class FormView : public LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    g_log.clear();
+    app_.AddDocTemplate(new CSingleDocTemplate(kIdrMainFrame, RUNTIME_CLASS(CFormDoc), RUNTIME_CLASS(CFrameWnd),
+                                               RUNTIME_CLASS(CPanelForm)));
+    app_.OnFileNew();
+    frame_ = dynamic_cast<CFrameWnd*>(app_.m_pMainWnd);
+    ASSERT_NE(frame_, nullptr);
+    form_ = dynamic_cast<CPanelForm*>(frame_->GetActiveView());
+    ASSERT_NE(form_, nullptr);
+  }
+  void TearDown() override {
+    if (app_.m_pMainWnd) app_.m_pMainWnd->DestroyWindow();
+    LibraryTest::TearDown();
+  }
+  CPanelApp app_;
+  CFrameWnd* frame_ = nullptr;
+  CPanelForm* form_ = nullptr;
+};
+
+TEST_F(FormView, TheFormIsAChildDialogOfTheFrameWithItsControlsFilled) {
+  EXPECT_EQ(g_log, std::vector<std::string>{"form initial update"});
+  EXPECT_TRUE(form_->GetStyle() & WS_CHILD);
+  EXPECT_EQ(form_->GetParent(), frame_);
+  EXPECT_EQ(form_->GetDlgCtrlID(), AFX_IDW_PANE_FIRST);
+  EXPECT_EQ(form_->GetDocument()->GetRuntimeClass(), RUNTIME_CLASS(CFormDoc));
+  CString shown;
+  form_->m_edit.GetWindowText(shown);
+  EXPECT_STREQ(shown, "44.1 kHz") << "OnInitialUpdate exchanged the members into the controls";
+  EXPECT_EQ(form_->GetTotalSize().cx > 0, true) << "the template gives the content size";
+
+  // A button of the form: to the view, then its document.
+  CWnd* apply = form_->GetDlgItem(kApplyId);
+  ASSERT_NE(apply, nullptr);
+  form_->SendMessage(WM_COMMAND, MAKEWPARAM(kApplyId, BN_CLICKED), reinterpret_cast<LPARAM>(apply->m_hWnd));
+  EXPECT_EQ(g_log.back(), "doc apply");
+}
+
+TEST_F(FormView, TheFrameHasTheMenuAndAcceleratorsOfItsResource) {
+  CMenu* bar = frame_->GetMenu();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetMenuItemCount(), 3u);
+  CString text;
+  bar->GetMenuString(2, text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "&Help");
+  // F1 at the form: the walk reaches the frame, whose accelerator sends the
+  // About command, which the application handles.
+  form_->m_edit.PostMessage(WM_KEYDOWN, 0x70 /* VK_F1 */, 1);
+  EXPECT_TRUE(AfxPumpMessage());
+  mfc_test::drain_queue();
+  EXPECT_EQ(g_log.back(), "app about");
+}
+
+}  // namespace
