@@ -219,3 +219,17 @@ __attribute__((weak)) BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth
 }
 
 }  // extern "C"
+
+extern "C" {
+
+__attribute__((weak)) HBITMAP WINAPI LoadBitmapA(HINSTANCE, LPCSTR) {
+  return k32::fail(ERROR_RESOURCE_NAME_NOT_FOUND, HBITMAP(nullptr));
+}
+
+__attribute__((weak)) HICON WINAPI LoadIconA(HINSTANCE, LPCSTR) {
+  return k32::fail(ERROR_RESOURCE_NAME_NOT_FOUND, HICON(nullptr));
+}
+
+__attribute__((weak)) BOOL WINAPI DrawIconEx(HDC, int, int, HICON, int, int, UINT, HBRUSH, UINT) { return FALSE; }
+
+}  // extern "C"

@@ -92,6 +92,10 @@ void draw(HWND hwnd, const Static& s, HDC dc) {
       if (s.image_type == IMAGE_BITMAP) draw_bitmap(dc, static_cast<HBITMAP>(s.image), client, style & SS_CENTERIMAGE);
       break;
     case SS_ICON:
+      paint::fill(dc, client, brush);
+      if (s.image && s.image_type == IMAGE_ICON)
+        DrawIconEx(dc, 0, 0, static_cast<HICON>(s.image), 0, 0, 0, nullptr, 3 /* DI_NORMAL */);
+      break;
     case SS_ENHMETAFILE:
     case SS_OWNERDRAW:
     case SS_USERITEM:
@@ -117,8 +121,25 @@ void draw(HWND hwnd, const Static& s, HDC dc) {
   }
 }
 
+// A picture static made with a resource name for its text shows that picture.
+void load_picture(HWND hwnd, Static& s, const char* name) {
+  UINT type = type_of(hwnd);
+  if ((type != SS_BITMAP && type != SS_ICON) || name == nullptr || name[0] == 0) return;
+  HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hwnd, GWL_HINSTANCE));
+  if (type == SS_BITMAP) {
+    s.image = LoadBitmapA(instance, name);
+    s.image_type = IMAGE_BITMAP;
+  } else {
+    s.image = LoadIconA(instance, name);
+    s.image_type = IMAGE_ICON;
+  }
+}
+
 LRESULT static_proc(HWND hwnd, Static& s, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
+    case WM_CREATE:
+      load_picture(hwnd, s, reinterpret_cast<CREATESTRUCTA*>(lp)->lpszName);
+      return 0;
     case WM_GETDLGCODE:
       return DLGC_STATIC;
     case WM_NCHITTEST:
