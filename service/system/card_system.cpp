@@ -1,9 +1,9 @@
 #include "card_system.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "card_type.h"
-#include "clock_table.h"
 #include "families.h"
 #include "quen/card_types.h"
 #include "quen/result_codes.h"
@@ -38,17 +38,21 @@ const char* image_for(uint32_t subsystem) {
   }
 }
 
-// What the service found on a card, for its log.
+const char* clock_name(uint32_t code) {
+  static const char* const kNames[] = {"32 kHz",     "44.1 kHz",       "48 kHz",         "S/PDIF", "96 kHz",
+                                       "ADAT",       "word clock",     "word clock 96K", "word clock 2X", "88.2 kHz"};
+  return code < std::size(kNames) ? kNames[code] : "unknown";
+}
+
+// What the service found on a card and set it to, for its log.
 std::string found_text(uint32_t index, const CardSystem::Card& card) {
   const CardTypeInfo* info = card_type_info(card.type);
-  const uint32_t rate = ClockTable::for_type(card.type).rate(card.clock_count);
-  char clock[32];
-  if (rate == 0) std::snprintf(clock, sizeof clock, "no clock");
-  else std::snprintf(clock, sizeof clock, "%u.%u Hz", rate / 10, rate % 10);
+  uint32_t clock = 0;
+  const bool known = is_control_success(card.family->get_control(SET_CARD_SYNC_MODE, clock));
   char text[192];
   std::snprintf(text, sizeof text, "card %u: %s, type %u, sub-type %u, firmware %s, DSP version %u.%u, clock %s", index,
                 info ? info->model : "unknown", card.type, card.sub_type, card.image.c_str(),
-                (card.dsp_version >> 8) & 0xFF, card.dsp_version & 0xFF, clock);
+                (card.dsp_version >> 8) & 0xFF, card.dsp_version & 0xFF, known ? clock_name(clock) : "unknown");
   return text;
 }
 
@@ -159,15 +163,14 @@ uint32_t CardSystem::create_card(uint32_t c, uint32_t count) {
     clock_.pause();
   }
   card.dsp_version = card.generator->mib_word(MIB_DSP_VERSION);
-  card.clock_count = card.generator->mib_word(MIB_CLOCK_PERIOD_COUNT);
   const SettledCardType settled = settle_card_type(type, card.generator->mib_word(MIB_STATUS_WORD));
   std::vector<ControlSetting> facts{{GET_DSP_VERSION, card.dsp_version}};
   if (settled.sub_type) facts.push_back({CARD_SUB_TYPE, 1});
   card.sub_type = settled.sub_type ? 1 : 0;
   if (settled.no_adat_port) facts.push_back({OPTION_BITS | 2, 1});
   card.type = settled.type;
-  report_(found_text(c, card));
   card.family->start(card.type, facts);
+  report_(found_text(c, card));
   card.generator->hand_back_mib();
 
   try {

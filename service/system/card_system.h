@@ -43,7 +43,6 @@ class CardSystem {
     uint32_t type = 0;
     uint32_t sub_type = 0;
     uint32_t dsp_version = 0;
-    uint32_t clock_count = 0;  // the clock's period count in the first MIB
     bool firmware_loaded = false;
     std::unique_ptr<MessageGenerator> generator;
     std::unique_ptr<CardFamily> family;

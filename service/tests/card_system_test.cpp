@@ -213,7 +213,7 @@ TEST_F(System, FourCardsComeUpWithTheirImagesAndTypes) {
   EXPECT_TRUE(rig_->system.ring_mapped);
   EXPECT_TRUE(rig_->ticks.tick);
   EXPECT_EQ(rig_->pm.card_count(), 4u);
-  EXPECT_TRUE(rig_->reported("card 0: Vireo Nova, type 8, sub-type 0, firmware quenvnov.301, DSP version 2.3, clock 48000.0 Hz"));
+  EXPECT_TRUE(rig_->reported("card 0: Vireo Nova, type 8, sub-type 0, firmware quenvnov.301, DSP version 2.3, clock 44.1 kHz"));
   uint32_t stored = 0;
   EXPECT_EQ(rig_->store.read(1, 0, stored), 0u);
   EXPECT_EQ(stored, CARD_QUEN_SOLA);
