@@ -81,6 +81,12 @@ void AFXAPI AfxPostQuitMessage(int nExitCode) { ::PostQuitMessage(nExitCode); }
 
 // ---- CWinThread ----
 
+CWnd* CWinThread::GetMainWnd() {
+  if (m_pActiveWnd != nullptr) return m_pActiveWnd;
+  if (m_pMainWnd != nullptr) return m_pMainWnd;
+  return CWnd::GetActiveWindow();
+}
+
 int CWinThread::Run() {
   bool idle = true;
   LONG idle_count = 0;
@@ -276,14 +282,14 @@ void CWinApp::OnAppExit() {
 
 HICON CWinApp::LoadIcon(UINT nIDResource) const { return LoadIcon(MAKEINTRESOURCEA(nIDResource)); }
 HICON CWinApp::LoadIcon(LPCSTR lpszResourceName) const {
-  return afx_sys::LoadIconA(AfxGetResourceHandle(), lpszResourceName);
+  return ::LoadIconA(AfxGetResourceHandle(), lpszResourceName);
 }
-HICON CWinApp::LoadStandardIcon(LPCSTR lpszIconName) const { return afx_sys::LoadIconA(nullptr, lpszIconName); }
+HICON CWinApp::LoadStandardIcon(LPCSTR lpszIconName) const { return ::LoadIconA(nullptr, lpszIconName); }
 HCURSOR CWinApp::LoadCursor(UINT nIDResource) const {
-  return afx_sys::LoadCursorA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIDResource));
+  return ::LoadCursorA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIDResource));
 }
 HCURSOR CWinApp::LoadStandardCursor(LPCSTR lpszCursorName) const {
-  return afx_sys::LoadCursorA(nullptr, lpszCursorName);
+  return ::LoadCursorA(nullptr, lpszCursorName);
 }
 
 int CWinApp::DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT) {

@@ -126,8 +126,8 @@ INT_PTR CDialog::DoModal() {
   }
   m_nFlags &= ~static_cast<UINT>(WF_CONTINUEMODAL | WF_MODALLOOP);
   if (enable_owner && ::IsWindow(owner)) ::EnableWindow(owner, TRUE);
-  if (owner != nullptr && ::IsWindow(owner) && m_hWnd != nullptr && afx_sys::GetActiveWindow() == m_hWnd)
-    afx_sys::SetActiveWindow(owner);
+  if (owner != nullptr && ::IsWindow(owner) && m_hWnd != nullptr && ::GetActiveWindow() == m_hWnd)
+    ::SetActiveWindow(owner);
   if (m_hWnd != nullptr) DestroyWindow();
   PostModal();
   return m_nModalResult;

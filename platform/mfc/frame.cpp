@@ -60,7 +60,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
   CString full, title;
   full.LoadString(nIDResource);
   AfxExtractSubString(title, full, 0);
-  HICON icon = afx_sys::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIDResource));
+  HICON icon = ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIDResource));
   LPCSTR cls = AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, nullptr,
                                    reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(COLOR_WINDOW + 1)), icon);
   // The menu resource of the same id, when the program has one.

@@ -1,6 +1,4 @@
 // Drawing objects and device contexts.
-#include <cstring>
-
 #include "system_calls.h"
 #include "thread_state.h"
 
@@ -125,7 +123,7 @@ BOOL CFont::CreatePointFont(int nPointSize, LPCSTR lpszFaceName, CDC* pDC) {
 CBitmap* PASCAL CBitmap::FromHandle(HBITMAP hBitmap) { return temp_gdi<CBitmap>(hBitmap); }
 BOOL CBitmap::LoadBitmap(UINT nIDResource) { return LoadBitmap(MAKEINTRESOURCEA(nIDResource)); }
 BOOL CBitmap::LoadBitmap(LPCSTR lpszResourceName) {
-  return Attach(afx_sys::LoadBitmapA(AfxGetResourceHandle(), lpszResourceName));
+  return Attach(::LoadBitmapA(AfxGetResourceHandle(), lpszResourceName));
 }
 BOOL CBitmap::CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitcount, const void* lpBits) {
   return Attach(::CreateBitmap(nWidth, nHeight, nPlanes, nBitcount, lpBits));
@@ -373,26 +371,21 @@ BOOL CDC::PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop) {
 
 // ---- window DCs ----
 
-CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) {
-  HDC hdc = afx_sys::BeginPaint(m_hWnd, m_ps);
-  // The paint structure starts with the DC, the erase flag and the rectangle.
-  std::memcpy(&m_info, m_ps, sizeof m_info);
-  Attach(hdc);
-}
+CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) { Attach(::BeginPaint(m_hWnd, &m_ps)); }
 
 CPaintDC::~CPaintDC() {
-  if (m_hDC != nullptr) afx_sys::EndPaint(m_hWnd, m_ps);
+  if (m_hDC != nullptr) ::EndPaint(m_hWnd, &m_ps);
   Detach();
 }
 
-CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) { Attach(afx_sys::GetDC(m_hWnd)); }
+CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) { Attach(::GetDC(m_hWnd)); }
 
 CClientDC::~CClientDC() {
-  if (m_hDC != nullptr) afx_sys::ReleaseDC(m_hWnd, Detach());
+  if (m_hDC != nullptr) ::ReleaseDC(m_hWnd, Detach());
 }
 
-CWindowDC::CWindowDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) { Attach(afx_sys::GetWindowDC(m_hWnd)); }
+CWindowDC::CWindowDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) { Attach(::GetWindowDC(m_hWnd)); }
 
 CWindowDC::~CWindowDC() {
-  if (m_hDC != nullptr) afx_sys::ReleaseDC(m_hWnd, Detach());
+  if (m_hDC != nullptr) ::ReleaseDC(m_hWnd, Detach());
 }

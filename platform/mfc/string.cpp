@@ -251,7 +251,7 @@ void CString::FormatV(LPCSTR lpszFormat, va_list argList) {
 
 BOOL CString::LoadString(UINT nID) {
   char buffer[4096];
-  int n = afx_sys::LoadStringA(AfxGetResourceHandle(), nID, buffer, sizeof buffer);
+  int n = ::LoadStringA(AfxGetResourceHandle(), nID, buffer, sizeof buffer);
   if (n <= 0) {
     m_str.clear();
     return FALSE;

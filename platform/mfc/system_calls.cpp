@@ -7,6 +7,4 @@ namespace afx_sys {
 
 void* find_symbol(const char* name) { return ::dlsym(RTLD_DEFAULT, name); }
 
-bool has(const char* name) { return find_symbol(name) != nullptr; }
-
 }  // namespace afx_sys

@@ -1,7 +1,6 @@
 // CWnd's wrappers of the window manager's calls.
 #include <cstdio>
 #include <cstring>
-#include <map>
 
 #include "system_calls.h"
 #include "thread_state.h"
@@ -46,21 +45,12 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
   return ::PostMessageA(m_hWnd, message, wParam, lParam);
 }
 
-// The children of a window in creation order: through the window manager's
-// window list, or else the attached windows whose parent it is.
+// The children of a window, top of the z-order first.
 static std::vector<HWND> children_of(HWND hWnd) {
   std::vector<HWND> out;
-  if (afx_sys::has("GetWindow")) {
-    for (HWND child = afx_sys::GetWindow(hWnd, GW_CHILD); child != nullptr && out.size() < 65536;
-         child = afx_sys::GetWindow(child, GW_HWNDNEXT))
-      out.push_back(child);
-    return out;
-  }
-  std::map<uintptr_t, HWND> ordered;
-  for (auto& [h, w] : afx::thread_state().windows)
-    if ((::GetWindowLongA(h, GWL_STYLE) & WS_CHILD) && ::GetParent(h) == hWnd)
-      ordered.emplace(reinterpret_cast<uintptr_t>(h) & 0xFFFF, h);
-  for (auto& [key, h] : ordered) out.push_back(h);
+  for (HWND child = ::GetWindow(hWnd, GW_CHILD); child != nullptr && out.size() < 65536;
+       child = ::GetWindow(child, GW_HWNDNEXT))
+    out.push_back(child);
   return out;
 }
 
@@ -138,11 +128,11 @@ void CWnd::ClientToScreen(LPRECT lpRect) const {
   ::ClientToScreen(m_hWnd, reinterpret_cast<LPPOINT>(&lpRect->right));
 }
 
-void CWnd::ScreenToClient(LPPOINT lpPoint) const { afx_sys::ScreenToClient(m_hWnd, lpPoint); }
+void CWnd::ScreenToClient(LPPOINT lpPoint) const { ::ScreenToClient(m_hWnd, lpPoint); }
 
 void CWnd::ScreenToClient(LPRECT lpRect) const {
-  afx_sys::ScreenToClient(m_hWnd, reinterpret_cast<LPPOINT>(&lpRect->left));
-  afx_sys::ScreenToClient(m_hWnd, reinterpret_cast<LPPOINT>(&lpRect->right));
+  ::ScreenToClient(m_hWnd, reinterpret_cast<LPPOINT>(&lpRect->left));
+  ::ScreenToClient(m_hWnd, reinterpret_cast<LPPOINT>(&lpRect->right));
 }
 
 void CWnd::CenterWindow(CWnd* pAlternateOwner) {
@@ -153,12 +143,12 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner) {
   if (hWndCenter == nullptr) hWndCenter = (GetStyle() & WS_CHILD) ? ::GetParent(m_hWnd) : hwnd_of(GetOwner());
   // Centred on that window, or on the screen when there is none.
   if (hWndCenter == nullptr || !::GetWindowRect(hWndCenter, &around))
-    around = CRect(0, 0, afx_sys::GetSystemMetrics(0 /* SM_CXSCREEN */), afx_sys::GetSystemMetrics(1));
+    around = CRect(0, 0, ::GetSystemMetrics(0 /* SM_CXSCREEN */), ::GetSystemMetrics(1));
   int x = around.left + (around.Width() - mine.Width()) / 2;
   int y = around.top + (around.Height() - mine.Height()) / 2;
   if (GetStyle() & WS_CHILD) {
     CPoint p(x, y);
-    afx_sys::ScreenToClient(::GetParent(m_hWnd), &p);
+    ::ScreenToClient(::GetParent(m_hWnd), &p);
     x = p.x;
     y = p.y;
   }
@@ -167,11 +157,11 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner) {
 
 // ---- painting ----
 
-CDC* CWnd::GetDC() { return CDC::FromHandle(afx_sys::GetDC(m_hWnd)); }
+CDC* CWnd::GetDC() { return CDC::FromHandle(::GetDC(m_hWnd)); }
 
-CDC* CWnd::GetWindowDC() { return CDC::FromHandle(afx_sys::GetWindowDC(m_hWnd)); }
+CDC* CWnd::GetWindowDC() { return CDC::FromHandle(::GetWindowDC(m_hWnd)); }
 
-int CWnd::ReleaseDC(CDC* pDC) { return pDC ? afx_sys::ReleaseDC(m_hWnd, pDC->m_hDC) : 0; }
+int CWnd::ReleaseDC(CDC* pDC) { return pDC ? ::ReleaseDC(m_hWnd, pDC->m_hDC) : 0; }
 
 void CWnd::UpdateWindow() { ::UpdateWindow(m_hWnd); }
 
@@ -181,24 +171,24 @@ void CWnd::Invalidate(BOOL bErase) { ::InvalidateRect(m_hWnd, nullptr, bErase); 
 
 void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) { ::InvalidateRect(m_hWnd, lpRect, bErase); }
 
-void CWnd::ValidateRect(LPCRECT lpRect) { afx_sys::ValidateRect(m_hWnd, lpRect); }
+void CWnd::ValidateRect(LPCRECT lpRect) { ::ValidateRect(m_hWnd, lpRect); }
 
 // ---- state ----
 
 BOOL CWnd::ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }
 BOOL CWnd::IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
-BOOL CWnd::IsIconic() const { return afx_sys::IsIconic(m_hWnd); }
-BOOL CWnd::IsZoomed() const { return afx_sys::IsZoomed(m_hWnd); }
+BOOL CWnd::IsIconic() const { return ::IsIconic(m_hWnd); }
+BOOL CWnd::IsZoomed() const { return ::IsZoomed(m_hWnd); }
 BOOL CWnd::EnableWindow(BOOL bEnable) { return ::EnableWindow(m_hWnd, bEnable); }
 BOOL CWnd::IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
 CWnd* CWnd::SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
 CWnd* PASCAL CWnd::GetFocus() { return FromHandle(::GetFocus()); }
-CWnd* CWnd::SetActiveWindow() { return FromHandle(afx_sys::SetActiveWindow(m_hWnd)); }
-CWnd* PASCAL CWnd::GetActiveWindow() { return FromHandle(afx_sys::GetActiveWindow()); }
+CWnd* CWnd::SetActiveWindow() { return FromHandle(::SetActiveWindow(m_hWnd)); }
+CWnd* PASCAL CWnd::GetActiveWindow() { return FromHandle(::GetActiveWindow()); }
 BOOL CWnd::SetForegroundWindow() { return ::SetForegroundWindow(m_hWnd); }
 CWnd* PASCAL CWnd::GetForegroundWindow() { return FromHandle(::GetForegroundWindow()); }
-CWnd* CWnd::SetCapture() { return FromHandle(afx_sys::SetCapture(m_hWnd)); }
-CWnd* PASCAL CWnd::GetCapture() { return FromHandle(afx_sys::GetCapture()); }
+CWnd* CWnd::SetCapture() { return FromHandle(::SetCapture(m_hWnd)); }
+CWnd* PASCAL CWnd::GetCapture() { return FromHandle(::GetCapture()); }
 void CWnd::BringWindowToTop() { ::BringWindowToTop(m_hWnd); }
 BOOL CWnd::FlashWindow(BOOL bInvert) { return afx_sys::FlashWindow(m_hWnd, bInvert); }
 
@@ -256,19 +246,14 @@ CFrameWnd* CWnd::GetTopLevelFrame() const {
   return frame;
 }
 
-CWnd* CWnd::GetWindow(UINT nCmd) const { return FromHandle(afx_sys::GetWindow(m_hWnd, nCmd)); }
-CWnd* CWnd::GetTopWindow() const { return FromHandle(afx_sys::GetWindow(m_hWnd, GW_CHILD)); }
-CWnd* CWnd::GetNextWindow(UINT nFlag) const { return FromHandle(afx_sys::GetWindow(m_hWnd, nFlag)); }
+CWnd* CWnd::GetWindow(UINT nCmd) const { return FromHandle(::GetWindow(m_hWnd, nCmd)); }
+CWnd* CWnd::GetTopWindow() const { return FromHandle(::GetWindow(m_hWnd, GW_CHILD)); }
+CWnd* CWnd::GetNextWindow(UINT nFlag) const { return FromHandle(::GetWindow(m_hWnd, nFlag)); }
 
 BOOL CWnd::IsChild(const CWnd* pWnd) const {
   HWND other = hwnd_of(pWnd);
   if (other == nullptr || m_hWnd == nullptr) return FALSE;
-  if (afx_sys::has("IsChild")) return afx_sys::IsChild(m_hWnd, other);
-  for (int steps = 0; steps < 4096 && (::GetWindowLongA(other, GWL_STYLE) & WS_CHILD); ++steps) {
-    other = ::GetParent(other);
-    if (other == m_hWnd) return TRUE;
-  }
-  return FALSE;
+  return ::IsChild(m_hWnd, other);
 }
 
 int CWnd::GetDlgCtrlID() const { return static_cast<int>(::GetWindowLongPtrA(m_hWnd, GWLP_ID)); }

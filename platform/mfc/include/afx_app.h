@@ -64,7 +64,8 @@ class CWinThread : public CCmdTarget {
   DWORD m_nThreadID = 0;
   MSG m_msgCur{};                // the message being handled by the loop
 
-  virtual CWnd* GetMainWnd() { return m_pMainWnd; }
+  // The main window; without one, the thread's active window.
+  virtual CWnd* GetMainWnd();
 
   virtual BOOL InitInstance() { return FALSE; }
   // The message loop: idle processing while the queue is empty, then every

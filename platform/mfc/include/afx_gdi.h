@@ -223,18 +223,10 @@ class CPaintDC : public CDC {
   explicit CPaintDC(CWnd* pWnd);
   ~CPaintDC() override;
 
-  // What BeginPaint filled in: the DC, whether to erase, the rectangle to paint.
-  struct PaintInfo {
-    HDC hdc;
-    BOOL fErase;
-    RECT rcPaint;
-  };
-  const PaintInfo& GetPaintInfo() const { return m_info; }
+  PAINTSTRUCT m_ps{};
 
  protected:
   HWND m_hWnd;
-  PaintInfo m_info{};
-  alignas(8) BYTE m_ps[128];  // the window manager's paint structure
 };
 
 // A window's client-area DC outside painting (GetDC and ReleaseDC).

@@ -110,7 +110,7 @@ TEST_F(Application, AFailedStartDestroysTheMainWindowAndExits) {
   EXPECT_EQ(app.window.m_hWnd, nullptr);
   EXPECT_EQ(app.m_pMainWnd, nullptr);
   EXPECT_EQ(AfxGetApp(), &app);
-  EXPECT_STRNE(app.m_pszAppName, "") << "named after the program without a title string";
+  EXPECT_STREQ(app.m_pszAppName, "Nova") << "named by the program's title string";
 }
 
 // Windows that tell when their PreTranslateMessage is asked.
@@ -306,6 +306,9 @@ TEST_F(Application, MessageBoxesTakeTheApplicationsNameAndAnIcon) {
       {"\tCable check", MB_ICONHAND | MB_SYSTEMMODAL, "0x00001010"},
       {"Retry?", MB_RETRYCANCEL, "0x00000005"},
   };
+  AfxMessageBox(100);
+  EXPECT_NE(mfc_test::read_log("messagebox").find("text=\"OLE initialization failed.  Make sure"), std::string::npos)
+      << "a prompt by its string id";
   for (const Case& c : cases) {
     AfxMessageBox(c.text, c.type);
     std::string log = mfc_test::read_log("messagebox");

@@ -133,6 +133,10 @@ TEST_F(DocView, TheShellCommandMakesDocumentFrameAndView) {
   EXPECT_EQ(view->GetDlgCtrlID(), AFX_IDW_PANE_FIRST);
   EXPECT_TRUE(view->GetExStyle() & WS_EX_CLIENTEDGE) << "a bordered view gets the sunken edge";
   EXPECT_FALSE(frame_->GetStyle() & FWS_ADDTOTITLE) << "the frame's own style replaced the default";
+  CString title;
+  frame_->GetWindowText(title);
+  EXPECT_STREQ(title, "Nova") << "the first part of the document string";
+  EXPECT_STREQ(view->GetDocument()->GetTitle(), "Untitled");
   EXPECT_TRUE(frame_->IsWindowVisible());
   CRect frame_client, view_rect;
   frame_->GetClientRect(&frame_client);
@@ -292,7 +296,10 @@ TEST_F(FormView, TheFormIsAChildDialogOfTheFrameWithItsControlsFilled) {
   CString shown;
   form_->m_edit.GetWindowText(shown);
   EXPECT_STREQ(shown, "44.1 kHz") << "OnInitialUpdate exchanged the members into the controls";
-  EXPECT_EQ(form_->GetTotalSize().cx > 0, true) << "the template gives the content size";
+  EXPECT_GT(form_->GetTotalSize().cx, 0) << "the template gives the content size";
+  CString title;
+  frame_->GetWindowText(title);
+  EXPECT_STREQ(title, "Untitled - Nova") << "a frame of the default style names its document";
 
   // A button of the form: to the view, then its document.
   CWnd* apply = form_->GetDlgItem(kApplyId);

@@ -3,6 +3,9 @@
 define IDR_MAINFRAME 128
 define IDD_FORM 101
 define IDD_ABOUT 100
+string IDR_MAINFRAME "Nova\n\nNova\n\n\nNova.Document\nNova Document"
+string 57344 "Nova"
+string 100 "OLE initialization failed.  Make sure that the OLE libraries are the correct version."
 menu IDR_MAINFRAME {
   popup "&File" {
     item "E&xit" 57665
