@@ -26,12 +26,25 @@ void pixel_rows(HDC dc, int x, int y, const char* const* rows, int count) {
 
 LRESULT paint_message(HWND hwnd, UINT msg, WPARAM wp, HFONT font, const std::function<void(HDC)>& draw) {
   if (msg != WM_PRINTCLIENT && msg != WM_PAINT) return 0;
-  HDC dc = msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wp) : nullptr;
-  if (dc == nullptr) return DefWindowProcA(hwnd, msg, wp, 0);
-  int saved = SaveDC(dc);
-  SelectObject(dc, controls::font_or_default(font));
-  draw(dc);
-  RestoreDC(dc, saved);
+  auto paint_into = [&](HDC dc) {
+    int saved = SaveDC(dc);
+    SelectObject(dc, controls::font_or_default(font));
+    draw(dc);
+    RestoreDC(dc, saved);
+  };
+  if (msg == WM_PRINTCLIENT) {
+    if (wp) paint_into(reinterpret_cast<HDC>(wp));
+    return 0;
+  }
+  // WM_PAINT with a DC of its own (the program's, as WM_PAINT may carry one) or BeginPaint's.
+  if (wp) {
+    paint_into(reinterpret_cast<HDC>(wp));
+    return 0;
+  }
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  if (dc) paint_into(dc);
+  EndPaint(hwnd, &ps);
   return 0;
 }
 

@@ -166,6 +166,22 @@ void draw_arrow(HDC dc, RECT box, bool vert, bool first, bool pushed, bool disab
     }
 }
 
+// The classic track: highlight and face in a checkerboard, one brush per process.
+HBRUSH track_brush() {
+  static HBRUSH brush = [] {
+    uint32_t light = GetSysColor(COLOR_3DHILIGHT), face = GetSysColor(COLOR_3DFACE);
+    auto bgr = [](COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); };
+    uint32_t pixels[8 * 8];
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) pixels[y * 8 + x] = bgr(((x + y) & 1) ? face : light);
+    HBITMAP pattern = CreateBitmap(8, 8, 1, 32, pixels);
+    HBRUSH b = CreatePatternBrush(pattern);
+    DeleteObject(pattern);
+    return b;
+  }();
+  return brush;
+}
+
 void draw(HWND hwnd, ScrollBar& s, HDC dc) {
   RECT c;
   GetClientRect(hwnd, &c);
@@ -173,6 +189,7 @@ void draw(HWND hwnd, ScrollBar& s, HDC dc) {
   bool disabled = (style_of(hwnd) & WS_DISABLED) != 0;
   Geometry g = geometry(hwnd, s.range);
   HBRUSH track = controls::control_brush(hwnd, dc, WM_CTLCOLORSCROLLBAR);
+  if (track == GetSysColorBrush(COLOR_SCROLLBAR)) track = track_brush();
   auto span = [&](int from, int to) {
     return v ? RECT{c.left, c.top + from, c.right, c.top + to} : RECT{c.left + from, c.top, c.left + to, c.bottom};
   };
