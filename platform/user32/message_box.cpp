@@ -69,8 +69,6 @@ std::string quoted(const char* text) {
       out += "\\n";
     else if (*p == '\r')
       out += "\\r";
-    else if (*p == '\t')
-      out += "\\t";
     else if (*p == '"' || *p == '\\')
       out += std::string("\\") + *p;
     else

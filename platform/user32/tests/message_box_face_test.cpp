@@ -84,7 +84,7 @@ TEST(MessageBoxFaces, AWaitingBoxShowsItsPartsAndTakesItsButtons) {
   EXPECT_TRUE(face.owner_disabled);
   EXPECT_TRUE(IsWindowEnabled(owner.hwnd()));
   std::string log = log_text();
-  EXPECT_NE(log.find("shown caption=\"Quenalto Control Panel Error\" text=\"\\tThis program does not support\\nthe "
+  EXPECT_NE(log.find("shown caption=\"Quenalto Control Panel Error\" text=\"\tThis program does not support\\nthe "
                      "mode 640x480\" style=0x00000114"),
             std::string::npos)
       << log;
