@@ -38,10 +38,21 @@ class TempMachine {
   std::filesystem::path root_;
 };
 
+// Removes the shared machine once every test has run.
+class MachineCleanup : public ::testing::Environment {
+ public:
+  explicit MachineCleanup(TempMachine* machine) : machine_(machine) {}
+  void TearDown() override { delete machine_; }
+
+ private:
+  TempMachine* machine_;
+};
+
 inline TempMachine& shared_machine() {
   static TempMachine* m = [] {
     auto* t = new TempMachine;
     machine::set_root(t->root());
+    ::testing::AddGlobalTestEnvironment(new MachineCleanup(t));
     return t;
   }();
   return *m;

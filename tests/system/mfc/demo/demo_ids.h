@@ -1,0 +1,40 @@
+// The ids of the demonstration program's resources and commands.
+#define IDR_MAINFRAME 128
+#define IDD_FORM 101
+#define IDD_CONTROLS 130
+#define IDD_PAGE_GENERAL 140
+#define IDD_PAGE_ROUTING 141
+#define IDD_PAGE_METERS 142
+#define IDB_LOGO 150
+
+#define ID_SETTINGS 32800
+#define ID_SHEET 32801
+#define ID_NAMECARD 32802
+#define ID_MESSAGE 32803
+#define ID_ONTOP 32781
+#define ID_CARD1 32772
+
+#define IDC_TICKS 1101
+#define IDC_POSTS 1102
+
+#define IDC_CHECK 1001
+#define IDC_PUSHLIKE 1002
+#define IDC_RADIO44 1003
+#define IDC_RADIO48 1004
+#define IDC_RADIO96 1005
+#define IDC_RATEGROUP 1006
+#define IDC_NAMELABEL 1007
+#define IDC_NAME 1008
+#define IDC_READONLY 1009
+#define IDC_LIST 1010
+#define IDC_COMBO 1011
+#define IDC_SCROLL 1012
+#define IDC_SLIDER 1013
+#define IDC_BUDDY 1014
+#define IDC_SPIN 1015
+#define IDC_TAB 1016
+#define IDC_SWATCH 1017
+#define IDC_LOGO 1018
+#define IDC_BMPBUTTON 1019
+
+#define IDC_PAGE_TEXT 1201
