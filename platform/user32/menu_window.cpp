@@ -61,20 +61,6 @@ void update_system_menu(HWND hwnd, HMENU menu) {
 
 }  // namespace user32::menus
 
-namespace user32 {
-
-// The class of pop-up menus as they are shown.
-void register_menu_class() {
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = CS_SAVEBITS | CS_DBLCLKS | CS_GLOBALCLASS;
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.lpszClassName = "#32768";
-  RegisterClassExA(&wc);
-}
-
-}  // namespace user32
-
 using namespace user32;
 using namespace user32::menus;
 
@@ -107,13 +93,15 @@ BOOL WINAPI SetMenu(HWND hWnd, HMENU hMenu) {
     else
       window_menu_map()[from_hwnd(hWnd)] = hMenu;  // the previous menu stays the caller's
   }
-  DrawMenuBar(hWnd);
+  // The client area gives the bar its room (or takes it back).
+  SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   return TRUE;
 }
 
 BOOL WINAPI DrawMenuBar(HWND hWnd) {
   bool child = false;
   if (!own_window(hWnd, &child)) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+  if (!child) RedrawWindow(hWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
   return TRUE;
 }
 
