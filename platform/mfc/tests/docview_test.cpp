@@ -214,6 +214,32 @@ TEST_F(DocView, ExitClosesTheDocumentAndEndsTheLoop) {
   EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
 }
 
+TEST_F(DocView, GarbageParametersAreSurvivedAndChangeNoRouting) {
+  CWnd* view = frame_->GetActiveView();
+  const UINT messages[] = {WM_SIZE,       WM_MOVE,      WM_TIMER,         WM_COMMAND,     WM_INITMENUPOPUP,
+                           WM_HSCROLL,    WM_VSCROLL,   WM_SETFOCUS,      WM_KILLFOCUS,   WM_CTLCOLORSTATIC,
+                           WM_SETCURSOR,  WM_KEYDOWN,   WM_MOUSEMOVE,     WM_LBUTTONDOWN, WM_INITIALUPDATE,
+                           WM_IDLEUPDATECMDUI, WM_CONTEXTMENU, WM_ACTIVATE, WM_ENABLE, WM_CAPTURECHANGED};
+  uint64_t seed = 0x9E3779B97F4A7C15ull;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(seed >> 32);
+  };
+  for (int i = 0; i < 2000; ++i) {
+    UINT msg = messages[next() % std::size(messages)];
+    WPARAM wp = next();
+    LPARAM lp = static_cast<LPARAM>(next());
+    if (msg == WM_COMMAND) wp = MAKEWPARAM(next() % 0xE000, next() % 4);  // no application or system command
+    if (msg == WM_ENABLE) wp = TRUE;
+    CWnd* target = (i % 2) ? view : frame_;
+    target->SendMessage(msg, wp, lp);
+  }
+  ASSERT_TRUE(IsWindow(frame_->m_hWnd));
+  g_log.clear();
+  command(kBoth);
+  EXPECT_EQ(g_log, std::vector<std::string>{"view both"});
+}
+
 TEST_F(DocView, AScrollViewMakesItsFrameFitTheContent) {
   auto* view = dynamic_cast<CPanelView*>(frame_->GetActiveView());
   ASSERT_NE(view, nullptr);
