@@ -53,7 +53,11 @@ CString text_of(HWND hWnd) {
   return s;
 }
 
-void put_text(HWND hWnd, const char* text) { ::SetWindowTextA(hWnd, text); }
+// The text is set only when it differs, so an unchanged value sends the
+// control no new text (and an edit no EN_CHANGE).
+void put_text(HWND hWnd, const char* text) {
+  if (text_of(hWnd) != text) ::SetWindowTextA(hWnd, text);
+}
 
 [[noreturn]] void fail_with(CDataExchange* pDX, const char* prompt) {
   AfxMessageBox(prompt, MB_ICONEXCLAMATION);

@@ -26,8 +26,10 @@ class CAllControlsDlg : public CDialog {
   CSliderCtrl m_slider;
   CSpinButtonCtrl m_spin;
   CTabCtrl m_tab;
+  CString m_text;
 
   void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Text(pDX, kEdit, m_text);
     DDX_Control(pDX, kEdit, m_edit);
     DDX_Control(pDX, kCheck, m_check);
     DDX_Control(pDX, kCombo, m_combo);
@@ -99,6 +101,16 @@ TEST_F(Controls, CallsThatNotifyAndCallsThatDoNot) {
   EXPECT_EQ(dlg_.m_slider.GetPos(), 129);
   EXPECT_EQ(dlg_.m_tab.GetCurSel(), 1);
   EXPECT_EQ(dlg_.m_tab.GetItemCount(), 2);
+}
+
+TEST_F(Controls, DataExchangeSetsATextOnlyWhenItChanges) {
+  dlg_.m_text = "48000";
+  dlg_.UpdateData(FALSE);
+  dlg_.UpdateData(FALSE);
+  EXPECT_EQ(g_heard, std::vector<std::string>{"EN_CHANGE"});
+  dlg_.m_edit.SetWindowText("44100");
+  ASSERT_TRUE(dlg_.UpdateData(TRUE));
+  EXPECT_STREQ(dlg_.m_text, "44100");
 }
 
 TEST_F(Controls, WrappersPackTheirArgumentsAsTheControlsExpect) {
