@@ -189,7 +189,9 @@ BOOL CFormView::PreTranslateMessage(MSG* pMsg) {
   // The frames' accelerators first: the dialog keys would take them.
   for (CFrameWnd* frame = GetParentFrame(); frame != nullptr; frame = frame->GetParentFrame())
     if (frame->PreTranslateMessage(pMsg)) return TRUE;
-  // Then the form's own keyboard interface, as in a dialog.
+  // Then the form's own keyboard interface, as in a dialog, when it has
+  // controls: an empty form gets its keys as any view does.
+  if (::GetWindow(m_hWnd, GW_CHILD) == nullptr) return FALSE;
   if (pMsg->hwnd != m_hWnd && !IsChild(CWnd::FromHandle(pMsg->hwnd))) return FALSE;
   return IsDialogMessage(pMsg);
 }

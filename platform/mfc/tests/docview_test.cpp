@@ -350,3 +350,40 @@ TEST_F(FormView, TheFrameHasTheMenuAndAcceleratorsOfItsResource) {
 }
 
 }  // namespace
+
+namespace {
+
+// A form with no controls: its keys are its own, not the dialog keys.
+class CFaceForm : public CFormView {
+  DECLARE_DYNCREATE(CFaceForm)
+ public:
+  CFaceForm() : CFormView(102) {}
+  afx_msg void OnKeyDown(UINT nChar, UINT, UINT) { g_log.push_back("key " + std::to_string(nChar)); }
+  afx_msg void OnOk() { g_log.push_back("IDOK"); }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CFaceForm, CFormView)
+BEGIN_MESSAGE_MAP(CFaceForm, CFormView)
+  ON_WM_KEYDOWN()
+  ON_COMMAND(IDOK, OnOk)
+END_MESSAGE_MAP()
+
+TEST_F(LibraryTest, AnEmptyFormGetsEnterAndEscapeAsKeys) {
+  g_log.clear();
+  CPanelApp app;
+  app.AddDocTemplate(new CSingleDocTemplate(kIdrMainFrame, RUNTIME_CLASS(CFormDoc), RUNTIME_CLASS(CFrameWnd),
+                                            RUNTIME_CLASS(CFaceForm)));
+  app.OnFileNew();
+  auto* frame = dynamic_cast<CFrameWnd*>(app.m_pMainWnd);
+  ASSERT_NE(frame, nullptr);
+  CView* face = frame->GetActiveView();
+  ASSERT_NE(face, nullptr);
+  face->PostMessage(WM_KEYDOWN, 0x0D /* VK_RETURN */, 1);
+  face->PostMessage(WM_KEYDOWN, 0x1B /* VK_ESCAPE */, 1);
+  EXPECT_TRUE(AfxPumpMessage());
+  EXPECT_TRUE(AfxPumpMessage());
+  EXPECT_EQ(g_log, (std::vector<std::string>{"key 13", "key 27"}));
+  frame->DestroyWindow();
+}
+
+}  // namespace

@@ -26,6 +26,10 @@ dialog IDD_FORM 0 0 200 100 {
   edittext 1005 10 10 60 12
   pushbutton "Apply" 2002 10 30 50 14
 }
+dialog 102 0 0 200 100 {
+  style WS_CHILD
+  font 8 "MS Sans Serif"
+}
 dialog IDD_ABOUT 0 0 174 151 {
   caption "    About Nova"
   style WS_POPUP | WS_SYSMENU | DS_MODALFRAME
