@@ -319,3 +319,19 @@ TEST_F(Application, MessageBoxesTakeTheApplicationsNameAndAnIcon) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Application, WithoutAMainWindowTheActiveWindowStandsForIt) {
+  CWinApp app("Sheet only");
+  EXPECT_EQ(AfxGetMainWnd(), nullptr);
+  CWnd sheet;
+  ASSERT_TRUE(sheet.CreateEx(0, nullptr, "Quen Alto Control Panel", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 100,
+                             100, nullptr, nullptr));
+  sheet.SetActiveWindow();
+  EXPECT_EQ(AfxGetMainWnd(), &sheet);
+  EXPECT_EQ(app.m_pMainWnd, nullptr);
+  sheet.DestroyWindow();
+}
+
+}  // namespace
