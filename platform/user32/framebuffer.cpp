@@ -240,6 +240,7 @@ void fit_framebuffer(uint32_t top) {
     serial = ++table().header.framebuffer_serial;
     if (serial == 0) serial = ++table().header.framebuffer_serial;
   }
+  start_screen_if_wanted();
   Mapping m = make_mapping(top, serial, size.cx, size.cy);
   if (!m.base) return;
   Registry& r = registry();

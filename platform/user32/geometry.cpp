@@ -247,13 +247,14 @@ BOOL set_window_pos(uint32_t handle, HWND after, int x, int y, int cx, int cy, U
 }
 
 BOOL show_window(uint32_t handle, int cmd) {
-  bool was_visible, child, minimized, maximized;
+  bool was_visible, was_shown, child, minimized, maximized;
   RECT rect, restore;
   {
     Lock lock;
     WindowRecord* w = find_window(handle);
     if (w == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
     was_visible = (w->style & WS_VISIBLE) != 0;
+    was_shown = is_shown(*w);
     child = (w->flags & kWindowChild) != 0;
     minimized = (w->style & WS_MINIMIZE) != 0;
     maximized = (w->style & WS_MAXIMIZE) != 0;
@@ -324,8 +325,14 @@ BOOL show_window(uint32_t handle, int cmd) {
   if (std::memcmp(&target, &rect, sizeof rect) != 0) swp &= ~static_cast<UINT>(SWP_NOSIZE | SWP_NOMOVE);
   swp |= show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
   if (!activate_it) swp |= SWP_NOACTIVATE;
-  // Hiding or minimizing moves the activation on inside set_window_pos.
   set_window_pos(handle, HWND_TOP, target.left, target.top, width(target), height(target), swp);
+  // A window hidden or minimized hands on the activation, the focus and the capture.
+  bool shown_now = false;
+  {
+    Lock lock;
+    if (WindowRecord* w = find_window(handle)) shown_now = is_shown(*w);
+  }
+  if (was_shown && !shown_now) window_leaving(handle, true);
   return was_visible ? TRUE : FALSE;
 }
 

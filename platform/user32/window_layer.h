@@ -82,6 +82,8 @@ Pixels framebuffer(uint32_t top);
 void framebuffer_drawn(uint32_t top);  // presenters look again
 // The owner makes its framebuffer match the window's size (no lock held).
 void fit_framebuffer(uint32_t top);
+// Starts the machine's screen server when the machine wants one (once per process).
+void start_screen_if_wanted();
 // Unmaps and deletes what the process holds for a window that is gone.
 void drop_framebuffer(uint32_t top);
 // 1 x 1 pixels that DCs of gone windows draw into.

@@ -45,5 +45,9 @@ int cmd_log(const Args& args);
 int cmd_boot(const Args& args);
 int cmd_shutdown(const Args& args);
 int cmd_sc(const Args& args);
+int cmd_screenshot(const Args& args);
+int cmd_click(const Args& args);
+int cmd_drag(const Args& args);
+int cmd_key(const Args& args);
 
 }  // namespace simpc

@@ -40,6 +40,14 @@ const Command kCommands[] = {
     {"shutdown", "", "stop the services and the machine, leaving no process of it running", Needs::Machine,
      cmd_shutdown},
     {"sc", "query|start|stop NAME [ARGS...]", "query, start and stop services, as sc.exe does", Needs::Machine, cmd_sc},
+    {"screenshot", "[--client] [--timeout MS] TITLE FILE.png", "write a window of the machine as a PNG",
+     Needs::Machine, cmd_screenshot},
+    {"click", "[--window] [--right|--middle] [--double] [--shift] [--ctrl] TITLE X Y",
+     "click at X Y of a window (client coordinates unless --window)", Needs::Machine, cmd_click},
+    {"drag", "[--window] [--right|--middle] [--steps N] TITLE X1 Y1 X2 Y2", "drag the mouse across a window",
+     Needs::Machine, cmd_drag},
+    {"key", "[--text TEXT] TITLE [KEYS...]", "press keys on a window (Enter, Shift+Tab, Right*5, ...)",
+     Needs::Machine, cmd_key},
 };
 
 void print_usage(FILE* out) {

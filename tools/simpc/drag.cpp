@@ -1,0 +1,38 @@
+// simpc drag: the mouse pressed at X1 Y1 of a window, moved in steps to
+// X2 Y2 and let go there (client coordinates, or the window's own with --window).
+#include "commands.h"
+#include "screen_command.h"
+
+namespace simpc {
+
+int cmd_drag(const Args& args) {
+  using namespace screen_command;
+  display::ClickOptions options;
+  DWORD timeout = kDefaultTimeoutMs;
+  int steps = 10;
+  std::vector<std::string> words;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--window") options.window_coordinates = true;
+    else if (a == "--right") options.button = 2;
+    else if (a == "--middle") options.button = 3;
+    else if (a == "--shift") options.shift = true;
+    else if (a == "--ctrl") options.control = true;
+    else if (a == "--steps") {
+      if (i + 1 >= args.size()) throw UsageError("--steps needs a number");
+      steps = number(args[++i], "--steps");
+      if (steps < 1 || steps > 10000) throw UsageError("--steps is 1 to 10000");
+    } else if (timeout_option(args, i, timeout)) continue;
+    else if (a.size() > 1 && a[0] == '-' && words.empty()) throw UsageError("unknown option " + a);
+    else words.push_back(a);
+  }
+  if (words.size() != 5) throw UsageError("drag takes a window title and two points X1 Y1 X2 Y2");
+  POINT from{number(words[1], "X1"), number(words[2], "Y1")};
+  POINT to{number(words[3], "X2"), number(words[4], "Y2")};
+  HWND hwnd = window_titled(words[0], timeout);
+  std::string why;
+  if (!display::drag(hwnd, from, to, steps, options, timeout, &why)) throw Failure("\"" + words[0] + "\": " + why);
+  return 0;
+}
+
+}  // namespace simpc
