@@ -8,13 +8,6 @@
 
 namespace {
 
-// The notification header as WM_NOTIFY carries it.
-struct NotifyHeader {
-  HWND hwndFrom;
-  UINT_PTR idFrom;
-  UINT code;
-};
-
 HWND hwnd_of(const CWnd* pWnd) { return pWnd == nullptr ? nullptr : pWnd->m_hWnd; }
 
 }  // namespace
@@ -199,10 +192,10 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult) {
-  auto* header = reinterpret_cast<NotifyHeader*>(lParam);
+  auto* header = reinterpret_cast<NMHDR*>(lParam);
   if (header == nullptr || header->hwndFrom == nullptr) return FALSE;
   *pResult = 0;
-  AFX_NOTIFY notify{pResult, reinterpret_cast<NMHDR*>(header)};
+  AFX_NOTIFY notify{pResult, header};
   return OnCmdMsg(static_cast<UINT>(header->idFrom), static_cast<int>(MAKELONG(header->code, WM_NOTIFY)), &notify,
                   nullptr);
 }
