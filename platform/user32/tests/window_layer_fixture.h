@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "window_layer.h"
 
 namespace layer_test {
 
@@ -108,6 +109,14 @@ class WindowLayer : public ::testing::Test {
     for (auto it = seen().rbegin(); it != seen().rend(); ++it)
       if (it->hwnd == hwnd && it->msg == msg) return &*it;
     return nullptr;
+  }
+
+  // What a top-level window's framebuffer holds at a point, whatever clips what.
+  static COLORREF drawn(HWND top, int x, int y) {
+    user32::layer::Pixels px = user32::layer::framebuffer(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(top)));
+    if (!px || x < 0 || y < 0 || x >= px.width || y >= px.height) return CLR_INVALID;
+    uint32_t p = px.base[static_cast<size_t>(y) * px.stride + x];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
   }
 
   // A pixel of a window's client area as it is drawn.
