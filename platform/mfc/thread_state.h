@@ -13,6 +13,7 @@ namespace afx {
 // Deletes a temporary object without touching the handle it stands for.
 struct TempDeleter {
   void operator()(CWnd* p) const;
+  void operator()(CScrollBar* p) const { (*this)(static_cast<CWnd*>(p)); }
   void operator()(CDC* p) const;
   void operator()(CGdiObject* p) const;
   void operator()(CMenu* p) const;
@@ -24,6 +25,7 @@ using TempMap = std::unordered_map<Handle, std::unique_ptr<Object, TempDeleter>>
 struct ThreadState {
   std::unordered_map<HWND, CWnd*> windows;  // the objects attached to windows
   TempMap<HWND, CWnd> temp_windows;
+  TempMap<HWND, CScrollBar> temp_scroll_bars;  // for scroll messages from windows without an object
   TempMap<HDC, CDC> temp_dcs;
   TempMap<HGDIOBJ, CGdiObject> temp_gdi;
   TempMap<HMENU, CMenu> temp_menus;

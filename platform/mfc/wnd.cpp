@@ -68,7 +68,23 @@ CWnd* PASCAL CWnd::FromHandle(HWND hWnd) {
   return p;
 }
 
-void PASCAL CWnd::DeleteTempMap() { afx::thread_state().temp_windows.clear(); }
+void PASCAL CWnd::DeleteTempMap() {
+  afx::thread_state().temp_windows.clear();
+  afx::thread_state().temp_scroll_bars.clear();
+}
+
+CScrollBar* afx_map::scroll_bar_of(LPARAM l) {
+  auto hWnd = reinterpret_cast<HWND>(l);
+  if (hWnd == nullptr) return nullptr;
+  if (CWnd* own = CWnd::FromHandlePermanent(hWnd)) return reinterpret_cast<CScrollBar*>(own);
+  auto& temps = afx::thread_state().temp_scroll_bars;
+  auto it = temps.find(hWnd);
+  if (it != temps.end()) return it->second.get();
+  auto* bar = new CScrollBar;
+  bar->m_hWnd = hWnd;
+  temps.emplace(hWnd, std::unique_ptr<CScrollBar, afx::TempDeleter>(bar));
+  return bar;
+}
 
 BOOL CWnd::Attach(HWND hWndNew) {
   if (hWndNew == nullptr || m_hWnd != nullptr || !::IsWindow(hWndNew)) return FALSE;

@@ -38,6 +38,10 @@ inline auto* target(CCmdTarget* t) {
 inline CPoint point_of(LPARAM l) { return CPoint(static_cast<SHORT>(LOWORD(l)), static_cast<SHORT>(HIWORD(l))); }
 inline CWnd* wnd_of(WPARAM w) { return CWnd::FromHandle(reinterpret_cast<HWND>(w)); }
 inline CWnd* wnd_of_l(LPARAM l) { return CWnd::FromHandle(reinterpret_cast<HWND>(l)); }
+// The scroll bar a WM_HSCROLL or WM_VSCROLL comes from: the control's own
+// object (a trackbar's CSliderCtrl, say, which handlers cast back to), else
+// a temporary CScrollBar; null for a window's own scroll bars.
+CScrollBar* scroll_bar_of(LPARAM l);
 
 template <auto P>
 LRESULT v_v(CCmdTarget* t, const AFX_CALL&) {
@@ -129,7 +133,7 @@ LRESULT v_key(CCmdTarget* t, const AFX_CALL& c) {
 }
 template <auto P>
 LRESULT v_scroll(CCmdTarget* t, const AFX_CALL& c) {
-  (target<P>(t)->*P)(LOWORD(c.wParam), HIWORD(c.wParam), static_cast<CScrollBar*>(wnd_of_l(c.lParam)));
+  (target<P>(t)->*P)(LOWORD(c.wParam), HIWORD(c.wParam), scroll_bar_of(c.lParam));
   return 0;
 }
 template <auto P>

@@ -187,7 +187,7 @@ TEST_F(Sheets, RebuildingALiveSheetShowsOnlyThePageAskedFor) {
 
 TEST_F(Sheets, ABrokenPageTemplateLeavesTheSheetWithoutThatPage) {
   CTestSheet sheet;
-  std::vector<BYTE> junk = {'D', 'L', 'G', '1', 200, 0, 0, 0, 1, 2, 3};
+  std::vector<BYTE> junk = {'D', 'L', 'G', '1', 11, 0, 0, 0, 1, 2, 3};  // says its size, then ends too soon
   CPropertyPage broken;
   broken.InitModalIndirect(reinterpret_cast<LPCDLGTEMPLATE>(junk.data()));
   CTestPage hw("hardware", hardware_);
