@@ -1,10 +1,12 @@
-// Property sheets and their pages.
+// The common file dialogs, and property sheets with their pages.
 //
 // The sheet is the library's own window: a tab control with one tab per
 // page, and the active page's dialog inside it. Pages are made when they are
 // first shown, from their templates turned into child dialogs; pages can be
 // added and removed before and after the sheet's window exists.
 #pragma once
+
+#include <commdlg.h>
 
 #include <vector>
 
@@ -51,6 +53,33 @@ typedef PROPSHEETHEADERA PROPSHEETHEADER;
 // The id of a sheet's tab control.
 #define AFX_IDC_TAB_CONTROL 0x3020
 
+// The open and save dialogs. The filter is written as pairs of a text and
+// its patterns, each ended by '|', the whole ended by a second '|'
+// ("Presets Files (*.prs)|*.prs|All files(*.*)|*.*||").
+class CFileDialog : public CDialog {
+  DECLARE_DYNAMIC(CFileDialog)
+ public:
+  explicit CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt = nullptr, LPCSTR lpszFileName = nullptr,
+                       DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCSTR lpszFilter = nullptr,
+                       CWnd* pParentWnd = nullptr);
+
+  OPENFILENAME m_ofn{};
+
+  // IDOK with the chosen file, IDCANCEL when the dialog was cancelled or failed.
+  INT_PTR DoModal() override;
+  CString GetPathName() const;   // the whole path
+  CString GetFileName() const;   // its last part
+  CString GetFileExt() const;    // the extension without its dot, or empty
+  CString GetFileTitle() const;  // the last part without its extension
+
+ protected:
+  BOOL m_bOpenFileDialog;
+  CString m_strDefExt;
+  CString m_strFilter;  // with '\0' where the filter had '|'
+  char m_szFileName[MAX_PATH] = {};
+  char m_szFileTitle[64] = {};
+};
+
 class CPropertySheet;
 
 class CPropertyPage : public CDialog {
@@ -83,10 +112,7 @@ class CPropertyPage : public CDialog {
   CPropertySheet* GetSheet() const { return m_pSheet; }
 
  protected:
-  friend // The id of a sheet's tab control.
-#define AFX_IDC_TAB_CONTROL 0x3020
-
-class CPropertySheet;
+  friend class CPropertySheet;
   // Makes the page's window inside the sheet at `where` (its client coordinates).
   BOOL CreatePage(CPropertySheet* pSheet, const CRect& where);
   // The page's size in pixels from its template (empty when it has none).
