@@ -1,9 +1,12 @@
-// What the machine says about itself: Windows XP Service Pack 2, US English.
+// What the machine says about itself: Windows XP Service Pack 2, in the
+// language machine.ini gives ([locale] language, a language identifier such
+// as 0x0412; US English, 0x0409, when not given).
 #include <cstring>
 #include <string>
 
 #include "environment.h"
 #include "handles.h"
+#include "machine.h"
 
 namespace k32 {
 namespace {
@@ -28,8 +31,16 @@ using k32::fail;
 
 extern "C" {
 
-LANGID WINAPI GetSystemDefaultLangID(void) { return k32::kUsEnglish; }
-LANGID WINAPI GetUserDefaultLangID(void) { return k32::kUsEnglish; }
+LANGID WINAPI GetSystemDefaultLangID(void) {
+  try {
+    long long id = machine::settings().get_int("locale", "language", k32::kUsEnglish);
+    if (id > 0 && id <= 0xFFFF) return static_cast<LANGID>(id);
+  } catch (const std::exception&) {
+    // An unreadable machine.ini or a language that is no number leaves US English.
+  }
+  return k32::kUsEnglish;
+}
+LANGID WINAPI GetUserDefaultLangID(void) { return GetSystemDefaultLangID(); }
 
 DWORD WINAPI GetVersion(void) { return k32::kMajor | (k32::kMinor << 8) | (k32::kBuild << 16); }
 

@@ -79,10 +79,11 @@ std::optional<Name> name_from(LPCSTR name) {
   return Name::string(std::string_view(name, length));
 }
 
-const Directory* directory_of(HMODULE module, DWORD* error) {
+std::vector<const Directory*> directories_of(HMODULE module, DWORD* error) {
+  std::vector<const Directory*> out;
   auto set = [&](DWORD e) {
     if (error) *error = e;
-    return static_cast<const Directory*>(nullptr);
+    return out;
   };
   bool program = is_program(module);
   fs::path file;
@@ -101,19 +102,28 @@ const Directory* directory_of(HMODULE module, DWORD* error) {
       b->opened = true;
       if (!b->directory) machine::log("resources", "the resources of " + b->object.string() + " are damaged: " + why);
     }
-    if (b->directory) return &*b->directory;
-    return set(ERROR_RESOURCE_DATA_NOT_FOUND);
+    if (b->directory) out.push_back(&*b->directory);
   }
-  return set(ERROR_RESOURCE_DATA_NOT_FOUND);
+  if (out.empty()) return set(ERROR_RESOURCE_DATA_NOT_FOUND);
+  return out;
+}
+
+const Directory* directory_of(HMODULE module, DWORD* error) {
+  std::vector<const Directory*> all = directories_of(module, error);
+  return all.empty() ? nullptr : all.front();
 }
 
 std::optional<std::span<const uint8_t>> find(HMODULE module, uint16_t type, const Name& name, DWORD* error) {
   DWORD local = 0;
   DWORD* e = error ? error : &local;
-  const Directory* d = directory_of(module, e);
-  if (d == nullptr) return std::nullopt;
-  if (const Entry* entry = d->find(type, name)) return entry->data;
-  *e = d->has_type(type) ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND;
+  std::vector<const Directory*> all = directories_of(module, e);
+  if (all.empty()) return std::nullopt;
+  bool type_seen = false;
+  for (const Directory* d : all) {
+    if (const Entry* entry = d->find(type, name)) return entry->data;
+    type_seen = type_seen || d->has_type(type);
+  }
+  *e = type_seen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND;
   return std::nullopt;
 }
 

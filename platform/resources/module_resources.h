@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "resource_format.h"
 
@@ -26,7 +27,10 @@ namespace resources {
 // string that cannot be a resource name.
 std::optional<Name> name_from(LPCSTR name);
 
-// The resource block of a module; nullptr with *error set to
+// A module's blocks (a program may carry more than one: its own and those of
+// the static parts linked into it), searched in the order they were loaded.
+std::vector<const Directory*> directories_of(HMODULE module, DWORD* error);
+// The first resource block of a module; nullptr with *error set to
 // ERROR_RESOURCE_DATA_NOT_FOUND when the module has none (or its block is
 // damaged, which is logged), ERROR_MOD_NOT_FOUND for a handle that names no module.
 const Directory* directory_of(HMODULE module, DWORD* error);

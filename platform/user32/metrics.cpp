@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "handles.h"
 #include "machine.h"
@@ -90,9 +91,13 @@ int get(int index) {
 }
 
 void publish_dpi() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (machine::root().empty()) return;
+  static std::mutex mutex;
+  static std::string done_for;  // the machine it was written for
+  std::lock_guard guard(mutex);
+  std::string root = machine::root().string();
+  if (root.empty() || root == done_for) return;
+  done_for = root;
+  {
     char text[16];
     std::snprintf(text, sizeof text, "%d", screen().dpi);
     HKEY key = nullptr;
@@ -112,8 +117,13 @@ void publish_dpi() {
                        static_cast<DWORD>(std::strlen(text) + 1));
     }
     RegCloseKey(key);
-  });
+  }
 }
+
+namespace {
+// Programs that read the registry before they make a window find the value too.
+__attribute__((constructor)) void publish_at_load() { publish_dpi(); }
+}  // namespace
 
 }  // namespace user32::metrics
 
@@ -121,7 +131,10 @@ using namespace user32;
 
 extern "C" {
 
-int WINAPI GetSystemMetrics(int nIndex) { return metrics::get(nIndex); }
+int WINAPI GetSystemMetrics(int nIndex) {
+  metrics::publish_dpi();
+  return metrics::get(nIndex);
+}
 
 UINT WINAPI GetDoubleClickTime(void) { return metrics::kDoubleClickMs; }
 
@@ -142,6 +155,7 @@ BOOL WINAPI EnumDisplaySettingsA(LPCSTR lpszDeviceName, DWORD iModeNum, DEVMODEA
   if (lpDevMode == nullptr) return k32::fail(ERROR_INVALID_PARAMETER, FALSE);
   if (iModeNum != ENUM_CURRENT_SETTINGS && iModeNum != ENUM_REGISTRY_SETTINGS && iModeNum != 0)
     return FALSE;  // the machine's screen has one mode
+  metrics::publish_dpi();
   metrics::Screen s = metrics::screen();
   DEVMODEA d{};
   std::strncpy(reinterpret_cast<char*>(d.dmDeviceName), "DISPLAY", CCHDEVICENAME - 1);
