@@ -32,9 +32,24 @@ std::optional<res::Dialog> page_template(LPCSTR name, LPCDLGTEMPLATE in_memory) 
   return res::decode_dialog(data, size);
 }
 
-SIZE base_units() {
+// The dialog base units of a font, as the dialog manager takes them: the
+// average width of the letters and the height of a line. The system's
+// without a font.
+SIZE base_units(HFONT font = nullptr) {
   LONG units = GetDialogBaseUnits();
-  return SIZE{std::max<LONG>(LOWORD(units), 1), std::max<LONG>(HIWORD(units), 1)};
+  SIZE base{std::max<LONG>(LOWORD(units), 1), std::max<LONG>(HIWORD(units), 1)};
+  if (font == nullptr) return base;
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  if (dc == nullptr) return base;
+  HGDIOBJ old = ::SelectObject(dc, font);
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  SIZE extent{0, 0};
+  TEXTMETRICA tm{};
+  if (::GetTextExtentPoint32A(dc, kLetters, 52, &extent) && ::GetTextMetricsA(dc, &tm) && tm.tmHeight > 0)
+    base = SIZE{std::max<LONG>((extent.cx / 26 + 1) / 2, 1), tm.tmHeight};
+  ::SelectObject(dc, old);
+  ::DeleteDC(dc);
+  return base;
 }
 
 }  // namespace
@@ -96,7 +111,7 @@ CString CPropertyPage::GetTabText() {
 CSize CPropertyPage::TemplateSize() {
   auto tpl = page_template(m_lpszTemplateName, m_lpDialogTemplate);
   if (!tpl) return CSize();
-  SIZE base = base_units();
+  SIZE base = base_units(m_pSheet ? reinterpret_cast<HFONT>(m_pSheet->SendMessage(WM_GETFONT)) : nullptr);
   return CSize(std::max(0, tpl->cx * base.cx / 4), std::max(0, tpl->cy * base.cy / 8));
 }
 
@@ -264,8 +279,8 @@ CRect CPropertySheet::PageArea() {
 }
 
 void CPropertySheet::Layout() {
-  SIZE base = base_units();
-  CSize largest(base.cx * 212 / 4, base.cy * 188 / 8);  // a sheet is never smaller than a standard page
+  SIZE base = base_units(m_hFont);
+  CSize largest(base.cx * 4, base.cy);  // the sheet of no page still has room for its tabs
   for (CPropertyPage* page : m_pages) {
     CSize s = page->TemplateSize();
     largest.cx = std::max(largest.cx, s.cx);

@@ -122,6 +122,32 @@ class DemoProgram : public ::testing::Test {
     return out;
   }
   LRESULT command(UINT id) { return SendMessageA(frame_, WM_COMMAND, id, 0); }
+  // A picture of a window of the program, kept in the build's screenshots
+  // folder; true when simpc made a PNG of it.
+  bool screenshot(const std::string& title, const std::string& name) {
+    fs::path folder = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots";
+    fs::create_directories(folder);
+    fs::path picture = folder / (name + ".png");
+    fs::remove(picture);
+    if (simpc({"screenshot", title, picture.string()}) != 0) return false;
+    std::ifstream png(picture, std::ios::binary);
+    char magic[8] = {};
+    png.read(magic, sizeof magic);
+    return std::string(magic + 1, 3) == "PNG";
+  }
+  // simpc on this machine, to its end; its exit code.
+  int simpc(std::vector<std::string> args) {
+    std::string exe = (fs::read_symlink("/proc/self/exe").parent_path() / "simpc").string();
+    args.insert(args.begin(), {exe, "--root", root_.string()});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
   int exit_code() {
     int status = 0;
     if (waitpid(pid_, &status, 0) != pid_) return -1;
@@ -218,11 +244,34 @@ TEST_F(DemoProgram, AModelessSheetWithAPageAddedAndOneRemovedAfterItExists) {
   const std::vector<std::string> switched = {"page General kill active", "page Meters made", "page Meters set active"};
   EXPECT_EQ(between("page General kill active", "page Meters set active"), switched);
 
+  EXPECT_TRUE(screenshot("Quen Demo Sheet", "mfcdemo_sheet"));
+  EXPECT_TRUE(screenshot("Quen Demo Panel", "mfcdemo_frame"));
   SendMessageA(sheet, WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_TRUE(has_line("sheet closed"));
   EXPECT_FALSE(IsWindow(sheet));
   command(ID_SHEET);  // and made again
   EXPECT_NE(FindWindowA(nullptr, "Quen Demo Sheet"), nullptr);
+}
+
+TEST_F(DemoProgram, TheDialogKeysThroughTheScreenEndTheDialogAndAScreenshotShowsIt) {
+  struct Case {
+    std::vector<std::string> keys;
+    const char* ending;
+  };
+  const Case cases[] = {
+      {{"Escape"}, "settings result=2"},                  // IDCANCEL
+      {{"Tab", "Tab", "Enter"}, "settings result=1"},     // the default button, wherever the focus is
+  };
+  for (const Case& c : cases) {
+    PostMessageA(frame_, WM_COMMAND, ID_SETTINGS, 0);
+    ASSERT_TRUE(eventually([&] { return FindWindowA(nullptr, "Controls") != nullptr; }));
+    EXPECT_TRUE(screenshot("Controls", "mfcdemo_controls")) << "a picture of the dialog as it is drawn";
+    std::vector<std::string> args{"key", "Controls"};
+    args.insert(args.end(), c.keys.begin(), c.keys.end());
+    simpc(args);  // its last key ends the dialog, which simpc may report as gone
+    EXPECT_TRUE(eventually([&] { return has_line(c.ending); })) << c.ending;
+    EXPECT_TRUE(eventually([&] { return FindWindowA(nullptr, "Controls") == nullptr; }));
+  }
 }
 
 }  // namespace
