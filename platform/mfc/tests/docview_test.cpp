@@ -1,6 +1,7 @@
 // Documents, views and frames made by a single-document template: command
 // routing (view, document, frame, application), menu updates through
 // CCmdUI, the view filling the frame, and the order things go at the end.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -384,6 +385,34 @@ TEST_F(LibraryTest, AnEmptyFormGetsEnterAndEscapeAsKeys) {
   EXPECT_TRUE(AfxPumpMessage());
   EXPECT_EQ(g_log, (std::vector<std::string>{"key 13", "key 27"}));
   frame->DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// A form view whose template the program does not have.
+class CMissingForm : public CFormView {
+  DECLARE_DYNCREATE(CMissingForm)
+ public:
+  CMissingForm() : CFormView(9999) {}
+};
+IMPLEMENT_DYNCREATE(CMissingForm, CFormView)
+
+TEST_F(LibraryTest, AViewThatCannotBeMadeFailsTheStartCleanly) {
+  g_log.clear();
+  CPanelApp app;
+  app.AddDocTemplate(new CSingleDocTemplate(kIdrMainFrame, RUNTIME_CLASS(CPanelDoc), RUNTIME_CLASS(CMainFrame),
+                                            RUNTIME_CLASS(CMissingForm)));
+  CCommandLineInfo info;
+  EXPECT_FALSE(app.ProcessShellCommand(info)) << "no frame, so no main window";
+  EXPECT_EQ(app.m_pMainWnd, nullptr);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "frame deleted"), 1);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "doc deleted"), 1) << "the document made for it goes too";
+  POSITION pos = app.GetFirstDocTemplatePosition();
+  CDocTemplate* tpl = app.GetNextDocTemplate(pos);
+  POSITION docs = tpl->GetFirstDocPosition();
+  EXPECT_EQ(docs, nullptr);
 }
 
 }  // namespace
