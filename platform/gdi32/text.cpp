@@ -396,7 +396,10 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) 
       for (int i = 0; i < l.prefix; ++i) ux0 += adv[i];
       ux1 = ux0 + adv[l.prefix];
     }
-    render(*dc, *f, x, y, l.text, adv, (format & DT_NOCLIP) ? nullptr : &clip, opaque && !(format & DT_PREFIXONLY),
+    // An expanded tab is room, not a character to draw.
+    std::string shown = l.text;
+    if (layout.expand_tabs) std::replace(shown.begin(), shown.end(), '\t', ' ');
+    render(*dc, *f, x, y, shown, adv, (format & DT_NOCLIP) ? nullptr : &clip, opaque && !(format & DT_PREFIXONLY),
            ux0, ux1, !(format & DT_PREFIXONLY));
     y += line_height;
   }

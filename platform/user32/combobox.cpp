@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "control.h"
+#include "handles.h"
 #include "control_paint.h"
 #include "list_model.h"
 #include "listbox.h"
@@ -300,6 +301,20 @@ LRESULT combo_proc(HWND hwnd, Combo& c, UINT msg, WPARAM wp, LPARAM lp) {
       return CB_OKAY;
     case CB_GETEXTENDEDUI:
       return c.extended_ui ? TRUE : FALSE;
+    case CB_GETCOMBOBOXINFO: {
+      auto* info = reinterpret_cast<COMBOBOXINFO*>(lp);
+      if (info == nullptr || info->cbSize != sizeof(COMBOBOXINFO)) return FALSE;
+      RECT client;
+      GetClientRect(hwnd, &client);
+      int h = closed_height(c);
+      info->rcItem = RECT{3, 3, client.right - 3 - (kind_of(hwnd) == CBS_SIMPLE ? 0 : kButtonWidth), h - 3};
+      info->rcButton = kind_of(hwnd) == CBS_SIMPLE ? RECT{} : RECT{client.right - 2 - kButtonWidth, 2, client.right - 2, h - 2};
+      info->stateButton = c.dropped ? 0x00000008 /* STATE_SYSTEM_PRESSED */ : 0;
+      info->hwndCombo = hwnd;
+      info->hwndItem = c.edit;
+      info->hwndList = c.list;
+      return TRUE;
+    }
     case CB_GETDROPPEDWIDTH: {
       RECT r;
       GetWindowRect(hwnd, &r);
@@ -463,3 +478,9 @@ void register_combobox_class() {
 }
 
 }  // namespace user32
+
+extern "C" BOOL WINAPI GetComboBoxInfo(HWND hwndCombo, PCOMBOBOXINFO pcbi) {
+  if (pcbi == nullptr || pcbi->cbSize != sizeof(COMBOBOXINFO)) return k32::fail(ERROR_INVALID_PARAMETER, FALSE);
+  if (!user32::tree::has_class(hwndCombo, "ComboBox")) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+  return static_cast<BOOL>(SendMessageA(hwndCombo, CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(pcbi)));
+}

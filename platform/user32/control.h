@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "control_state.h"
+
 namespace user32::controls {
 
 // Each control class keeps a pointer to its state in the first extra bytes.
@@ -22,8 +24,11 @@ T* state_of(HWND hwnd) {
 // Makes the state at WM_NCCREATE and frees it at WM_NCDESTROY; between the
 // two the procedure gets its state, never null. Other messages before or
 // after go to DefWindowProcA.
+// Every control answers the request of another process for its state
+// (control_state.h) before its own procedure sees the message.
 template <class T, LRESULT (*Proc)(HWND, T&, UINT, WPARAM, LPARAM)>
 LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg >= 0xC000 && msg == state_message()) return answer_state(hwnd, wp, lp);
   T* s = state_of<T>(hwnd);
   if (msg == WM_NCCREATE && s == nullptr) {
     s = new T;

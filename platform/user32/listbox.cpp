@@ -279,6 +279,10 @@ LRESULT listbox_proc(HWND hwnd, ListBox& lb, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDBLCLK:
       notify(hwnd, lb, LBN_DBLCLK);
       return 0;
+    case WM_MOUSEACTIVATE:
+      // A combo box's dropped list never takes the activation from the combo box's window.
+      if (lb.combo) return MA_NOACTIVATE;
+      return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_CANCELMODE:
     case WM_CAPTURECHANGED:
       lb.tracking = false;

@@ -470,6 +470,8 @@ void character(Tracker& t, char ch) {
   int at = find_mnemonic(l.menu, ch, l.selected + 1);
   if (at < 0) return;
   select_in_level(t, li, at);
+  // A letter that more than one entry has only moves the selection to the next of them.
+  if (find_mnemonic(l.menu, ch, at + 1) != at) return;
   if (GetSubMenu(l.menu, at))
     open_submenu(t, li, true);
   else

@@ -49,5 +49,12 @@ int cmd_screenshot(const Args& args);
 int cmd_click(const Args& args);
 int cmd_drag(const Args& args);
 int cmd_key(const Args& args);
+int cmd_click_control(const Args& args);
+int cmd_dblclick_control(const Args& args);
+int cmd_drag_control(const Args& args);
+int cmd_type_control(const Args& args);
+int cmd_select_control(const Args& args);
+int cmd_control_state(const Args& args);
+int cmd_wait_window(const Args& args);
 
 }  // namespace simpc

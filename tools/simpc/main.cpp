@@ -48,6 +48,13 @@ const Command kCommands[] = {
      Needs::Machine, cmd_drag},
     {"key", "[--text TEXT] TITLE [KEYS...]", "press keys on a window (Enter, Shift+Tab, Right*5, ...)",
      Needs::Machine, cmd_key},
+    {"click-control", "[--right] [--at X Y] TITLE ID", "click a control of a window, found by its id", Needs::Machine, cmd_click_control},
+    {"dblclick-control", "[--at X Y] TITLE ID", "double-click a control of a window", Needs::Machine, cmd_dblclick_control},
+    {"drag-control", "[--steps N] TITLE ID X1 Y1|thumb X2 Y2", "drag across a control (its own coordinates)", Needs::Machine, cmd_drag_control},
+    {"type-control", "[--append] TITLE ID TEXT", "type a text into a control, over its text", Needs::Machine, cmd_type_control},
+    {"select-control", "TITLE ID TEXT|#N", "choose an item of a list, combo box or tab control", Needs::Machine, cmd_select_control},
+    {"control-state", "TITLE ID", "print what a control shows, one key=value a line", Needs::Machine, cmd_control_state},
+    {"wait-window", "[--gone] [--timeout MS] TITLE", "wait until a window with this title is shown (or gone)", Needs::Machine, cmd_wait_window},
 };
 
 void print_usage(FILE* out) {

@@ -1,0 +1,36 @@
+// What the commands that drive one control of a window share: the control
+// found by its window's title and its id (both waited for), where it lies in
+// its window, and what it tells of its state.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+#include "commands.h"
+#include "screen_command.h"
+
+namespace simpc::control_command {
+
+struct Target {
+  HWND top = nullptr;      // the top-level window
+  HWND control = nullptr;  // the control (the first with the id, going down the window's tree)
+  RECT rect{};             // the control, in the top-level window's client coordinates
+};
+
+// Waits for the window and the control; throws Failure naming what is missing.
+Target find(const std::string& title, const std::string& id_word, DWORD timeout_ms);
+
+// The control's "key=value" state lines (control_state.h); throws when it does not answer.
+std::map<std::string, std::string> state(HWND control);
+
+// A RECT written as "l,t,r,b" (as the state gives it).
+RECT rect_of(const std::string& value);
+
+inline POINT centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+// "--at X Y" at args[i] (moving past it): a point relative to the control.
+bool at_option(const Args& args, size_t& i, POINT* at, bool* given);
+
+}  // namespace simpc::control_command
