@@ -151,10 +151,11 @@ std::optional<HWND> find_window(std::string_view title, DWORD timeout_ms) {
 
 namespace {
 
+// Waits until the window has dealt with the input. Input that closed the
+// window (a click on its close button, Enter on a dialog) has been dealt with too.
 bool settle(HWND top, DWORD timeout_ms, std::string* error) {
-  if (user32::screen::wait_idle(top, timeout_ms)) return true;
-  return fail(error, user32::screen::info(top) ? "the window did not finish with its input in time" : "the window is gone",
-              false);
+  if (user32::screen::wait_idle(top, timeout_ms) || !user32::screen::info(top)) return true;
+  return fail(error, "the window did not finish with its input in time", false);
 }
 
 void hold(HWND top, const ClickOptions& o, bool down) {
