@@ -2,8 +2,8 @@
 // from outside. Its client area is 200 x 100: the left half red, the right
 // half blue, a green square at (20, 20)-(30, 30); on its timer's third tick
 // it draws a yellow mark at (150, 70)-(170, 90) through GetDC and writes
-// "marked". Every mouse and key message it gets is one line of the
-// machine's "paint_child" log.
+// "marked". Every mouse and key message it gets, and where it moved to, is
+// one line of the machine's "paint_child" log.
 //
 //   display_paint_child [--title TITLE] [--dblclks]
 #include <windows.h>
@@ -79,6 +79,9 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CHAR:
       note("WM_CHAR char=0x%02x", static_cast<unsigned>(wp));
+      return 0;
+    case WM_MOVE:
+      note("WM_MOVE x=%d y=%d", static_cast<SHORT>(LOWORD(lp)), static_cast<SHORT>(HIWORD(lp)));
       return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;

@@ -136,6 +136,20 @@ TEST_F(ScreenCommands, ADragHoldsTheButtonAcrossItsSteps) {
   EXPECT_EQ(input_since(from), want);
 }
 
+TEST_F(ScreenCommands, TheCaptionMovesTheWindowAndTheCloseButtonClosesIt) {
+  start("Frame Test");
+  // The window is at (50, 60); its caption bar runs from (3, 3) to (203, 21) of it.
+  Outcome o = machine_.simpc({"drag", "--window", "Frame Test", "100", "10", "130", "30"});
+  ASSERT_EQ(o.code, 0) << o.err;
+  std::vector<std::string> moves = machine_.lines("paint_child", {"WM_MOVE"});
+  ASSERT_FALSE(moves.empty());
+  EXPECT_EQ(moves.back(), "WM_MOVE x=83 y=102") << "the client area moved by the drag's (30, 20)";
+  EXPECT_TRUE(machine_.lines("paint_child", {"WM_L"}).empty()) << "the caption is no client area";
+  o = machine_.simpc({"click", "--window", "Frame Test", "192", "12"});
+  ASSERT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(program_->wait().code, 0) << "closed by its close button, the program ended";
+}
+
 TEST_F(ScreenCommands, AnotherProcessMinimizesAndRestoresTheWindow) {
   start("Bring Forward");
   // It paints over its mark, so that only a repaint after the restore brings it back.
