@@ -27,6 +27,9 @@ constexpr int kMinimizedAt = -32000;  // where minimized windows go, off the scr
 constexpr int kCascadeStep = 22;
 
 int clamp_side(long long v) { return static_cast<int>(std::clamp<long long>(v, 0, kMaxWindowSide)); }
+// Positions stay where sums with a size cannot overflow.
+constexpr int kMaxPosition = 1 << 24;
+int clamp_position(long long v) { return static_cast<int>(std::clamp<long long>(v, -kMaxPosition, kMaxPosition)); }
 int width(const RECT& r) { return r.right - r.left; }
 int height(const RECT& r) { return r.bottom - r.top; }
 RECT offset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
@@ -192,6 +195,8 @@ BOOL set_window_pos(uint32_t handle, HWND after, int x, int y, int cx, int cy, U
   if (!(flags & SWP_NOSENDCHANGING)) call_window_proc(handle, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
   wp.cx = clamp_side(wp.cx);
   wp.cy = clamp_side(wp.cy);
+  wp.x = clamp_position(wp.x);
+  wp.y = clamp_position(wp.y);
   RECT window{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
   bool moved = window.left != old_window.left || window.top != old_window.top;
   bool sized = width(window) != width(old_window) || height(window) != height(old_window);
@@ -593,6 +598,8 @@ void place_new_window(WindowRecord& w, int x, int y, int cx, int cy, uint32_t cl
     int step = static_cast<int>(table().header.next_z % 8) * kCascadeStep;
     w.window_rect = offset(w.window_rect, kCascadeStep + step - w.window_rect.left, kCascadeStep + step - w.window_rect.top);
   }
+  w.window_rect.left = clamp_position(x == CW_USEDEFAULT ? w.window_rect.left : x);
+  w.window_rect.top = clamp_position(x == CW_USEDEFAULT ? w.window_rect.top : y);
   int w_cx = clamp_side(cx == CW_USEDEFAULT ? width(w.window_rect) : cx);
   int w_cy = clamp_side(cy == CW_USEDEFAULT || cx == CW_USEDEFAULT ? height(w.window_rect) : cy);
   if (!child && ((w.style & WS_THICKFRAME) || !(w.style & WS_POPUP))) {

@@ -190,6 +190,10 @@ TEST_F(WindowLayer, AbsurdSizesAndBadHandles) {
   GetWindowRect(h, &r);
   EXPECT_EQ(r.right - r.left, 0) << "negative sizes are none";
   EXPECT_EQ(r.bottom - r.top, 16384) << "sizes beyond 16384 are cut";
+  HWND far = make(WS_POPUP, 0x7FFFFFF0, -0x7FFFFFF0, 100, 10);
+  ASSERT_TRUE(SetWindowPos(far, nullptr, 0x7FFFFFFF, 0, 100, 10, SWP_NOZORDER));
+  GetWindowRect(far, &r);
+  EXPECT_EQ(r.right - r.left, 100) << "a position far off the screen does not wrap around";
   HWND bogus = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7FF10023));
   SetLastError(0);
   EXPECT_FALSE(SetWindowPos(bogus, nullptr, 0, 0, 1, 1, 0));
