@@ -33,7 +33,4 @@ inline R missing(R value) {
 
 AFX_SYS_CALL(HWND, SetParent, (HWND hWndChild, HWND hWndNewParent), (hWndChild, hWndNewParent), nullptr)
 AFX_SYS_CALL(BOOL, FlashWindow, (HWND hWnd, BOOL bInvert), (hWnd, bInvert), FALSE)
-AFX_SYS_CALL(BOOL, TrackPopupMenu,
-             (HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd, const RECT* prcRect),
-             (hMenu, uFlags, x, y, nReserved, hWnd, prcRect), FALSE)
 AFX_SYS_CALL(BOOL, ShowScrollBar, (HWND hWnd, int wBar, BOOL bShow), (hWnd, wBar, bShow), FALSE)
