@@ -87,10 +87,12 @@ using namespace user32::layer;
 
 std::vector<WindowInfo> windows() {
   Lock lock;
-  sweep_dead_processes();
+  int32_t me = ProcessState::get().pid;
   std::vector<const WindowRecord*> tops;
   for (const WindowRecord& w : table().windows)
-    if (w.handle != 0 && !(w.flags & (kWindowChild | kWindowMessageOnly | kWindowDestroying))) tops.push_back(&w);
+    if (w.handle != 0 && !(w.flags & (kWindowChild | kWindowMessageOnly | kWindowDestroying)) &&
+        (w.owner_pid == me || owner_alive(w)))
+      tops.push_back(&w);
   std::sort(tops.begin(), tops.end(), [](const WindowRecord* a, const WindowRecord* b) {
     bool ta = a->ex_style & WS_EX_TOPMOST, tb = b->ex_style & WS_EX_TOPMOST;
     if (ta != tb) return ta;

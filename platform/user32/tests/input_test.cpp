@@ -262,4 +262,25 @@ TEST_F(Input, TheCursorStaysInsideClipCursor) {
   EXPECT_EQ(p.y, 0);
 }
 
+TEST_F(Input, NonsenseReachesNothingAndCrashesNothing) {
+  HWND bogus = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7FF20031));
+  EXPECT_FALSE(screen::mouse_move(bogus, POINT{1, 1}));
+  EXPECT_FALSE(screen::mouse_button(top_, POINT{1, 1}, 7, true)) << "no such button";
+  EXPECT_FALSE(screen::key(top_, 0, true)) << "no key 0";
+  EXPECT_FALSE(screen::key(child_, 'A', true)) << "input goes to top-level windows";
+  EXPECT_FALSE(screen::wait_idle(bogus, 10));
+  // The default procedure takes null pointers where pointers belong.
+  for (UINT msg : {WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_WINDOWPOSCHANGING, WM_GETMINMAXINFO})
+    for (WPARAM wp : {WPARAM(0), WPARAM(1)}) DefWindowProcA(top_, msg, wp, 0);
+  for (LPARAM lp : {LPARAM(0), LPARAM(-1), LPARAM(0x7FFF7FFF)}) {
+    DefWindowProcA(top_, WM_NCHITTEST, 0, lp);
+    DefWindowProcA(top_, WM_SETCURSOR, reinterpret_cast<WPARAM>(top_), lp);
+    DefWindowProcA(top_, WM_NCLBUTTONDBLCLK, HTNOWHERE, lp);
+    DefWindowProcA(top_, WM_SYSCOMMAND, 0x1234, lp);
+  }
+  EXPECT_EQ(DefWindowProcA(top_, WM_NCHITTEST, 0, MAKELPARAM(0, 0)), HTNOWHERE);
+  pump();
+  EXPECT_TRUE(IsWindow(top_));
+}
+
 }  // namespace
