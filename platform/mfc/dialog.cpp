@@ -12,7 +12,7 @@ END_MESSAGE_MAP()
 
 INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT message, WPARAM, LPARAM) {
   CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
-  if (pWnd == nullptr) {
+  if (pWnd == nullptr && message != WM_DESTROY && message != WM_NCDESTROY) {
     // The dialog of a CDialog being created: attached at its first message
     // and from then on reached through the library's procedure.
     pWnd = afx::attach_creating(hWnd);

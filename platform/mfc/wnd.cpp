@@ -92,8 +92,8 @@ BOOL CWnd::Attach(HWND hWndNew) {
   if (windows.count(hWndNew)) return FALSE;
   windows[hWndNew] = this;
   m_hWnd = hWndNew;
-  // A temporary object for the same window gives way to this one.
-  afx::thread_state().temp_windows.erase(hWndNew);
+  // A temporary object made for the window before stays until idle time
+  // (a caller may hold it); FromHandle gives this object from now on.
   return TRUE;
 }
 
@@ -141,7 +141,8 @@ HWND CWnd::UnsubclassWindow() {
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
   if (nMsg == WM_QUERYAFXWNDPROC) return 1;
   CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
-  if (pWnd == nullptr) pWnd = afx::attach_creating(hWnd);
+  // A window without an object that is going away is no window being made.
+  if (pWnd == nullptr && nMsg != WM_DESTROY && nMsg != WM_NCDESTROY) pWnd = afx::attach_creating(hWnd);
   if (pWnd == nullptr) return ::DefWindowProcA(hWnd, nMsg, wParam, lParam);
   return AfxCallWndProc(pWnd, hWnd, nMsg, wParam, lParam);
 }
