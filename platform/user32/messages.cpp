@@ -297,6 +297,7 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       case WM_SETTEXT:
         lock.unlock();
         set_window_title(handle, reinterpret_cast<const char*>(lParam));
+        layer::title_changed(handle);
         return TRUE;
       case WM_GETTEXT:
         lock.unlock();

@@ -481,6 +481,7 @@ BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString) {
     if (!own) {
       // Another thread's or process's window: the title lives in the table.
       copy_text(w->title, sizeof w->title, lpString);
+      if ((w->style & WS_CAPTION) == WS_CAPTION) layer::invalidate_frame(*w);  // its owner draws the new caption
       return TRUE;
     }
   }
