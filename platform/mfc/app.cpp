@@ -421,5 +421,13 @@ int AFXAPI AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdL
     return app->Run();
   } catch (const CProcessExit& exit) {
     return static_cast<int>(exit.m_nExitCode);
+  } catch (CException* e) {
+    // What a start or a loop outside any handler failed with is told, not a crash.
+    char text[512] = {};
+    if (!e->GetErrorMessage(text, sizeof text) || text[0] == 0)
+      std::snprintf(text, sizeof text, "%s", "The program could not go on and ends.");
+    e->Delete();
+    AfxMessageBox(text, MB_OK | MB_ICONHAND);
+    return -1;
   }
 }

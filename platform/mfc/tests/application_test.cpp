@@ -335,3 +335,20 @@ TEST_F(Application, WithoutAMainWindowTheActiveWindowStandsForIt) {
 }
 
 }  // namespace
+
+namespace {
+
+class CThrowingApp : public CWinApp {
+ public:
+  BOOL InitInstance() override { AfxThrowArchiveException(CArchiveException::endOfFile); }
+};
+
+TEST_F(Application, AnExceptionOutOfTheStartIsToldAndEndsTheProgram) {
+  CThrowingApp app;
+  char line[] = "";
+  EXPECT_EQ(AfxWinMain(nullptr, nullptr, line, SW_SHOW), -1);
+  EXPECT_NE(mfc_test::read_log("messagebox").find("The end of the archive was reached unexpectedly."),
+            std::string::npos);
+}
+
+}  // namespace
