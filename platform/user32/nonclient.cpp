@@ -519,7 +519,8 @@ LRESULT default_nonclient(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, boo
       uint32_t& slot = wparam == ICON_BIG ? w->icon_big : w->icon_small;
       uint32_t old = slot;
       slot = static_cast<uint32_t>(lparam);
-      if (wparam != ICON_BIG || w->icon_small == 0) invalidate_frame(*w);
+      // Programs set the same icon again and again (on every paint): the caption changes only with a new one.
+      if (old != slot && (wparam != ICON_BIG || w->icon_small == 0)) invalidate_frame(*w);
       return static_cast<LRESULT>(old);
     }
     case WM_GETICON: {
