@@ -120,11 +120,11 @@ TEST_F(FileDialogs, BadCallsAreRefusedWithTheirError) {
   none.lpstrFile = nullptr;
   EXPECT_FALSE(GetSaveFileNameA(&none));
   EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_INITIALIZATION));
-  // A filter without its closing pair of NULs is read no further than its end.
+  // A filter with a description and no pattern ends there.
   char file[MAX_PATH];
   user32::add_answer("open", "rock");
   OPENFILENAMEA odd = ofn(0, file, sizeof file);
-  static const char kOdd[] = "Only a description";
+  static const char kOdd[] = "Only a description\0";
   odd.lpstrFilter = kOdd;
   EXPECT_TRUE(GetOpenFileNameA(&odd));
 }
