@@ -360,6 +360,12 @@ bool valid_bar(HWND hwnd, int bar) {
 
 }  // namespace
 
+void forget_scroll_bars(uint32_t hwnd) {
+  std::lock_guard g(bars_mutex());
+  bars().erase({hwnd, SB_HORZ});
+  bars().erase({hwnd, SB_VERT});
+}
+
 void register_scrollbar_class() {
   controls::register_class("ScrollBar", controls::window_proc<ScrollBar, scrollbar_proc>, CS_DBLCLKS | CS_PARENTDC);
 }

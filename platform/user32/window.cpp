@@ -13,6 +13,7 @@
 #include "state.h"
 #include "window_layer.h"
 #include "system_classes.h"
+#include "window_tree.h"
 
 namespace user32 {
 namespace {
@@ -94,6 +95,7 @@ void destroy_tree(uint32_t hwnd) {
   call_window_proc(hwnd, WM_NCDESTROY, 0, 0);
   kill_window_timers(hwnd);
   menus::window_destroyed(hwnd);
+  forget_scroll_bars(hwnd);
   bool top_level = false;
   {
     Lock lock;

@@ -51,3 +51,10 @@ inline HWND hwnd_of(uint32_t h) { return reinterpret_cast<HWND>(static_cast<uint
 inline uint32_t value_of(HWND h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
 
 }  // namespace user32::tree
+
+namespace user32 {
+
+// The ranges a window's own scroll bars kept go with the window (scrollbar.cpp).
+void forget_scroll_bars(uint32_t hwnd);
+
+}  // namespace user32
