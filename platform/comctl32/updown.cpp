@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "common_controls.h"
@@ -148,10 +150,61 @@ void align_to_buddy(HWND hwnd, UpDown& u) {
   }
 }
 
+// With UDS_ARROWKEYS the buddy's Up and Down keys step the control: the
+// buddy's procedure is wrapped, the rest of its messages go on to its own.
+struct Wrapped {
+  WNDPROC original = nullptr;
+  HWND updown = nullptr;
+};
+
+std::mutex& wraps_mutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::map<HWND, Wrapped>& wraps() {
+  static auto* m = new std::map<HWND, Wrapped>;
+  return *m;
+}
+
+LRESULT CALLBACK buddy_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  Wrapped w;
+  {
+    std::lock_guard g(wraps_mutex());
+    auto it = wraps().find(hwnd);
+    if (it == wraps().end()) return DefWindowProcA(hwnd, msg, wp, lp);
+    w = it->second;
+    if (msg == WM_NCDESTROY) wraps().erase(it);
+  }
+  if (msg == WM_KEYDOWN && (wp == VK_UP || wp == VK_DOWN) && IsWindow(w.updown)) {
+    UpDown* u = user32::controls::state_of<UpDown>(w.updown);
+    if (u && u->buddy == hwnd) {
+      step(w.updown, *u, wp == VK_UP ? 1 : -1);
+      return 0;
+    }
+  }
+  if (msg == WM_GETDLGCODE) return CallWindowProcA(w.original, hwnd, msg, wp, lp) | DLGC_WANTARROWS;
+  return CallWindowProcA(w.original, hwnd, msg, wp, lp);
+}
+
+void wrap_buddy(HWND hwnd, HWND buddy) {
+  if (buddy == nullptr || !(style_of(hwnd) & UDS_ARROWKEYS)) return;
+  std::lock_guard g(wraps_mutex());
+  auto it = wraps().find(buddy);
+  if (it != wraps().end()) {
+    it->second.updown = hwnd;
+    return;
+  }
+  auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(buddy, GWLP_WNDPROC));
+  if (original == nullptr) return;
+  wraps()[buddy] = Wrapped{original, hwnd};
+  SetWindowLongPtrA(buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(buddy_proc));
+}
+
 HWND set_buddy(HWND hwnd, UpDown& u, HWND buddy) {
   HWND old = u.buddy;
   u.buddy = buddy && IsWindow(buddy) ? buddy : nullptr;
   align_to_buddy(hwnd, u);
+  wrap_buddy(hwnd, u.buddy);
   return old;
 }
 

@@ -116,6 +116,18 @@ TEST_F(CommonControls, UpDownWrapsAndWritesItsBuddy) {
   SetWindowTextA(edit, "1");
   click(spin, 8, 2);
   EXPECT_EQ(text_of(edit), "2");
+  // With UDS_ARROWKEYS the buddy's arrow keys step it.
+  HWND keyed = p.make("Edit", "5", 0, 1007, 100, 10, 60, 20);
+  HWND arrows = p.make(UPDOWN_CLASSA, "", UDS_SETBUDDYINT | UDS_AUTOBUDDY | UDS_ARROWKEYS, 1008, 0, 0, 16, 20);
+  SendMessageA(arrows, UDM_SETRANGE, 0, MAKELPARAM(9, 0));
+  SendMessageA(keyed, WM_KEYDOWN, VK_UP, 1);
+  EXPECT_EQ(text_of(keyed), "6");
+  SendMessageA(keyed, WM_KEYDOWN, VK_DOWN, 1);
+  SendMessageA(keyed, WM_KEYDOWN, VK_DOWN, 1);
+  EXPECT_EQ(text_of(keyed), "4");
+  EXPECT_TRUE(SendMessageA(keyed, WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS);
+  SendMessageA(keyed, WM_CHAR, '7', 1);  // other keys still reach the edit
+  EXPECT_EQ(text_of(keyed), "74") << "the caret stands at the start after the text was set";
 }
 
 INT_PTR g_refuse = 0;
