@@ -184,10 +184,15 @@ LRESULT answer_state(HWND hwnd, WPARAM serial, LPARAM pid) {
   std::memcpy(view, &n, sizeof n);
   UnmapViewOfFile(view);
   CloseHandle(mapping);
+  std::string done = std::string(name) + "-done";
+  if (HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, done.c_str())) {
+    SetEvent(event);
+    CloseHandle(event);
+  }
   return 1;
 }
 
-std::optional<std::string> read_state(HWND hwnd) {
+std::optional<std::string> read_state(HWND hwnd, DWORD timeout_ms) {
   if (!IsWindow(hwnd)) return std::nullopt;
   DWORD owner = 0;
   GetWindowThreadProcessId(hwnd, &owner);
@@ -201,19 +206,19 @@ std::optional<std::string> read_state(HWND hwnd) {
   std::snprintf(name, sizeof name, "user32-control-state-%lld-%llu", static_cast<long long>(getpid()),
                 static_cast<unsigned long long>(s));
   HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kMapSize, name);
-  if (mapping == nullptr) return std::nullopt;
+  HANDLE done = CreateEventA(nullptr, TRUE, FALSE, (std::string(name) + "-done").c_str());
   std::optional<std::string> result;
-  void* view = MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, kMapSize);
-  if (view != nullptr) {
-    std::memset(view, 0, sizeof(uint32_t));
-    if (SendMessageA(hwnd, state_message(), static_cast<WPARAM>(s), static_cast<LPARAM>(getpid())) == 1) {
-      uint32_t n = 0;
-      std::memcpy(&n, view, sizeof n);
-      if (n <= kMapSize - sizeof n) result = std::string(static_cast<char*>(view) + sizeof n, n);
-    }
-    UnmapViewOfFile(view);
+  void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, kMapSize) : nullptr;
+  // Posted, not sent: a busy or stuck program makes the request time out instead of holding the asker.
+  if (view != nullptr && done != nullptr && PostMessageA(hwnd, state_message(), static_cast<WPARAM>(s), static_cast<LPARAM>(getpid())) &&
+      WaitForSingleObject(done, timeout_ms) == WAIT_OBJECT_0) {
+    uint32_t n = 0;
+    std::memcpy(&n, view, sizeof n);
+    if (n <= kMapSize - sizeof n) result = std::string(static_cast<char*>(view) + sizeof n, n);
   }
-  CloseHandle(mapping);
+  if (view) UnmapViewOfFile(view);
+  if (mapping) CloseHandle(mapping);
+  if (done) CloseHandle(done);
   return result;
 }
 

@@ -5,9 +5,10 @@
 // position, a tab control's tabs, ...), one "key=value" per line.
 //
 // Another process asks with the registered message "User32.ControlState":
-// it makes a named mapping "user32-control-state-<its pid>-<serial>", sends
-// the message with the serial and its pid, and the control's thread writes
-// the text there (a u32 length, then the bytes).
+// it makes a named mapping "user32-control-state-<its pid>-<serial>" and an
+// event of that name with "-done", posts the message with the serial and its
+// pid, and the control's thread writes the text there (a u32 length, then
+// the bytes) and sets the event.
 #pragma once
 
 #include <windows.h>
@@ -25,7 +26,7 @@ UINT state_message();
 LRESULT answer_state(HWND hwnd, WPARAM serial, LPARAM pid);
 
 // The description of a control of any process of the machine; nullopt when
-// the window is gone or does not answer.
-std::optional<std::string> read_state(HWND hwnd);
+// the window is gone or does not answer within the time.
+std::optional<std::string> read_state(HWND hwnd, DWORD timeout_ms = 10000);
 
 }  // namespace user32::controls

@@ -46,8 +46,8 @@ Target find(const std::string& title, const std::string& id_word, DWORD timeout_
   return t;
 }
 
-std::map<std::string, std::string> state(HWND control) {
-  auto text = user32::controls::read_state(control);
+std::map<std::string, std::string> state(HWND control, DWORD timeout_ms) {
+  auto text = user32::controls::read_state(control, timeout_ms);
   if (!text) throw Failure("the control does not tell its state (it is no standard control, or it is gone)");
   std::map<std::string, std::string> out;
   size_t start = 0;

@@ -23,7 +23,7 @@ struct Target {
 Target find(const std::string& title, const std::string& id_word, DWORD timeout_ms);
 
 // The control's "key=value" state lines (control_state.h); throws when it does not answer.
-std::map<std::string, std::string> state(HWND control);
+std::map<std::string, std::string> state(HWND control, DWORD timeout_ms = screen_command::kDefaultTimeoutMs);
 
 // A RECT written as "l,t,r,b" (as the state gives it).
 RECT rect_of(const std::string& value);

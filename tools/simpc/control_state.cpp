@@ -21,7 +21,7 @@ int cmd_control_state(const Args& args) {
   }
   if (words.size() != 2) throw UsageError("control-state takes a window title and a control id");
   auto t = control_command::find(words[0], words[1], timeout);
-  auto text = user32::controls::read_state(t.control);
+  auto text = user32::controls::read_state(t.control, timeout);
   if (!text) throw Failure("the control does not tell its state (it is no standard control, or it is gone)");
   std::fputs(text->c_str(), stdout);
   return 0;

@@ -29,7 +29,7 @@ int cmd_drag_control(const Args& args) {
   POINT from, to;
   size_t next;
   if (from_thumb) {
-    auto s = control_command::state(t.control);
+    auto s = control_command::state(t.control, timeout);
     if (!s.count("thumb")) throw Failure("control " + words[1] + " has no thumb");
     from = control_command::centre(control_command::rect_of(s["thumb"]));
     next = 3;

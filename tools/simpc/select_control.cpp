@@ -43,7 +43,7 @@ int cmd_select_control(const Args& args) {
   }
   if (words.size() != 3) throw UsageError("select-control takes a window title, a control id and an item");
   auto t = control_command::find(words[0], words[1], timeout);
-  auto s = control_command::state(t.control);
+  auto s = control_command::state(t.control, timeout);
   std::string cls = machine::lower(s["class"]);
   int index = index_of(s, words[2]);
   if (cls == "systabcontrol32") {
@@ -69,10 +69,10 @@ int cmd_select_control(const Args& args) {
   }
   if (cls == "combobox") {
     if (s["dropped"] != "1") click(t.top, control_command::centre(RECT{t.rect.left, t.rect.top, t.rect.right, t.rect.top + 12}), timeout, words[0]);
-    auto now = control_command::state(t.control);
+    auto now = control_command::state(t.control, timeout);
     HWND list = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoul(now["list"].c_str(), nullptr, 0)));
     if (list == nullptr || now["dropped"] != "1") throw Failure("the combo box's list did not drop down");
-    auto ls = control_command::state(list);
+    auto ls = control_command::state(list, timeout);
     int top = std::atoi(ls["top"].c_str()), h = std::atoi(ls["item_height"].c_str());
     RECT lr = control_command::rect_of(ls["rect"]);
     int rows = h > 0 ? (lr.bottom - lr.top - 2) / h : 0;

@@ -21,13 +21,13 @@ int cmd_type_control(const Args& args) {
   }
   if (words.size() != 3) throw UsageError("type-control takes a window title, a control id and a text");
   auto t = control_command::find(words[0], words[1], timeout);
-  auto s = control_command::state(t.control);
+  auto s = control_command::state(t.control, timeout);
   std::string why;
   if (s["focused"] != "1" && !display::click(t.top, control_command::centre(t.rect), display::ClickOptions{}, timeout, &why))
     throw Failure("\"" + words[0] + "\": " + why);
   std::vector<std::string> keys;
   if (s["class"] == "ComboBox" || s["class"] == "combobox") {
-    if (control_command::state(t.control)["dropped"] == "1") keys.push_back("Escape");
+    if (control_command::state(t.control, timeout)["dropped"] == "1") keys.push_back("Escape");
   } else if (!append && s["class"] == "Edit") {
     keys = {"Home", "Shift+End"};
   }
