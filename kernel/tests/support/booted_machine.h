@@ -33,6 +33,9 @@ struct MachineOptions {
   std::string host = "quenphys_test_host";
   // Enters the test driver "QuenPhysRingProbe" too (only test hosts have it).
   bool ring_probe = true;
+  // Lets the machine's persistence service start at boot; off, the tests drive
+  // the cards alone.
+  bool service = false;
 };
 
 // The registry entries of the card driver: the kernel driver service, and
@@ -50,6 +53,9 @@ inline const char* const kProbeRegistry[][4] = {
     {"HKLM\\SYSTEM\\CurrentControlSet\\Services\\QuenPhysRingProbe", "Type", "REG_DWORD", "1"},
     {"HKLM\\SYSTEM\\CurrentControlSet\\Services\\QuenPhysRingProbe", "Start", "REG_DWORD", "1"},
 };
+
+inline const char* const kServiceDisabled[4] = {
+    "HKLM\\SYSTEM\\CurrentControlSet\\Services\\Quenalto Persistence Manager", "Start", "REG_DWORD", "4"};
 
 class BootedMachine {
  public:
@@ -75,6 +81,7 @@ class BootedMachine {
     if (options.ring_probe)
       for (const auto& entry : kProbeRegistry)
         if (!add(entry)) error_ = std::string("cannot write ") + entry[0];
+    if (!options.service && !add(kServiceDisabled)) error_ = std::string("cannot write ") + kServiceDisabled[0];
     if (!error_.empty()) return;
     if (options.host.empty()) {
       booted_ = true;  // shut down at the end, whatever came up
