@@ -184,13 +184,18 @@ TEST(DemoOnAScreen, AClickOnTheScreenPressesTheProgramsButton) {
     GetWindowRect(button, &r);
     int x = shown->second.x + (r.left + r.right) / 2 - outer.left;
     int y = shown->second.y + (r.top + r.bottom) / 2 - outer.top;
-    fake_motion(dpy, -1, x, y, 0);
-    fake_button(dpy, 1, True, 0);
-    fake_button(dpy, 1, False, 0);
-    XFlush(dpy);
+    // A click that lands while the screen server is still mapping the window
+    // is lost, as on a real screen; the button is clicked again until its
+    // dialog opens (a second click goes to the disabled frame and is ignored).
     HWND dialog = nullptr;
-    EXPECT_TRUE(eventually([&] { return (dialog = FindWindowA(nullptr, "Controls")) != nullptr; }))
-        << "the click did not reach the button";
+    for (int attempt = 0; attempt < 5 && !dialog; ++attempt) {
+      fake_motion(dpy, -1, x, y, 0);
+      fake_button(dpy, 1, True, 0);
+      fake_button(dpy, 1, False, 0);
+      XFlush(dpy);
+      eventually([&] { return (dialog = FindWindowA(nullptr, "Controls")) != nullptr; }, 6);
+    }
+    EXPECT_NE(dialog, nullptr) << "the click did not reach the button";
     if (dialog) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
   }
   XCloseDisplay(dpy);
