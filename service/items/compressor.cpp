@@ -44,7 +44,7 @@ double Compressor::release_ms(uint32_t i) {
 }
 
 Compressor::Compressor(MessageGenerator* generator, uint32_t channel)
-    : DspItem(generator, kWords, message_, 0, MSG_COMPRESSOR) {
+    : RateDependentEffect(generator, kWords, message_, MSG_COMPRESSOR, kLargest, 1000.0) {
   message_[0] = dsp_header(MSG_COMPRESSOR, kWords);
   kept_[COMPRESSOR_THRESHOLD] = kDefaultThreshold;
   kept_[COMPRESSOR_RATIO] = kDefaultRatio;
@@ -68,31 +68,6 @@ bool Compressor::compute() {
   changed |= put(4, time_constant(attack_ms(kept_[COMPRESSOR_ATTACK]), rate_hz_));
   changed |= put(5, time_constant(release_ms(kept_[COMPRESSOR_RELEASE]), rate_hz_));
   return changed;
-}
-
-uint32_t Compressor::get(ControlId id, uint32_t& value) {
-  if (!answers_class(id)) return PMS_UNKNOWN_CONTROL_ERROR;
-  const uint32_t p = control_parameter(id);
-  if (p < COMPRESSOR_THRESHOLD || p > COMPRESSOR_BYPASS) return PMS_BAD_PARAMETER_ERROR;
-  value = kept_[p];
-  return PMS_UNCHANGED;
-}
-
-uint32_t Compressor::set(ControlId id, uint32_t value) {
-  if (id == GET_MEASURED_RATE) {
-    if (value != 0) {
-      rate_hz_ = value * 0.1;
-      if (compute()) mark_dirty();
-    }
-    return PMS_UNKNOWN_CONTROL_ERROR;  // the other items take it as well
-  }
-  if (!answers_class(id)) return PMS_UNKNOWN_CONTROL_ERROR;
-  const uint32_t p = control_parameter(id);
-  if (p < COMPRESSOR_THRESHOLD || p > COMPRESSOR_BYPASS) return PMS_BAD_PARAMETER_ERROR;
-  if (value > kLargest[p]) return PMS_BAD_VALUE_ERROR;
-  const bool kept_changed = kept_[p] != value;
-  kept_[p] = value;
-  return outcome(kept_changed, compute());
 }
 
 }  // namespace quenalto

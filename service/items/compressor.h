@@ -16,11 +16,11 @@
 
 #include <cstdint>
 
-#include "dsp_item.h"
+#include "rate_dependent_effect.h"
 
 namespace quenalto {
 
-class Compressor : public DspItem {
+class Compressor : public RateDependentEffect {
  public:
   static constexpr uint32_t kWords = 6;
   // Constructed values. The ratio is the top of its range.
@@ -28,19 +28,15 @@ class Compressor : public DspItem {
 
   Compressor(MessageGenerator* generator, uint32_t channel);
 
-  uint32_t get(quen::ControlId id, uint32_t& value) override;
-  uint32_t set(quen::ControlId id, uint32_t value) override;
   void set_identifier_class(quen::ControlId id) override;
 
   static double attack_ms(uint32_t index);
   static double release_ms(uint32_t index);
 
  private:
-  bool compute();
+  bool compute() override;
 
   uint32_t message_[kWords] = {};
-  uint32_t kept_[6] = {};  // parameters 1-5
-  double rate_hz_ = 1000.0;
 };
 
 }  // namespace quenalto

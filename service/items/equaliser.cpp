@@ -33,7 +33,7 @@ double Equaliser::middle_frequency(uint32_t i) {
 }
 
 Equaliser::Equaliser(MessageGenerator* generator, uint32_t channel)
-    : DspItem(generator, kWords, message_, 0, MSG_EQUALISER) {
+    : RateDependentEffect(generator, kWords, message_, MSG_EQUALISER, kLargest, kUnknownRateHz) {
   message_[0] = dsp_header(MSG_EQUALISER, kWords);
   Equaliser::set_identifier_class(control_id(channel, BLOCK_EQUALISER, 0));
   compute();
@@ -78,31 +78,6 @@ bool Equaliser::compute() {
   changed |= design(7, Shape::Peaking, middle_frequency(kept_[EQ_MIDDLE_FREQUENCY]), gain_db(kept_[EQ_MIDDLE]));
   changed |= design(12, Shape::LowShelf, kBassHz, gain_db(kept_[EQ_BASS]));
   return changed;
-}
-
-uint32_t Equaliser::get(ControlId id, uint32_t& value) {
-  if (!answers_class(id)) return PMS_UNKNOWN_CONTROL_ERROR;
-  const uint32_t p = control_parameter(id);
-  if (p < EQ_TREBLE || p > EQ_BYPASS) return PMS_BAD_PARAMETER_ERROR;
-  value = kept_[p];
-  return PMS_UNCHANGED;
-}
-
-uint32_t Equaliser::set(ControlId id, uint32_t value) {
-  if (id == GET_MEASURED_RATE) {
-    if (value != 0) {
-      rate_hz_ = value * 0.1;
-      if (compute()) mark_dirty();
-    }
-    return PMS_UNKNOWN_CONTROL_ERROR;  // the other items take it as well
-  }
-  if (!answers_class(id)) return PMS_UNKNOWN_CONTROL_ERROR;
-  const uint32_t p = control_parameter(id);
-  if (p < EQ_TREBLE || p > EQ_BYPASS) return PMS_BAD_PARAMETER_ERROR;
-  if (value > kLargest[p]) return PMS_BAD_VALUE_ERROR;
-  const bool kept_changed = kept_[p] != value;
-  kept_[p] = value;
-  return outcome(kept_changed, compute());
 }
 
 }  // namespace quenalto

@@ -19,19 +19,17 @@
 
 #include <cstdint>
 
-#include "dsp_item.h"
+#include "rate_dependent_effect.h"
 
 namespace quenalto {
 
-class Equaliser : public DspItem {
+class Equaliser : public RateDependentEffect {
  public:
   static constexpr uint32_t kWords = 17;
   static constexpr double kUnknownRateHz = 44100.0;
 
   Equaliser(MessageGenerator* generator, uint32_t channel);
 
-  uint32_t get(quen::ControlId id, uint32_t& value) override;
-  uint32_t set(quen::ControlId id, uint32_t value) override;
   void set_identifier_class(quen::ControlId id) override;
 
   static double middle_frequency(uint32_t index);
@@ -39,11 +37,9 @@ class Equaliser : public DspItem {
  private:
   enum class Shape { Peaking, LowShelf, HighShelf };
   bool design(uint32_t first_word, Shape shape, double frequency, double gain_db);
-  bool compute();
+  bool compute() override;
 
   uint32_t message_[kWords] = {};
-  uint32_t kept_[6] = {};  // parameters 1-5
-  double rate_hz_ = kUnknownRateHz;
 };
 
 }  // namespace quenalto
