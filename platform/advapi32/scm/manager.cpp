@@ -466,6 +466,13 @@ void Manager::on_status(Service& s, const SERVICE_STATUS& st) {
 void Manager::on_process_end(Service& s) {
   if (s.pidfd >= 0) ::close(s.pidfd);
   s.pidfd = -1;
+  // What the program sent before it ended counts: its last status may still
+  // be queued behind the end of the process.
+  while (s.program >= 0) {
+    pollfd p{s.program, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP))) break;
+    read_from(s.program);
+  }
   if (s.status.dwCurrentState != SERVICE_STOPPED) {
     log("service " + s.name + " (pid " + std::to_string(s.pid) + ") ended without stopping");
     s.status = SERVICE_STATUS{s.status.dwServiceType, SERVICE_STOPPED, 0, ERROR_PROCESS_ABORTED, 0, 0, 0};

@@ -97,7 +97,10 @@ int flood(uint32_t card, int requests, uint32_t pairs) {
       CloseHandle(device);
       return 2;
     }
-    refused += out != 0;
+    if (out != 0) {
+      std::fprintf(stderr, "request %d (code 0x%X) refused with %u\n", i, code, out);
+      ++refused;
+    }
   }
   CloseHandle(device);
   return refused == 0 ? 0 : fail(std::to_string(refused) + " ring requests refused");

@@ -50,7 +50,12 @@ TEST(Stress, ClientsAndRingFloodsAtOnce) {
     children.push_back(spawn("quenalto_client_child", {"flood", "0", "300", i == 0 ? "0x08" : "0x10"}, pc.inside(true),
                              pc.root() / ("flood" + std::to_string(i) + ".out")));
   const std::vector<int> codes = wait_all(children, 300);
-  for (size_t i = 0; i < codes.size(); ++i) EXPECT_EQ(codes[i], 0) << "child " << i;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const std::string name = i < 4 ? "hammer" + std::to_string(i) : "flood" + std::to_string(i - 4);
+    std::ifstream file(pc.root() / (name + ".out"));
+    const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(codes[i], 0) << "child " << i << " said: " << said;
+  }
 
   ASSERT_TRUE(pc.service_running());
   ServiceClient client;
