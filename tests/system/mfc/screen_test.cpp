@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -154,7 +155,8 @@ TEST(DemoOnAScreen, AClickOnTheScreenPressesTheProgramsButton) {
   if (xvfb.pid <= 0) GTEST_SKIP() << "no Xvfb to make a virtual screen with";
   std::string number;
   char c;
-  while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+  pollfd said{ready[0], POLLIN, 0};
+  while (poll(&said, 1, 30000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
   close(ready[0]);
   if (number.empty()) GTEST_SKIP() << "Xvfb did not start a screen";
   std::string display = ":" + number;
@@ -177,8 +179,11 @@ TEST(DemoOnAScreen, AClickOnTheScreenPressesTheProgramsButton) {
       << "the frame never appeared on the screen";
   if (frame && shown) {
     // The Settings button of the form, at its place on the screen.
-    HWND view = reinterpret_cast<HWND>(SendMessageA(frame, WM_APP + 4, 0, 0));
-    HWND button = GetDlgItem(view, ID_SETTINGS);
+    // Found through the window table, so a busy program cannot hold the test up.
+    HWND button = nullptr;
+    for (HWND child = GetWindow(frame, GW_CHILD); child && !button; child = GetWindow(child, GW_HWNDNEXT))
+      button = GetDlgItem(child, ID_SETTINGS);
+    ASSERT_NE(button, nullptr) << "the form has no Settings button";
     RECT outer{}, r{};
     GetWindowRect(frame, &outer);
     GetWindowRect(button, &r);
