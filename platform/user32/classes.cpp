@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <winuser.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "handles.h"
@@ -85,6 +86,20 @@ BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance) {
     if (w.class_atom == c->atom) return k32::fail(ERROR_CLASS_HAS_WINDOWS, FALSE);
   ps.classes.erase(machine::lower(c->name));
   return TRUE;
+}
+
+// The name as the class was registered, from the machine's table, so a
+// window of any process has its class named; cut to nMaxCount - 1 characters.
+int WINAPI GetClassNameA(HWND hWnd, LPSTR lpClassName, int nMaxCount) {
+  if (nMaxCount <= 0) return k32::fail(ERROR_INSUFFICIENT_BUFFER, 0);
+  if (lpClassName == nullptr) return k32::fail(ERROR_NOACCESS, 0);
+  Lock lock;
+  WindowRecord* w = find_window(hWnd);
+  if (w == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, 0);
+  size_t n = std::min(strnlen(w->class_name, sizeof w->class_name), static_cast<size_t>(nMaxCount - 1));
+  std::memcpy(lpClassName, w->class_name, n);
+  lpClassName[n] = 0;
+  return static_cast<int>(n);
 }
 
 }  // extern "C"

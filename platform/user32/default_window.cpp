@@ -31,9 +31,9 @@ LRESULT default_window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, b
         cy = w->client_rect.bottom - w->client_rect.top;
         at = POINT{w->window_rect.left + w->client_rect.left, w->window_rect.top + w->client_rect.top};
       }
-      if (!(wp->flags & SWP_NOMOVE) || owed)
+      if (!(wp->flags & kNoClientMove) || owed)
         call_window_proc(handle, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
-      if (!(wp->flags & SWP_NOSIZE) || owed) {
+      if (!(wp->flags & kNoClientSize) || owed) {
         WPARAM kind = minimized ? SIZE_MINIMIZED : maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
         call_window_proc(handle, WM_SIZE, kind, MAKELPARAM(cx, cy));
       }

@@ -237,7 +237,12 @@ BOOL set_window_pos(uint32_t handle, HWND after, int x, int y, int cx, int cy, U
     leaving = was_shown && !shown;
     if (!sized) wp.flags |= SWP_NOSIZE;
     if (!moved) wp.flags |= SWP_NOMOVE;
-    if (w->paint_flags & kPaintNeedSize) wp.flags &= ~static_cast<UINT>(SWP_NOSIZE | SWP_NOMOVE);
+    // WM_SIZE and WM_MOVE follow the client area, which a new frame moves too.
+    if (!sized && width(client) == width(old_client) && height(client) == height(old_client))
+      wp.flags |= kNoClientSize;
+    if (!moved && client.left == old_client.left && client.top == old_client.top) wp.flags |= kNoClientMove;
+    if (w->paint_flags & kPaintNeedSize)
+      wp.flags &= ~static_cast<UINT>(SWP_NOSIZE | SWP_NOMOVE | kNoClientSize | kNoClientMove);
   }
   if (top_level && shown) fit_framebuffer(handle);
   if (top) refresh_dcs(top);
@@ -383,7 +388,42 @@ WindowRecord* deepest_at(WindowRecord& w, POINT screen, bool skip_disabled) {
 
 }  // namespace
 
-bool is_layer_call(UINT msg) { return msg == kCallShowWindow || msg == kCallSetWindowPos; }
+// Links a child window under another parent of the same process, keeping
+// its position (now in the new parent's client coordinates) and z-order top
+// among its new siblings; what it covered and where it now lies are painted
+// again. The old parent, or null with the error.
+HWND set_parent(uint32_t handle, uint32_t new_parent) {
+  uint32_t old_parent = 0, old_top = 0, new_top = 0;
+  {
+    Lock lock;
+    WindowRecord* w = find_window(handle);
+    WindowRecord* p = find_window(new_parent);
+    if (w == nullptr || p == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, HWND(nullptr));
+    if (!(w->flags & kWindowChild) || is_self_or_descendant(new_parent, handle))
+      return k32::fail(ERROR_INVALID_PARAMETER, HWND(nullptr));
+    old_parent = w->parent;
+    if (old_parent == new_parent) return to_hwnd(old_parent);
+    WindowRecord* t = top_of(*w);
+    old_top = t ? t->handle : 0;
+    if (WindowRecord* op = parent_of(*w); op && is_shown(*w)) {
+      RECT was = w->window_rect;
+      invalidate(*op, &was, true, true);
+    }
+    unlink_child(*w);
+    w->parent = new_parent;
+    link_child(*p, *w);
+    w->z_order = table().header.next_z++;
+    t = top_of(*w);
+    new_top = t ? t->handle : 0;
+    invalidate(*w, nullptr, true, true);
+    invalidate_frame(*w);
+  }
+  if (old_top) refresh_dcs(old_top);
+  if (new_top && new_top != old_top) refresh_dcs(new_top);
+  return to_hwnd(old_parent);
+}
+
+bool is_layer_call(UINT msg) { return msg == kCallShowWindow || msg == kCallSetWindowPos || msg == kCallSetParent; }
 
 LRESULT answer_layer_call(uint32_t hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   {
@@ -392,6 +432,8 @@ LRESULT answer_layer_call(uint32_t hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     if (w == nullptr || !owned_here(*w)) return 0;
   }
   if (msg == kCallShowWindow) return show_window(hwnd, static_cast<int>(wparam));
+  if (msg == kCallSetParent)
+    return static_cast<LRESULT>(from_hwnd(set_parent(hwnd, static_cast<uint32_t>(wparam))));
   uint64_t wv = static_cast<uint64_t>(wparam), lv = static_cast<uint64_t>(lparam);
   uint32_t after = static_cast<uint32_t>(((wv >> 48) & 0xFFFF) | (((lv >> 46) & 0xFFFF) << 16));
   int x = sign24(wv), y = sign24(wv >> 24);
@@ -736,6 +778,29 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     }
   }
   return show_window(handle, nCmdShow);
+}
+
+// Child windows move under another window of the same process (as the
+// system asks of SetParent); a top-level window, the desktop, HWND_MESSAGE
+// or a window of another process as either side is refused.
+HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
+  uint32_t handle = from_hwnd(hWndChild), parent = from_hwnd(hWndNewParent);
+  if (hWndNewParent == nullptr || hWndNewParent == GetDesktopWindow() || hWndNewParent == HWND_MESSAGE)
+    return k32::fail(ERROR_INVALID_PARAMETER, HWND(nullptr));
+  {
+    Lock lock;
+    WindowRecord* w = find_window(handle);
+    WindowRecord* p = find_window(parent);
+    if (w == nullptr || p == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, HWND(nullptr));
+    int32_t pid = ProcessState::get().pid;
+    if (w->owner_pid != pid || p->owner_pid != pid) return k32::fail(ERROR_ACCESS_DENIED, HWND(nullptr));
+    if (!owned_here(*w)) {
+      lock.unlock();
+      auto old = static_cast<uint32_t>(SendMessageA(hWndChild, kCallSetParent, parent, 0));
+      return old ? to_hwnd(old) : k32::fail(ERROR_INVALID_PARAMETER, HWND(nullptr));
+    }
+  }
+  return set_parent(handle, parent);
 }
 
 BOOL WINAPI BringWindowToTop(HWND hWnd) {

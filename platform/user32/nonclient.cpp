@@ -269,13 +269,10 @@ void draw_frame(uint32_t hwnd, bool active, int pushed_button = -1) {
   RECT edge = l.client;
   if (l.style & WS_VSCROLL) edge.right += metrics::get(SM_CXVSCROLL);
   if (l.style & WS_HSCROLL) edge.bottom += metrics::get(SM_CYHSCROLL);
-  if (l.style & WS_VSCROLL) {
-    RECT bar{l.client.right, l.client.top, edge.right, edge.bottom};
-    FillRect(hdc, &bar, GetSysColorBrush(COLOR_SCROLLBAR));
-  }
-  if (l.style & WS_HSCROLL) {
-    RECT bar{l.client.left, l.client.bottom, l.client.right, edge.bottom};
-    FillRect(hdc, &bar, GetSysColorBrush(COLOR_SCROLLBAR));
+  paint_scroll_bars(hwnd, hdc);
+  if ((l.style & WS_VSCROLL) && (l.style & WS_HSCROLL)) {
+    RECT corner{l.client.right, l.client.bottom, edge.right, edge.bottom};
+    FillRect(hdc, &corner, GetSysColorBrush(COLOR_3DFACE));
   }
   if (l.ex_style & WS_EX_STATICEDGE) {
     InflateRect(&edge, 1, 1);
@@ -373,6 +370,22 @@ HWND top_window(HWND hwnd) {
 
 }  // namespace
 
+bool scroll_bar_box(uint32_t hwnd, int bar, RECT* box) {
+  Layout l;
+  if (!layout_of(hwnd, &l) || l.minimized) return false;
+  RECT r{};
+  if (bar == SB_VERT && (l.style & WS_VSCROLL))
+    r = RECT{l.client.right, l.client.top, l.client.right + metrics::get(SM_CXVSCROLL), l.client.bottom};
+  else if (bar == SB_HORZ && (l.style & WS_HSCROLL))
+    r = RECT{l.client.left, l.client.bottom, l.client.right, l.client.bottom + metrics::get(SM_CYHSCROLL)};
+  else
+    return false;
+  // A window too small for its bar keeps it inside its frame.
+  RECT inner{l.side, l.side, l.window.right - l.side, l.window.bottom - l.side};
+  IntersectRect(box, &r, &inner);
+  return true;
+}
+
 UINT hit_test(HWND hwnd, POINT screen) {
   Layout l;
   if (!layout_of(from_hwnd(hwnd), &l)) return HTNOWHERE;
@@ -403,8 +416,9 @@ UINT hit_test(HWND hwnd, POINT screen) {
     return HTCAPTION;
   }
   if (inside(l.menu, p)) return HTMENU;
-  if ((l.style & WS_VSCROLL) && p.x >= l.client.right && p.y >= l.client.top && p.y < l.client.bottom) return HTVSCROLL;
-  if ((l.style & WS_HSCROLL) && p.y >= l.client.bottom && p.x >= l.client.left && p.x < l.client.right) return HTHSCROLL;
+  RECT bar;
+  if (scroll_bar_box(from_hwnd(hwnd), SB_VERT, &bar) && inside(bar, p)) return HTVSCROLL;
+  if (scroll_bar_box(from_hwnd(hwnd), SB_HORZ, &bar) && inside(bar, p)) return HTHSCROLL;
   return HTBORDER;
 }
 
@@ -477,11 +491,20 @@ LRESULT default_nonclient(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, boo
         case HTMENU:
           SendMessageA(top, WM_SYSCOMMAND, SC_MOUSEMENU | wparam, lparam);
           return 0;
+        case HTVSCROLL:
+          SendMessageA(hwnd, WM_SYSCOMMAND, SC_VSCROLL | HTVSCROLL, lparam);
+          return 0;
+        case HTHSCROLL:
+          SendMessageA(hwnd, WM_SYSCOMMAND, SC_HSCROLL | HTHSCROLL, lparam);
+          return 0;
         default:
           return 0;
       }
     }
     case WM_NCLBUTTONDBLCLK: {
+      // A second quick press on a scroll bar presses it again.
+      if (wparam == HTVSCROLL || wparam == HTHSCROLL)
+        return default_nonclient(hwnd, WM_NCLBUTTONDOWN, wparam, lparam, handled);
       Layout l;
       if (!layout_of(handle, &l)) return 0;
       if (wparam == HTSYSMENU) SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, lparam);
@@ -505,6 +528,11 @@ LRESULT default_nonclient(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, boo
         case SC_MOVE:
           if ((wparam & 0x000F) == HTCAPTION)
             move_loop(handle, POINT{static_cast<SHORT>(LOWORD(lparam)), static_cast<SHORT>(HIWORD(lparam))});
+          return 0;
+        case SC_VSCROLL:
+        case SC_HSCROLL:
+          track_scroll_bar(handle, (wparam & 0xFFF0) == SC_VSCROLL ? SB_VERT : SB_HORZ,
+                           POINT{static_cast<SHORT>(LOWORD(lparam)), static_cast<SHORT>(HIWORD(lparam))});
           return 0;
         case SC_KEYMENU:
         case SC_MOUSEMENU:
@@ -542,3 +570,27 @@ void title_changed(uint32_t hwnd) {
 }
 
 }  // namespace user32::layer
+
+using namespace user32;
+using namespace user32::layer;
+
+extern "C" {
+
+// Draws the window's frame in the other look (bInvert) or back in the look
+// of its real state, at once, through WM_NCACTIVATE. A window without a
+// caption (a control) only has its frame drawn again. The look before the
+// call is returned.
+BOOL WINAPI FlashWindow(HWND hWnd, BOOL bInvert) {
+  bool was_active;
+  {
+    Lock lock;
+    WindowRecord* w = find_window(hWnd);
+    if (w == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    was_active = (w->paint_flags & kPaintActive) != 0;
+  }
+  bool active = bInvert ? !was_active : (hWnd == GetActiveWindow() || hWnd == GetForegroundWindow());
+  SendMessageA(hWnd, WM_NCACTIVATE, active ? TRUE : FALSE, 0);
+  return was_active ? TRUE : FALSE;
+}
+
+}  // extern "C"

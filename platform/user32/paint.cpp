@@ -23,6 +23,7 @@
 #include "surface_dc.h"
 #include "wait.h"
 #include "window_layer.h"
+#include "window_tree.h"
 
 namespace user32::layer {
 namespace {
@@ -89,8 +90,9 @@ Dcs& dcs() {
 
 uint32_t g_screen_pixel[4];
 
-// Points a DC at where its window is now (the DC table's mutex held).
-void place_dc(HDC hdc, const WindowDc& d) {
+// Points a DC at where its window is now (the DC table's mutex held); the
+// window's top-level window, 0 when it is gone.
+uint32_t place_dc(HDC hdc, const WindowDc& d) {
   POINT origin{0, 0};
   gdi::Region clip;
   uint32_t top = 0;
@@ -111,7 +113,7 @@ void place_dc(HDC hdc, const WindowDc& d) {
     gdi::set_surface_pixels(hdc, scratch_pixel(), 1, 1, 1);
     RECT none{0, 0, 0, 0};
     gdi::set_surface_clip(hdc, &none, 1);
-    return;
+    return top;
   }
   gdi::set_surface_pixels(hdc, px.base, px.width, px.height, px.stride);
   gdi::set_surface_origin(hdc, origin);
@@ -119,6 +121,7 @@ void place_dc(HDC hdc, const WindowDc& d) {
   std::vector<RECT> rects = clip.rects();
   if (rects.empty()) rects.push_back(RECT{0, 0, 0, 0});
   gdi::set_surface_clip(hdc, rects.data(), static_cast<int>(rects.size()));
+  return top;
 }
 
 HDC make_dc(uint32_t hwnd, bool client, const gdi::Region* paint_clip) {
@@ -256,7 +259,7 @@ void refresh_dcs(uint32_t top) {
   Dcs& d = dcs();
   std::lock_guard guard(d.mutex);
   for (auto& [hdc, wd] : d.dcs)
-    if (wd.top == top) place_dc(hdc, wd);
+    if (wd.top == top) wd.top = place_dc(hdc, wd);  // a window moved to another parent follows it
 }
 
 void detach_dcs(uint32_t hwnd) {
@@ -441,6 +444,30 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
     return TRUE;
   }
   return invalidate_window(hWnd, &r, bErase != FALSE, 0, false, false);
+}
+
+// The client area (or lpRect of it) moves by the amounts: child windows move
+// with the whole client area, and the area, within lpClipRect, is painted
+// again whole (the window draws what it now shows, rather than its old
+// pixels being moved).
+BOOL WINAPI ScrollWindow(HWND hWnd, int XAmount, int YAmount, const RECT* lpRect, const RECT* lpClipRect) {
+  RECT area;
+  if (!GetClientRect(hWnd, &area)) return FALSE;
+  if (lpRect == nullptr && (XAmount != 0 || YAmount != 0)) {
+    std::vector<HWND> children;
+    for (HWND c = GetWindow(hWnd, GW_CHILD); c != nullptr && children.size() < kMaxWindows; c = GetWindow(c, GW_HWNDNEXT))
+      children.push_back(c);
+    for (HWND c : children) {
+      RECT r = tree::rect_in_parent(c);
+      SetWindowPos(c, nullptr, r.left + XAmount, r.top + YAmount, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    }
+  }
+  if (lpRect != nullptr) IntersectRect(&area, &area, lpRect);
+  if (lpClipRect != nullptr) IntersectRect(&area, &area, lpClipRect);
+  if (IsRectEmpty(&area)) return TRUE;
+  gdi::Region r(area);
+  return invalidate_window(hWnd, &r, true, 1, false, false);
 }
 
 BOOL WINAPI InvalidateRgn(HWND hWnd, HRGN hRgn, BOOL bErase) {

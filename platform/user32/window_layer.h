@@ -32,7 +32,13 @@ inline constexpr int kMaxFramebufferSide = 8192;
 // call_window_proc; never reach a window procedure.
 inline constexpr UINT kCallShowWindow = 0x03F8;    // wParam: the command
 inline constexpr UINT kCallSetWindowPos = 0x03F9;  // see pack_window_pos
+inline constexpr UINT kCallSetParent = 0x03FA;     // wParam: the new parent
 bool is_layer_call(UINT msg);
+
+// WINDOWPOS flags the system adds for WM_WINDOWPOSCHANGED: the client area
+// kept its size / its place (DefWindowProcA then sends no WM_SIZE / WM_MOVE).
+inline constexpr UINT kNoClientSize = 0x0800;
+inline constexpr UINT kNoClientMove = 0x1000;
 LRESULT answer_layer_call(uint32_t hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
 // ---- the window tree (lock held) ----
@@ -112,6 +118,13 @@ LRESULT default_paint(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
 LRESULT default_nonclient(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, bool* handled);
 UINT hit_test(HWND hwnd, POINT screen);
+// Where a window's own scroll bar (SB_HORZ, SB_VERT) lies, in window
+// coordinates; false when its style has none.
+bool scroll_bar_box(uint32_t hwnd, int bar, RECT* box);
+// Its scroll bars, into a DC on the whole window (scrollbar.cpp).
+void paint_scroll_bars(uint32_t hwnd, HDC window_dc);
+// The mouse pressed on a scroll bar at a screen point, until it is let go (scrollbar.cpp).
+void track_scroll_bar(uint32_t hwnd, int bar, POINT screen);
 void title_changed(uint32_t hwnd);  // the caption shows the new title
 
 // ---- activation, focus and input (activation.cpp, mouse.cpp, keyboard.cpp) ----

@@ -148,6 +148,99 @@ TEST_F(WindowLayer, ChildrenMoveWithTheirParentAndKeepTheirOrder) {
   EXPECT_EQ(WindowFromPoint(POINT{250 + 100, 150 + 45}), second);
 }
 
+TEST_F(WindowLayer, SetParentMovesAChildUnderAnotherWindowAtTheSamePlaceInIt) {
+  const COLORREF red = RGB(200, 0, 0), green = RGB(0, 200, 0), blue = RGB(0, 0, 200);
+  HWND from = make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 100, nullptr, red);
+  HWND to = make(WS_POPUP | WS_VISIBLE | WS_BORDER, 400, 100, 200, 100, nullptr, green);
+  HWND child = make(WS_CHILD | WS_VISIBLE, 10, 20, 50, 40, from, blue);
+  HWND grandchild = make(WS_CHILD, 0, 0, 5, 5, child);
+  pump();
+  ASSERT_EQ(drawn(from, 20, 30), blue);
+
+  EXPECT_EQ(SetParent(child, to), from) << "the old parent comes back";
+  EXPECT_EQ(GetParent(child), to);
+  EXPECT_EQ(GetWindow(to, GW_CHILD), child);
+  EXPECT_EQ(GetWindow(from, GW_CHILD), nullptr);
+  RECT r;
+  GetWindowRect(child, &r);
+  EXPECT_EQ(r.left, 400 + 1 + 10) << "the same place in the new parent's client area";
+  EXPECT_EQ(r.top, 100 + 1 + 20);
+  pump();
+  EXPECT_EQ(drawn(from, 20, 30), red) << "the old parent paints where the child was";
+  EXPECT_EQ(drawn(to, 1 + 20, 1 + 30), blue) << "the child paints in its new place";
+
+  // Another thread's call is carried out by the child's own thread.
+  HWND back = nullptr;
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    back = SetParent(child, from);
+    done = true;
+  });
+  for (int i = 0; i < 100000 && !done; ++i) MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT), pump();
+  other.join();
+  EXPECT_EQ(back, to);
+  EXPECT_EQ(GetParent(child), from);
+
+  HWND bogus = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7FF10023));
+  struct Case {
+    const char* what;
+    HWND window, parent;
+    DWORD error;
+  };
+  const Case refused[] = {
+      {"itself", child, child, ERROR_INVALID_PARAMETER},
+      {"its own descendant", child, grandchild, ERROR_INVALID_PARAMETER},
+      {"a top-level window", to, from, ERROR_INVALID_PARAMETER},
+      {"the desktop", child, nullptr, ERROR_INVALID_PARAMETER},
+      {"no window", bogus, to, ERROR_INVALID_WINDOW_HANDLE},
+      {"no parent", child, bogus, ERROR_INVALID_WINDOW_HANDLE},
+  };
+  for (const Case& c : refused) {
+    SetLastError(0);
+    EXPECT_EQ(SetParent(c.window, c.parent), nullptr) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+  }
+  EXPECT_EQ(GetParent(child), from);
+}
+
+TEST_F(WindowLayer, FlashWindowDrawsTheOtherLookAtOnceAndTellsTheLookBefore) {
+  HWND top = make(WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 200, 100);
+  HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 80, 20, top, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  pump();
+  ASSERT_EQ(GetActiveWindow(), top);
+  const int side = GetSystemMetrics(SM_CXDLGFRAME);
+  auto caption = [&] { return drawn(top, side, side + 2); };  // the caption's left end
+  ASSERT_EQ(caption(), GetSysColor(COLOR_ACTIVECAPTION));
+
+  // No message is taken between the calls (the card manager sleeps between them).
+  EXPECT_TRUE(FlashWindow(top, TRUE)) << "it was drawn active";
+  EXPECT_EQ(caption(), GetSysColor(COLOR_INACTIVECAPTION));
+  EXPECT_FALSE(FlashWindow(top, TRUE));
+  EXPECT_EQ(caption(), GetSysColor(COLOR_ACTIVECAPTION));
+  EXPECT_TRUE(FlashWindow(top, TRUE));
+  EXPECT_FALSE(FlashWindow(top, FALSE)) << "back to the look of its real state";
+  EXPECT_EQ(caption(), GetSysColor(COLOR_ACTIVECAPTION));
+
+  // A control has no caption: its frame is drawn again, at once.
+  POINT corner{0, 0};
+  MapWindowPoints(edit, top, &corner, 1);
+  HDC dc = GetWindowDC(edit);
+  SetPixelV(dc, 0, 0, RGB(1, 2, 3));
+  ReleaseDC(edit, dc);
+  const int frame_x = corner.x - 1 + side, frame_y = corner.y - 1 + side + GetSystemMetrics(SM_CYCAPTION);
+  ASSERT_EQ(drawn(top, frame_x, frame_y), RGB(1, 2, 3));
+  EXPECT_FALSE(FlashWindow(edit, TRUE));
+  EXPECT_EQ(drawn(top, frame_x, frame_y), GetSysColor(COLOR_WINDOWFRAME));
+  EXPECT_TRUE(FlashWindow(edit, FALSE));
+  EXPECT_FALSE(FlashWindow(edit, FALSE));
+
+  SetLastError(0);
+  EXPECT_FALSE(FlashWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7FF10023)), TRUE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
 TEST_F(WindowLayer, TopmostWindowsStayAbove) {
   HWND a = make(WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
   HWND b = make(WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);

@@ -52,6 +52,24 @@ TEST_F(WindowsAcrossProcesses, TenThousandPostedMessagesArriveInOrderAndTheNextI
   DestroyWindow(hwnd);
 }
 
+TEST_F(WindowsAcrossProcesses, AnotherProcesssWindowIsNamedButNeverReparented) {
+  Child server({"serve", "named elsewhere", "ClassOfTheChild"});
+  HWND theirs = server.read_hwnd();
+  ASSERT_NE(theirs, nullptr);
+  char name[32] = "";
+  EXPECT_EQ(GetClassNameA(theirs, name, sizeof name), 15);
+  EXPECT_STREQ(name, "ClassOfTheChild");
+
+  HWND mine = make_window();
+  HWND child = CreateWindowExA(0, "CrossProcessReceiver", "", WS_CHILD, 0, 0, 5, 5, mine, nullptr, nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  SetLastError(0);
+  EXPECT_EQ(SetParent(child, theirs), nullptr) << "a parent of another process";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(GetParent(child), mine);
+  DestroyWindow(mine);
+}
+
 TEST_F(WindowsAcrossProcesses, PostToADestroyedWindowFails) {
   HWND hwnd = make_window();
   ASSERT_TRUE(DestroyWindow(hwnd));

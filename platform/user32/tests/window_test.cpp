@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <winuser.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +96,35 @@ TEST_F(UserWindows, CreationAndDestructionMessagesReachParentAndChildInOrder) {
   EXPECT_FALSE(IsWindow(child)) << "children go with their parent";
   EXPECT_FALSE(DestroyWindow(parent));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+TEST_F(UserWindows, ClassNamesComeAsRegisteredAndAreCutToTheBuffer) {
+  HWND parent = create("parent");
+  // Made by names in any case; named back as the system registered them.
+  const std::pair<const char*, const char*> cases[] = {
+      {"button", "Button"},       {"EDIT", "Edit"},           {"Static", "Static"}, {"listbox", "ListBox"},
+      {"ComboBox", "ComboBox"},   {"scrollbar", "ScrollBar"}, {"#32770", "#32770"}, {"recorder", "Recorder"},
+  };
+  for (const auto& [made_as, named] : cases) {
+    HWND h = CreateWindowExA(0, made_as, "", WS_CHILD, 0, 0, 20, 20, parent, nullptr, nullptr, nullptr);
+    ASSERT_NE(h, nullptr) << made_as;
+    char name[64] = "junk";
+    EXPECT_EQ(GetClassNameA(h, name, sizeof name), static_cast<int>(strlen(named))) << made_as;
+    EXPECT_STREQ(name, named);
+  }
+  HWND button = GetWindow(parent, GW_CHILD);
+  char small[4] = "xyz";
+  EXPECT_EQ(GetClassNameA(button, small, sizeof small), 3) << "nMaxCount - 1 characters and the NUL";
+  EXPECT_STREQ(small, "But");
+  EXPECT_EQ(GetClassNameA(button, small, 1), 0);
+  EXPECT_STREQ(small, "");
+
+  SetLastError(0);
+  EXPECT_EQ(GetClassNameA(button, small, 0), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(GetClassNameA(reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7FF10023)), small, sizeof small), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  DestroyWindow(parent);
 }
 
 TEST_F(UserWindows, CreateFailsWhenTheProcedureRefusesAndAChildNeedsAParent) {
