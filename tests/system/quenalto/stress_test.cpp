@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <deque>
+#include <iostream>
+
 #include "quen/control_id.h"
 #include "quenalto_pc.h"
 #include "service_client.h"
@@ -56,6 +59,17 @@ TEST(Stress, ClientsAndRingFloodsAtOnce) {
     const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(codes[i], 0) << "child " << i << " said: " << said;
   }
+  if (::testing::Test::HasFailure())
+    for (const char* log : {"quenalto.log", "kernel.log"}) {
+      std::ifstream file(pc.root() / "log" / log);
+      std::deque<std::string> tail;
+      for (std::string line; std::getline(file, line);) {
+        tail.push_back(line);
+        if (tail.size() > 60) tail.pop_front();
+      }
+      std::cerr << "---- the end of " << log << "\n";
+      for (const std::string& line : tail) std::cerr << line << "\n";
+    }
 
   ASSERT_TRUE(pc.service_running());
   ServiceClient client;
