@@ -8,6 +8,23 @@ IMPLEMENT_DYNAMIC(CListBox, CWnd)
 IMPLEMENT_DYNAMIC(CComboBox, CWnd)
 IMPLEMENT_DYNAMIC(CScrollBar, CWnd)
 
+namespace {
+
+// Reads a list item's text into rString, given the length the control
+// reported for it (negative for an index out of range, which empties the
+// string) and the call that copies the text into a buffer of that length.
+template <typename CopyText>
+void ReadItemText(CString& rString, int length, CopyText copyText) {
+  if (length < 0) {
+    rString.Empty();
+    return;
+  }
+  int got = copyText(rString.GetBuffer(length));
+  rString.ReleaseBuffer(got < 0 ? 0 : got);
+}
+
+}  // namespace
+
 BOOL CButton::Create(LPCSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
   return CWnd::Create("BUTTON", lpszCaption, dwStyle, rect, pParentWnd, nID);
 }
@@ -55,13 +72,7 @@ BOOL CListBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nI
 }
 
 void CListBox::GetText(int nIndex, CString& rString) const {
-  int n = GetTextLen(nIndex);
-  if (n < 0) {
-    rString.Empty();
-    return;
-  }
-  int got = GetText(nIndex, rString.GetBuffer(n));
-  rString.ReleaseBuffer(got < 0 ? 0 : got);
+  ReadItemText(rString, GetTextLen(nIndex), [&](LPSTR buffer) { return GetText(nIndex, buffer); });
 }
 
 BOOL CComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
@@ -69,13 +80,7 @@ BOOL CComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT n
 }
 
 void CComboBox::GetLBText(int nIndex, CString& rString) const {
-  int n = GetLBTextLen(nIndex);
-  if (n < 0) {
-    rString.Empty();
-    return;
-  }
-  int got = GetLBText(nIndex, rString.GetBuffer(n));
-  rString.ReleaseBuffer(got < 0 ? 0 : got);
+  ReadItemText(rString, GetLBTextLen(nIndex), [&](LPSTR buffer) { return GetLBText(nIndex, buffer); });
 }
 
 BOOL CScrollBar::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
