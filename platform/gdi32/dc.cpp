@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <utility>
 
 #include "objects.h"
 #include "surface_dc.h"
@@ -97,6 +96,40 @@ void set_fixed_mapping(DcState& s) {
   }
   s.window_ext = SIZE{static_cast<LONG>(std::lround(mm_x * per_mm)), static_cast<LONG>(std::lround(mm_y * per_mm))};
   s.viewport_ext = SIZE{scr.width, -scr.height};
+}
+
+// SetWindowExtEx and SetViewportExtEx: only the isotropic and anisotropic
+// modes take a new extent; the fixed modes keep theirs and succeed.
+BOOL set_extent(HDC hdc, SIZE DcState::*extent, int x, int y, LPSIZE lpsz) {
+  auto dc = lookup_dc(hdc);
+  if (!dc) return fail(ERROR_INVALID_HANDLE, FALSE);
+  DcState& s = dc->state;
+  if (lpsz) *lpsz = s.*extent;
+  if (s.map_mode != MM_ISOTROPIC && s.map_mode != MM_ANISOTROPIC) return TRUE;
+  if (x == 0 || y == 0) return fail(ERROR_INVALID_PARAMETER, FALSE);
+  s.*extent = SIZE{x, y};
+  fix_isotropic(s);
+  return TRUE;
+}
+
+// OffsetWindowOrgEx and OffsetViewportOrgEx.
+BOOL offset_origin(HDC hdc, POINT DcState::*origin, int x, int y, LPPOINT lppt) {
+  auto dc = lookup_dc(hdc);
+  if (!dc) return fail(ERROR_INVALID_HANDLE, FALSE);
+  POINT& o = dc->state.*origin;
+  if (lppt) *lppt = o;
+  o.x += x;
+  o.y += y;
+  return TRUE;
+}
+
+// LPtoDP and DPtoLP: converts c points in place.
+BOOL map_points(HDC hdc, LPPOINT lppt, int c, POINT (Dc::*convert)(POINT) const) {
+  auto dc = lookup_dc(hdc);
+  if (!dc) return fail(ERROR_INVALID_HANDLE, FALSE);
+  if (c < 0 || (c > 0 && !lppt)) return fail(ERROR_INVALID_PARAMETER, FALSE);
+  for (int i = 0; i < c; ++i) lppt[i] = ((*dc).*convert)(lppt[i]);
+  return TRUE;
 }
 
 }  // namespace
@@ -388,108 +421,52 @@ int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
 // ---- attributes ----
 
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, COLORREF(CLR_INVALID));
-  return std::exchange(dc->state.text_color, color & 0x00FFFFFF);
+  return set_dc_attribute(hdc, &DcState::text_color, color & 0x00FFFFFF, CLR_INVALID);
 }
 
-COLORREF WINAPI GetTextColor(HDC hdc) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, COLORREF(CLR_INVALID));
-  return dc->state.text_color;
-}
+COLORREF WINAPI GetTextColor(HDC hdc) { return get_dc_attribute(hdc, &DcState::text_color, CLR_INVALID); }
 
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, COLORREF(CLR_INVALID));
-  return std::exchange(dc->state.bk_color, color & 0x00FFFFFF);
+  return set_dc_attribute(hdc, &DcState::bk_color, color & 0x00FFFFFF, CLR_INVALID);
 }
 
-COLORREF WINAPI GetBkColor(HDC hdc) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, COLORREF(CLR_INVALID));
-  return dc->state.bk_color;
-}
+COLORREF WINAPI GetBkColor(HDC hdc) { return get_dc_attribute(hdc, &DcState::bk_color, CLR_INVALID); }
 
 int WINAPI SetBkMode(HDC hdc, int mode) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, 0);
-  if (mode != TRANSPARENT && mode != OPAQUE) return fail(ERROR_INVALID_PARAMETER, 0);
-  return std::exchange(dc->state.bk_mode, mode);
+  return set_dc_attribute(hdc, &DcState::bk_mode, mode, 0, mode == TRANSPARENT || mode == OPAQUE);
 }
 
-int WINAPI GetBkMode(HDC hdc) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, 0);
-  return dc->state.bk_mode;
-}
+int WINAPI GetBkMode(HDC hdc) { return get_dc_attribute(hdc, &DcState::bk_mode, 0); }
 
 int WINAPI SetROP2(HDC hdc, int rop2) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, 0);
-  if (rop2 < R2_BLACK || rop2 > R2_WHITE) return fail(ERROR_INVALID_PARAMETER, 0);
-  return std::exchange(dc->state.rop2, rop2);
+  return set_dc_attribute(hdc, &DcState::rop2, rop2, 0, rop2 >= R2_BLACK && rop2 <= R2_WHITE);
 }
 
-int WINAPI GetROP2(HDC hdc) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, 0);
-  return dc->state.rop2;
-}
+int WINAPI GetROP2(HDC hdc) { return get_dc_attribute(hdc, &DcState::rop2, 0); }
 
 int WINAPI SetStretchBltMode(HDC hdc, int mode) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, 0);
-  if (mode < BLACKONWHITE || mode > HALFTONE) return fail(ERROR_INVALID_PARAMETER, 0);
-  return std::exchange(dc->state.stretch_mode, mode);
+  return set_dc_attribute(hdc, &DcState::stretch_mode, mode, 0, mode >= BLACKONWHITE && mode <= HALFTONE);
 }
 
-int WINAPI GetStretchBltMode(HDC hdc) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, 0);
-  return dc->state.stretch_mode;
-}
+int WINAPI GetStretchBltMode(HDC hdc) { return get_dc_attribute(hdc, &DcState::stretch_mode, 0); }
 
 int WINAPI SetPolyFillMode(HDC hdc, int mode) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, 0);
-  if (mode != ALTERNATE && mode != WINDING) return fail(ERROR_INVALID_PARAMETER, 0);
-  return std::exchange(dc->state.poly_fill_mode, mode);
+  return set_dc_attribute(hdc, &DcState::poly_fill_mode, mode, 0, mode == ALTERNATE || mode == WINDING);
 }
 
-int WINAPI GetPolyFillMode(HDC hdc) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, 0);
-  return dc->state.poly_fill_mode;
-}
+int WINAPI GetPolyFillMode(HDC hdc) { return get_dc_attribute(hdc, &DcState::poly_fill_mode, 0); }
 
 UINT WINAPI SetTextAlign(HDC hdc, UINT align) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, UINT(0xFFFFFFFF));
-  return std::exchange(dc->state.text_align, align & (TA_UPDATECP | TA_CENTER | TA_BASELINE));
+  return set_dc_attribute(hdc, &DcState::text_align, align & (TA_UPDATECP | TA_CENTER | TA_BASELINE), 0xFFFFFFFF);
 }
 
-UINT WINAPI GetTextAlign(HDC hdc) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, UINT(0xFFFFFFFF));
-  return dc->state.text_align;
-}
+UINT WINAPI GetTextAlign(HDC hdc) { return get_dc_attribute(hdc, &DcState::text_align, 0xFFFFFFFF); }
 
 BOOL WINAPI SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, FALSE);
-  if (lppt) *lppt = dc->state.brush_org;
-  dc->state.brush_org = POINT{x, y};
-  return TRUE;
+  return set_dc_attribute_ex(hdc, &DcState::brush_org, POINT{x, y}, lppt);
 }
 
-BOOL WINAPI GetBrushOrgEx(HDC hdc, LPPOINT lppt) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, FALSE);
-  if (!lppt) return fail(ERROR_INVALID_PARAMETER, FALSE);
-  *lppt = dc->state.brush_org;
-  return TRUE;
-}
+BOOL WINAPI GetBrushOrgEx(HDC hdc, LPPOINT lppt) { return get_dc_attribute_ex(hdc, &DcState::brush_org, lppt); }
 
 // ---- coordinate spaces ----
 
@@ -512,117 +489,49 @@ int WINAPI SetMapMode(HDC hdc, int mode) {
   return old;
 }
 
-int WINAPI GetMapMode(HDC hdc) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, 0);
-  return dc->state.map_mode;
-}
+int WINAPI GetMapMode(HDC hdc) { return get_dc_attribute(hdc, &DcState::map_mode, 0); }
 
 BOOL WINAPI SetWindowExtEx(HDC hdc, int x, int y, LPSIZE lpsz) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, FALSE);
-  DcState& s = dc->state;
-  if (lpsz) *lpsz = s.window_ext;
-  if (s.map_mode != MM_ISOTROPIC && s.map_mode != MM_ANISOTROPIC) return TRUE;  // fixed modes ignore it
-  if (x == 0 || y == 0) return fail(ERROR_INVALID_PARAMETER, FALSE);
-  s.window_ext = SIZE{x, y};
-  fix_isotropic(s);
-  return TRUE;
+  return set_extent(hdc, &DcState::window_ext, x, y, lpsz);
 }
 
 BOOL WINAPI SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, FALSE);
-  DcState& s = dc->state;
-  if (lpsz) *lpsz = s.viewport_ext;
-  if (s.map_mode != MM_ISOTROPIC && s.map_mode != MM_ANISOTROPIC) return TRUE;
-  if (x == 0 || y == 0) return fail(ERROR_INVALID_PARAMETER, FALSE);
-  s.viewport_ext = SIZE{x, y};
-  fix_isotropic(s);
-  return TRUE;
+  return set_extent(hdc, &DcState::viewport_ext, x, y, lpsz);
 }
 
 BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, FALSE);
-  if (lppt) *lppt = dc->state.window_org;
-  dc->state.window_org = POINT{x, y};
-  return TRUE;
+  return set_dc_attribute_ex(hdc, &DcState::window_org, POINT{x, y}, lppt);
 }
 
 BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, FALSE);
-  if (lppt) *lppt = dc->state.viewport_org;
-  dc->state.viewport_org = POINT{x, y};
-  return TRUE;
+  return set_dc_attribute_ex(hdc, &DcState::viewport_org, POINT{x, y}, lppt);
 }
 
 BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, FALSE);
-  if (lppt) *lppt = dc->state.viewport_org;
-  dc->state.viewport_org.x += x;
-  dc->state.viewport_org.y += y;
-  return TRUE;
+  return offset_origin(hdc, &DcState::viewport_org, x, y, lppt);
 }
 
 BOOL WINAPI OffsetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, FALSE);
-  if (lppt) *lppt = dc->state.window_org;
-  dc->state.window_org.x += x;
-  dc->state.window_org.y += y;
-  return TRUE;
+  return offset_origin(hdc, &DcState::window_org, x, y, lppt);
 }
 
-BOOL WINAPI GetWindowExtEx(HDC hdc, LPSIZE lpsize) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, FALSE);
-  if (!lpsize) return fail(ERROR_INVALID_PARAMETER, FALSE);
-  *lpsize = dc->state.window_ext;
-  return TRUE;
-}
+BOOL WINAPI GetWindowExtEx(HDC hdc, LPSIZE lpsize) { return get_dc_attribute_ex(hdc, &DcState::window_ext, lpsize); }
 
 BOOL WINAPI GetViewportExtEx(HDC hdc, LPSIZE lpsize) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, FALSE);
-  if (!lpsize) return fail(ERROR_INVALID_PARAMETER, FALSE);
-  *lpsize = dc->state.viewport_ext;
-  return TRUE;
+  return get_dc_attribute_ex(hdc, &DcState::viewport_ext, lpsize);
 }
 
 BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT lppoint) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, FALSE);
-  if (!lppoint) return fail(ERROR_INVALID_PARAMETER, FALSE);
-  *lppoint = dc->state.window_org;
-  return TRUE;
+  return get_dc_attribute_ex(hdc, &DcState::window_org, lppoint);
 }
 
 BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT lppoint) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, FALSE);
-  if (!lppoint) return fail(ERROR_INVALID_PARAMETER, FALSE);
-  *lppoint = dc->state.viewport_org;
-  return TRUE;
+  return get_dc_attribute_ex(hdc, &DcState::viewport_org, lppoint);
 }
 
-BOOL WINAPI LPtoDP(HDC hdc, LPPOINT lppt, int c) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, FALSE);
-  if (c < 0 || (c > 0 && !lppt)) return fail(ERROR_INVALID_PARAMETER, FALSE);
-  for (int i = 0; i < c; ++i) lppt[i] = dc->to_device(lppt[i]);
-  return TRUE;
-}
+BOOL WINAPI LPtoDP(HDC hdc, LPPOINT lppt, int c) { return map_points(hdc, lppt, c, &Dc::to_device); }
 
-BOOL WINAPI DPtoLP(HDC hdc, LPPOINT lppt, int c) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, FALSE);
-  if (c < 0 || (c > 0 && !lppt)) return fail(ERROR_INVALID_PARAMETER, FALSE);
-  for (int i = 0; i < c; ++i) lppt[i] = dc->to_logical(lppt[i]);
-  return TRUE;
-}
+BOOL WINAPI DPtoLP(HDC hdc, LPPOINT lppt, int c) { return map_points(hdc, lppt, c, &Dc::to_logical); }
 
 // ---- clipping ----
 

@@ -389,20 +389,10 @@ HBRUSH WINAPI CreateBrushIndirect(CONST LOGBRUSH* lb) {
 // ---- lines ----
 
 BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, FALSE);
-  if (lppt) *lppt = dc->state.position;
-  dc->state.position = POINT{x, y};
-  return TRUE;
+  return set_dc_attribute_ex(hdc, &DcState::position, POINT{x, y}, lppt);
 }
 
-BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT lppt) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, FALSE);
-  if (!lppt) return fail(ERROR_INVALID_PARAMETER, FALSE);
-  *lppt = dc->state.position;
-  return TRUE;
-}
+BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT lppt) { return get_dc_attribute_ex(hdc, &DcState::position, lppt); }
 
 BOOL WINAPI LineTo(HDC hdc, int x, int y) {
   auto dc = lookup_dc(hdc);

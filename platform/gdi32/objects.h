@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "region.h"
@@ -184,6 +186,49 @@ template <class T>
 T fail(DWORD error, T result) {
   SetLastError(error);
   return result;
+}
+
+// The calls that get or set one attribute of a DC's state. A handle that is
+// not a DC fails with ERROR_INVALID_HANDLE and the call's `invalid` result.
+
+// Returns the attribute.
+template <class T>
+T get_dc_attribute(HDC hdc, T DcState::*attribute, std::type_identity_t<T> invalid) {
+  auto dc = lookup_dc(hdc);
+  if (!dc) return fail(ERROR_INVALID_HANDLE, invalid);
+  return dc->state.*attribute;
+}
+
+// Sets the attribute and returns the value it replaces; a value the call does
+// not take (`accepted` false) fails with ERROR_INVALID_PARAMETER and `invalid`.
+template <class T>
+T set_dc_attribute(HDC hdc, T DcState::*attribute, std::type_identity_t<T> value, std::type_identity_t<T> invalid,
+                   bool accepted = true) {
+  auto dc = lookup_dc(hdc);
+  if (!dc) return fail(ERROR_INVALID_HANDLE, invalid);
+  if (!accepted) return fail(ERROR_INVALID_PARAMETER, invalid);
+  return std::exchange(dc->state.*attribute, value);
+}
+
+// The forms that answer through a pointer and return a BOOL: the getter fails
+// with ERROR_INVALID_PARAMETER for a null `out`; the setter stores the value
+// it replaces in `old` where one is given.
+template <class T>
+BOOL get_dc_attribute_ex(HDC hdc, T DcState::*attribute, T* out) {
+  auto dc = lookup_dc(hdc);
+  if (!dc) return fail(ERROR_INVALID_HANDLE, FALSE);
+  if (!out) return fail(ERROR_INVALID_PARAMETER, FALSE);
+  *out = dc->state.*attribute;
+  return TRUE;
+}
+
+template <class T>
+BOOL set_dc_attribute_ex(HDC hdc, T DcState::*attribute, std::type_identity_t<T> value, T* old) {
+  auto dc = lookup_dc(hdc);
+  if (!dc) return fail(ERROR_INVALID_HANDLE, FALSE);
+  if (old) *old = dc->state.*attribute;
+  dc->state.*attribute = value;
+  return TRUE;
 }
 
 }  // namespace gdi

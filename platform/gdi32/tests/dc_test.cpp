@@ -122,6 +122,15 @@ TEST(Dc, BadHandlesAndSizesFailAsWindowsDoes) {
   EXPECT_EQ(FillRect(c.dc, nullptr, nullptr), 0);
   EXPECT_EQ(SetROP2(c.dc, 17), 0);
   EXPECT_EQ(SetBkMode(c.dc, 3), 0);
+  EXPECT_EQ(GetBkMode(c.dc), OPAQUE);  // a refused value leaves the old one
+  // Each attribute call's failure result for a handle that is not a DC.
+  EXPECT_EQ(SetTextColor(dead, 0), CLR_INVALID);
+  EXPECT_EQ(GetBkColor(dead), CLR_INVALID);
+  EXPECT_EQ(GetTextAlign(dead), 0xFFFFFFFFu);
+  EXPECT_EQ(SetPolyFillMode(dead, WINDING), 0);
+  POINT p{};
+  EXPECT_FALSE(SetWindowOrgEx(dead, 1, 1, &p));
+  EXPECT_FALSE(GetCurrentPositionEx(c.dc, nullptr));
   EXPECT_FALSE(Polyline(c.dc, nullptr, 2));
 
   EXPECT_EQ(CreateCompatibleBitmap(c.dc, 100000, 100000), nullptr);
