@@ -19,12 +19,14 @@ uint32_t with_bits(uint32_t data, uint32_t bits, bool on) { return on ? data | b
 
 }  // namespace
 
+OneWordItem::OneWordItem(MessageGenerator* generator, ControlId identifier_class, uint32_t code, uint32_t initial)
+    : DspItem(generator, 1, message_, identifier_class, code) {
+  message_[0] = dsp_header(code, initial);
+}
+
 // ---- StereoLink ----------------------------------------------------------------
 
-StereoLink::StereoLink(MessageGenerator* generator)
-    : DspItem(generator, 1, message_, kStereoLinkClass, MSG_STEREO_LINK) {
-  message_[0] = dsp_header(MSG_STEREO_LINK, 0);
-}
+StereoLink::StereoLink(MessageGenerator* generator) : OneWordItem(generator, kStereoLinkClass, MSG_STEREO_LINK, 0) {}
 
 int StereoLink::bit_of(ControlId id) {
   const uint32_t channel = control_channel(id);
@@ -51,9 +53,7 @@ uint32_t StereoLink::set(ControlId id, uint32_t value) {
 // ---- InputSource ---------------------------------------------------------------
 
 InputSource::InputSource(MessageGenerator* generator)
-    : DspItem(generator, 1, message_, kInputSourceClass, MSG_INPUT_SOURCE) {
-  message_[0] = dsp_header(MSG_INPUT_SOURCE, 0);
-}
+    : OneWordItem(generator, kInputSourceClass, MSG_INPUT_SOURCE, 0) {}
 
 // Input 3 switches the pair (bits 0 and 1); input 4 only bit 0.
 uint32_t InputSource::get(ControlId id, uint32_t& value) {
@@ -77,9 +77,7 @@ uint32_t InputSource::set(ControlId id, uint32_t value) {
 // ---- BufferSize ----------------------------------------------------------------
 
 BufferSize::BufferSize(MessageGenerator* generator)
-    : DspItem(generator, 1, message_, SET_DSP_BUFFER_SIZE, MSG_BUFFER_SIZE) {
-  message_[0] = dsp_header(MSG_BUFFER_SIZE, DSP_BUFFER_SIZE_DEFAULT / 32);
-}
+    : OneWordItem(generator, SET_DSP_BUFFER_SIZE, MSG_BUFFER_SIZE, DSP_BUFFER_SIZE_DEFAULT / 32) {}
 
 uint32_t BufferSize::get(ControlId id, uint32_t& value) {
   if (id != SET_DSP_BUFFER_SIZE) return PMS_UNKNOWN_CONTROL_ERROR;
@@ -96,9 +94,7 @@ uint32_t BufferSize::set(ControlId id, uint32_t value) {
 // ---- OutputLevelBits -----------------------------------------------------------
 
 OutputLevelBits::OutputLevelBits(MessageGenerator* generator)
-    : DspItem(generator, 1, message_, OUTPUT_LEVEL_BITS, MSG_OUTPUT_LEVELS) {
-  message_[0] = dsp_header(MSG_OUTPUT_LEVELS, 0);
-}
+    : OneWordItem(generator, OUTPUT_LEVEL_BITS, MSG_OUTPUT_LEVELS, 0) {}
 
 uint32_t OutputLevelBits::check(ControlId id) {
   if (control_parameter(id) != 1) return PMS_BAD_PARAMETER_ERROR;
@@ -133,9 +129,8 @@ uint32_t OutputLevelBits::set(ControlId id, uint32_t value) {
 
 // ---- OptionBits ----------------------------------------------------------------
 
-OptionBits::OptionBits(MessageGenerator* generator) : DspItem(generator, 1, message_, OPTION_BITS, MSG_OPTIONS) {
-  message_[0] = dsp_header(MSG_OPTIONS, 0x5);  // bits 0 and 2
-}
+// Bits 0 and 2 start set.
+OptionBits::OptionBits(MessageGenerator* generator) : OneWordItem(generator, OPTION_BITS, MSG_OPTIONS, 0x5) {}
 
 uint32_t OptionBits::get(ControlId id, uint32_t& value) {
   if (!answers_class(id)) return PMS_UNKNOWN_CONTROL_ERROR;
@@ -156,9 +151,7 @@ uint32_t OptionBits::set(ControlId id, uint32_t value) {
 
 PlainWordItem::PlainWordItem(MessageGenerator* generator, ControlId identifier_class, uint32_t code,
                              uint32_t initial, uint32_t largest)
-    : DspItem(generator, 1, message_, identifier_class, code), largest_(largest) {
-  message_[0] = dsp_header(code, initial);
-}
+    : OneWordItem(generator, identifier_class, code, initial), largest_(largest) {}
 
 uint32_t PlainWordItem::get(ControlId id, uint32_t& value) {
   if (!answers(id)) return PMS_UNKNOWN_CONTROL_ERROR;
@@ -193,9 +186,7 @@ bool DiagnosticsWord::is_value(ControlId id) const { return control_parameter(id
 // ---- NovaOptionWord ------------------------------------------------------------
 
 NovaOptionWord::NovaOptionWord(MessageGenerator* generator)
-    : DspItem(generator, 1, message_, kNovaOptionClass, MSG_NOVA_OPTION) {
-  message_[0] = dsp_header(MSG_NOVA_OPTION, 31 * 8);
-}
+    : OneWordItem(generator, kNovaOptionClass, MSG_NOVA_OPTION, 31 * 8) {}
 
 uint32_t NovaOptionWord::get(ControlId id, uint32_t& value) {
   if (!answers_class(id)) return PMS_UNKNOWN_CONTROL_ERROR;

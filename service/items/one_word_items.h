@@ -19,7 +19,17 @@
 
 namespace quenalto {
 
-class StereoLink : public DspItem {
+// The storage and first word shared by the one-word items: the header with
+// its code and the initial data.
+class OneWordItem : public DspItem {
+ protected:
+  OneWordItem(MessageGenerator* generator, quen::ControlId identifier_class, uint32_t code, uint32_t initial);
+
+ private:
+  uint32_t message_[1];
+};
+
+class StereoLink : public OneWordItem {
  public:
   explicit StereoLink(MessageGenerator* generator);
   uint32_t get(quen::ControlId id, uint32_t& value) override;
@@ -28,30 +38,23 @@ class StereoLink : public DspItem {
  private:
   // The bit of an identifier of the block, or -1 when it names no input pair.
   static int bit_of(quen::ControlId id);
-  uint32_t message_[1];
 };
 
-class InputSource : public DspItem {
+class InputSource : public OneWordItem {
  public:
   explicit InputSource(MessageGenerator* generator);
   uint32_t get(quen::ControlId id, uint32_t& value) override;
   uint32_t set(quen::ControlId id, uint32_t value) override;
-
- private:
-  uint32_t message_[1];
 };
 
-class BufferSize : public DspItem {
+class BufferSize : public OneWordItem {
  public:
   explicit BufferSize(MessageGenerator* generator);
   uint32_t get(quen::ControlId id, uint32_t& value) override;
   uint32_t set(quen::ControlId id, uint32_t value) override;
-
- private:
-  uint32_t message_[1];
 };
 
-class OutputLevelBits : public DspItem {
+class OutputLevelBits : public OneWordItem {
  public:
   explicit OutputLevelBits(MessageGenerator* generator);
   uint32_t get(quen::ControlId id, uint32_t& value) override;
@@ -61,22 +64,18 @@ class OutputLevelBits : public DspItem {
   // 0x2E01 itself, or an output channel whose bit falls in the 16 data
   // bits (0x41-0x50); 14 for any other channel.
   static uint32_t check(quen::ControlId id);
-  uint32_t message_[1];
 };
 
-class OptionBits : public DspItem {
+class OptionBits : public OneWordItem {
  public:
   explicit OptionBits(MessageGenerator* generator);
   uint32_t get(quen::ControlId id, uint32_t& value) override;
   uint32_t set(quen::ControlId id, uint32_t value) override;
-
- private:
-  uint32_t message_[1];
 };
 
 // The classes whose identifier's value is the message data as it is, up to
 // a largest value.
-class PlainWordItem : public DspItem {
+class PlainWordItem : public OneWordItem {
  public:
   uint32_t get(quen::ControlId id, uint32_t& value) override;
   uint32_t set(quen::ControlId id, uint32_t value) override;
@@ -91,7 +90,6 @@ class PlainWordItem : public DspItem {
 
  private:
   uint32_t largest_;
-  uint32_t message_[1];
 };
 
 class HighRateFlag : public PlainWordItem {
@@ -113,14 +111,11 @@ class DiagnosticsWord : public PlainWordItem {
   bool is_value(quen::ControlId id) const override;
 };
 
-class NovaOptionWord : public DspItem {
+class NovaOptionWord : public OneWordItem {
  public:
   explicit NovaOptionWord(MessageGenerator* generator);
   uint32_t get(quen::ControlId id, uint32_t& value) override;
   uint32_t set(quen::ControlId id, uint32_t value) override;
-
- private:
-  uint32_t message_[1];
 };
 
 }  // namespace quenalto
