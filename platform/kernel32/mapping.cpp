@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "named_objects.h"
 #include "object_table.h"
 
 #ifndef ERROR_MAPPED_ALIGNMENT
@@ -73,52 +74,18 @@ HANDLE WINAPI CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD prote
   if (size == 0 && name.empty()) return fail(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
   if (size > kMaxMappingSize) return fail(ERROR_NOT_ENOUGH_MEMORY, HANDLE{nullptr});
 
-  std::shared_ptr<Table> table = Table::current();
-  std::shared_ptr<SlotRef> ref;  // outlives the guard: dropping a reference takes the lock
-  bool existed = false;
-  {
-    Table::Guard guard(*table);
-    table->sweep();
-    uint32_t index = table->find(name);
-    if (index != kNone) {
-      if (table->slot(index).kind != Kind::Mapping) return fail(ERROR_INVALID_HANDLE, HANDLE{nullptr});
-      ref = table->reference(index);
-      existed = true;
-    } else {
-      if (size == 0) return fail(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
-      ref = table->create(Kind::Mapping, name);
-      if (ref) {
-        ref->slot().size = size;
-        ref->slot().flags = read_only ? kReadOnly : 0;
-        if (!table->make_backing(ref->index(), page_rounded(size)))
-          return fail(ERROR_NOT_ENOUGH_MEMORY, HANDLE{nullptr});
-      }
-    }
-  }
-  if (!ref) return fail(ERROR_NOT_ENOUGH_MEMORY, HANDLE{nullptr});
-  HANDLE h = insert_handle(ref);
-  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return h;
+  // A size of 0 opens an existing mapping only.
+  return create_or_open(
+      Kind::Mapping, raw_name,
+      [&](SlotRef& ref) {
+        ref.slot().size = size;
+        ref.slot().flags = read_only ? kReadOnly : 0;
+        return ref.table().make_backing(ref.index(), page_rounded(size));
+      },
+      size == 0 ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS);
 }
 
-HANDLE WINAPI OpenFileMappingA(DWORD, BOOL, LPCSTR raw_name) {
-  if (!raw_name) return fail(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
-  std::string_view name;
-  if (!normalise_name(raw_name, name)) return nullptr;
-  if (name.empty()) return fail(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
-  std::shared_ptr<Table> table = Table::current();
-  std::shared_ptr<SlotRef> ref;
-  {
-    Table::Guard guard(*table);
-    table->sweep();
-    uint32_t index = table->find(name);
-    if (index == kNone) return fail(ERROR_FILE_NOT_FOUND, HANDLE{nullptr});
-    if (table->slot(index).kind != Kind::Mapping) return fail(ERROR_INVALID_HANDLE, HANDLE{nullptr});
-    ref = table->reference(index);
-  }
-  if (!ref) return fail(ERROR_NOT_ENOUGH_MEMORY, HANDLE{nullptr});
-  return insert_handle(ref);
-}
+HANDLE WINAPI OpenFileMappingA(DWORD, BOOL, LPCSTR raw_name) { return open_existing(Kind::Mapping, raw_name); }
 
 LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offset_high, DWORD offset_low, SIZE_T bytes) {
   auto ref = lookup_as<SlotRef>(mapping);

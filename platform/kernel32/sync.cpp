@@ -1,58 +1,12 @@
 // Events, semaphores and mutexes, named and unnamed, and kernel objects by
 // machine-wide id.
+#include "named_objects.h"
 #include "object_export.h"
 #include "object_table.h"
 
 namespace k32 {
 namespace {
 using namespace objects;
-
-// Creates the object `name` names, or opens it when it exists already (then
-// the last error is ERROR_ALREADY_EXISTS). `init` sets up a new object's state.
-template <class Init>
-HANDLE create_or_open(Kind kind, const char* raw_name, Init init) {
-  std::string_view name;
-  if (!normalise_name(raw_name, name)) return nullptr;
-  std::shared_ptr<Table> table = Table::current();
-  std::shared_ptr<SlotRef> ref;  // outlives the guard: dropping a reference takes the lock
-  bool existed = false;
-  {
-    Table::Guard guard(*table);
-    table->sweep();
-    uint32_t index = table->find(name);
-    if (index != kNone) {
-      if (table->slot(index).kind != kind) return fail(ERROR_INVALID_HANDLE, HANDLE{nullptr});
-      ref = table->reference(index);
-      existed = true;
-    } else {
-      ref = table->create(kind, name);
-      if (ref) init(*ref);
-    }
-  }
-  if (!ref) return fail(ERROR_NOT_ENOUGH_MEMORY, HANDLE{nullptr});
-  HANDLE h = insert_handle(ref);
-  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return h;
-}
-
-HANDLE open_existing(Kind kind, const char* raw_name) {
-  if (!raw_name) return fail(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
-  std::string_view name;
-  if (!normalise_name(raw_name, name)) return nullptr;
-  if (name.empty()) return fail(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
-  std::shared_ptr<Table> table = Table::current();
-  std::shared_ptr<SlotRef> ref;
-  {
-    Table::Guard guard(*table);
-    table->sweep();
-    uint32_t index = table->find(name);
-    if (index == kNone) return fail(ERROR_FILE_NOT_FOUND, HANDLE{nullptr});
-    if (table->slot(index).kind != kind) return fail(ERROR_INVALID_HANDLE, HANDLE{nullptr});
-    ref = table->reference(index);
-  }
-  if (!ref) return fail(ERROR_NOT_ENOUGH_MEMORY, HANDLE{nullptr});
-  return insert_handle(ref);
-}
 
 std::shared_ptr<SlotRef> object_of(HANDLE h, Kind kind) {
   auto ref = lookup_as<SlotRef>(h);
@@ -95,6 +49,7 @@ HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manual_reset, BOOL initia
   return create_or_open(Kind::Event, name, [&](SlotRef& ref) {
     ref.slot().flags = manual_reset ? kManualReset : 0;
     ref.slot().count = initial_state ? 1 : 0;
+    return true;
   });
 }
 
@@ -152,6 +107,7 @@ HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES, LONG initial_count, LONG m
   return create_or_open(Kind::Semaphore, name, [&](SlotRef& ref) {
     ref.slot().count = initial_count;
     ref.slot().maximum = maximum_count;
+    return true;
   });
 }
 
@@ -180,13 +136,14 @@ BOOL WINAPI ReleaseSemaphore(HANDLE h, LONG release_count, LPLONG previous_count
 
 HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCSTR name) {
   return create_or_open(Kind::Mutex, name, [&](SlotRef& ref) {
-    if (!initial_owner) return;
+    if (!initial_owner) return true;
     Slot& slot = ref.slot();
     slot.count = 1;
     slot.owner_pid = self_pid();
     slot.owner_tid = self_tid();
     slot.owner_start = self_start_time();
     note_mutex_owned(ref.table_ptr(), ref.index());
+    return true;
   });
 }
 
