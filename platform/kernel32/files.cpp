@@ -90,6 +90,32 @@ ssize_t write_fully(int fd, const void* buffer, size_t size, off_t* offset) {
   return static_cast<ssize_t>(done);
 }
 
+// What ReadFile and WriteFile check before a transfer: a handle of a file
+// (not of a folder), a buffer when there are bytes to move, and the access
+// the handle was opened for. Null with the last error set when one fails;
+// from a valid handle on, `done` (where given) starts at 0.
+std::shared_ptr<File> file_for_transfer(HANDLE h, const void* buffer, DWORD size, LPDWORD done, bool write) {
+  auto f = lookup_as<File>(h);
+  if (!f) return fail(ERROR_INVALID_HANDLE, std::shared_ptr<File>());
+  if (done) *done = 0;
+  if (f->directory) return fail(ERROR_INVALID_FUNCTION, std::shared_ptr<File>());
+  if (!buffer && size) return fail(ERROR_INVALID_PARAMETER, std::shared_ptr<File>());
+  if (!(write ? f->writable : f->readable)) return fail(ERROR_ACCESS_DENIED, std::shared_ptr<File>());
+  return f;
+}
+
+off_t overlapped_offset(const OVERLAPPED& o) { return static_cast<off_t>((uint64_t(o.OffsetHigh) << 32) | o.Offset); }
+
+// A transfer at an OVERLAPPED's offset is done at once: a handle opened
+// without FILE_FLAG_OVERLAPPED moves its file pointer past it too, and the
+// structure and its event tell the result.
+void complete_overlapped(const File& f, OVERLAPPED& o, off_t offset, ssize_t n) {
+  ::lseek(f.fd, offset + n, SEEK_SET);
+  o.Internal = 0;
+  o.InternalHigh = static_cast<ULONG_PTR>(n);
+  if (o.hEvent) SetEvent(o.hEvent);
+}
+
 // Copies `from` into a new file beside `to` and renames it into place, so a
 // failed copy never leaves a half-written target. Keeps the data, the
 // permission bits, the attributes and the times.
@@ -313,53 +339,34 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
 }
 
 BOOL WINAPI ReadFile(HANDLE h, LPVOID buffer, DWORD size, LPDWORD done, LPOVERLAPPED overlapped) {
-  auto f = k32::lookup_as<k32::File>(h);
-  if (!f) return fail(ERROR_INVALID_HANDLE, FALSE);
-  if (done) *done = 0;
-  if (f->directory) return fail(ERROR_INVALID_FUNCTION, FALSE);
-  if (!buffer && size) return fail(ERROR_INVALID_PARAMETER, FALSE);
-  if (!f->readable) return fail(ERROR_ACCESS_DENIED, FALSE);
-  off_t offset = 0;
-  if (overlapped) offset = static_cast<off_t>((uint64_t(overlapped->OffsetHigh) << 32) | overlapped->Offset);
+  auto f = k32::file_for_transfer(h, buffer, size, done, false);
+  if (!f) return FALSE;
+  off_t offset = overlapped ? k32::overlapped_offset(*overlapped) : 0;
   ssize_t n = k32::read_fully(f->fd, buffer, size, overlapped ? &offset : nullptr);
   if (n < 0) return fail(k32::error_from_errno(errno), FALSE);
   if (done) *done = static_cast<DWORD>(n);
   if (overlapped) {
-    // A handle opened without FILE_FLAG_OVERLAPPED moves its file pointer too.
-    ::lseek(f->fd, offset + n, SEEK_SET);
-    overlapped->Internal = 0;
-    overlapped->InternalHigh = static_cast<ULONG_PTR>(n);
-    if (overlapped->hEvent) SetEvent(overlapped->hEvent);
+    k32::complete_overlapped(*f, *overlapped, offset, n);
     if (n == 0 && size > 0) return fail(ERROR_HANDLE_EOF, FALSE);
   }
   return TRUE;
 }
 
 BOOL WINAPI WriteFile(HANDLE h, LPCVOID buffer, DWORD size, LPDWORD done, LPOVERLAPPED overlapped) {
-  auto f = k32::lookup_as<k32::File>(h);
-  if (!f) return fail(ERROR_INVALID_HANDLE, FALSE);
-  if (done) *done = 0;
-  if (f->directory) return fail(ERROR_INVALID_FUNCTION, FALSE);
-  if (!buffer && size) return fail(ERROR_INVALID_PARAMETER, FALSE);
-  if (!f->writable) return fail(ERROR_ACCESS_DENIED, FALSE);
+  auto f = k32::file_for_transfer(h, buffer, size, done, true);
+  if (!f) return FALSE;
   off_t offset = 0;
-  bool positioned = overlapped != nullptr;
   if (overlapped) {
     if (overlapped->Offset == 0xFFFFFFFF && overlapped->OffsetHigh == 0xFFFFFFFF) {
       offset = ::lseek(f->fd, 0, SEEK_END);  // "write at the end of the file"
     } else {
-      offset = static_cast<off_t>((uint64_t(overlapped->OffsetHigh) << 32) | overlapped->Offset);
+      offset = k32::overlapped_offset(*overlapped);
     }
   }
-  ssize_t n = k32::write_fully(f->fd, buffer, size, positioned ? &offset : nullptr);
+  ssize_t n = k32::write_fully(f->fd, buffer, size, overlapped ? &offset : nullptr);
   if (n < 0) return fail(k32::error_from_errno(errno), FALSE);
   if (done) *done = static_cast<DWORD>(n);
-  if (overlapped) {
-    ::lseek(f->fd, offset + n, SEEK_SET);
-    overlapped->Internal = 0;
-    overlapped->InternalHigh = static_cast<ULONG_PTR>(n);
-    if (overlapped->hEvent) SetEvent(overlapped->hEvent);
-  }
+  if (overlapped) k32::complete_overlapped(*f, *overlapped, offset, n);
   return TRUE;
 }
 

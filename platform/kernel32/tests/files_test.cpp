@@ -99,6 +99,15 @@ TEST_F(Files, ReadWriteSeekAndSize) {
   at.Offset = 2;
   ASSERT_TRUE(ReadFile(h, buf, 3, &n, &at));
   EXPECT_EQ(std::string(buf, n), "llo") << "an OVERLAPPED offset reads there";
+  EXPECT_EQ(at.InternalHigh, 3u);
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 5u) << "and the file pointer moves past what it read";
+  OVERLAPPED first{};
+  first.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_TRUE(WriteFile(h, "he", 2, &n, &first));
+  EXPECT_EQ(first.InternalHigh, 2u);
+  EXPECT_EQ(WaitForSingleObject(first.hEvent, 0), WAIT_OBJECT_0) << "a write at an OVERLAPPED offset is done at once";
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 2u);
+  CloseHandle(first.hEvent);
   EXPECT_TRUE(FlushFileBuffers(h));
   CloseHandle(h);
   EXPECT_FALSE(ReadFile(h, buf, 1, &n, nullptr));
