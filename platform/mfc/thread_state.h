@@ -13,7 +13,6 @@ namespace afx {
 // Deletes a temporary object without touching the handle it stands for.
 struct TempDeleter {
   void operator()(CWnd* p) const;
-  void operator()(CScrollBar* p) const { (*this)(static_cast<CWnd*>(p)); }
   void operator()(CDC* p) const;
   void operator()(CGdiObject* p) const;
   void operator()(CMenu* p) const;
@@ -24,8 +23,7 @@ using TempMap = std::unordered_map<Handle, std::unique_ptr<Object, TempDeleter>>
 
 struct ThreadState {
   std::unordered_map<HWND, CWnd*> windows;  // the objects attached to windows
-  TempMap<HWND, CWnd> temp_windows;
-  TempMap<HWND, CScrollBar> temp_scroll_bars;  // for scroll messages from windows without an object
+  TempMap<HWND, CWnd> temp_windows;  // of the wrapper class of the window's class
   TempMap<HDC, CDC> temp_dcs;
   TempMap<HGDIOBJ, CGdiObject> temp_gdi;
   TempMap<HMENU, CMenu> temp_menus;

@@ -1,14 +1,53 @@
 // CWnd: attaching objects to windows, the library's window procedure,
 // message-map dispatch, the pre-translation walk and modal loops.
+#include <strings.h>
+
 #include <algorithm>
 #include <vector>
 
-#include "system_calls.h"
+#include "afxcmn.h"
 #include "thread_state.h"
 
 namespace {
 
 HWND hwnd_of(const CWnd* pWnd) { return pWnd == nullptr ? nullptr : pWnd->m_hWnd; }
+
+// A temporary object is of the control wrapper of the window's class, so
+// that a program's cast of it to that wrapper (GetDlgItem's answer to a
+// CComboBox*) names an object of that class. The wrappers add nothing to
+// CWnd, as their casts from a plain CWnd in other programs assume.
+template <class Wrapper>
+CWnd* make_wrapper() {
+  static_assert(sizeof(Wrapper) == sizeof(CWnd), "a control wrapper keeps no data of its own");
+  return new Wrapper;
+}
+
+struct WrapperOfClass {
+  const char* class_name;
+  CWnd* (*make)();
+};
+
+const WrapperOfClass kWrappers[] = {
+    {"Button", make_wrapper<CButton>},
+    {"Edit", make_wrapper<CEdit>},
+    {"Static", make_wrapper<CStatic>},
+    {"ListBox", make_wrapper<CListBox>},
+    {"ComboLBox", make_wrapper<CListBox>},
+    {"ComboBox", make_wrapper<CComboBox>},
+    {"ScrollBar", make_wrapper<CScrollBar>},
+    {TRACKBAR_CLASSA, make_wrapper<CSliderCtrl>},
+    {UPDOWN_CLASSA, make_wrapper<CSpinButtonCtrl>},
+    {WC_TABCONTROLA, make_wrapper<CTabCtrl>},
+    {PROGRESS_CLASSA, make_wrapper<CProgressCtrl>},
+};
+
+CWnd* new_temporary(HWND hWnd) {
+  char name[64];
+  if (::GetClassNameA(hWnd, name, sizeof name) > 0)
+    for (const WrapperOfClass& w : kWrappers)
+      if (::strcasecmp(name, w.class_name) == 0) return w.make();
+  return new CWnd;
+}
 
 }  // namespace
 
@@ -62,28 +101,22 @@ CWnd* PASCAL CWnd::FromHandle(HWND hWnd) {
   auto& temps = afx::thread_state().temp_windows;
   auto it = temps.find(hWnd);
   if (it != temps.end()) return it->second.get();
-  auto* p = new CWnd;
+  CWnd* p = new_temporary(hWnd);
   p->m_hWnd = hWnd;
   temps.emplace(hWnd, std::unique_ptr<CWnd, afx::TempDeleter>(p));
   return p;
 }
 
-void PASCAL CWnd::DeleteTempMap() {
-  afx::thread_state().temp_windows.clear();
-  afx::thread_state().temp_scroll_bars.clear();
-}
+void PASCAL CWnd::DeleteTempMap() { afx::thread_state().temp_windows.clear(); }
 
+// The control of a WM_HSCROLL or WM_VSCROLL: a scroll bar, or (a trackbar,
+// an up-down control) the object of its own class, which the handler casts
+// back to it as programs of the library do.
 CScrollBar* afx_map::scroll_bar_of(LPARAM l) {
-  auto hWnd = reinterpret_cast<HWND>(l);
-  if (hWnd == nullptr) return nullptr;
-  if (CWnd* own = CWnd::FromHandlePermanent(hWnd)) return reinterpret_cast<CScrollBar*>(own);
-  auto& temps = afx::thread_state().temp_scroll_bars;
-  auto it = temps.find(hWnd);
-  if (it != temps.end()) return it->second.get();
-  auto* bar = new CScrollBar;
-  bar->m_hWnd = hWnd;
-  temps.emplace(hWnd, std::unique_ptr<CScrollBar, afx::TempDeleter>(bar));
-  return bar;
+  CWnd* pWnd = CWnd::FromHandle(reinterpret_cast<HWND>(l));
+  if (pWnd == nullptr) return nullptr;
+  if (pWnd->IsKindOf(RUNTIME_CLASS(CScrollBar))) return static_cast<CScrollBar*>(pWnd);
+  return reinterpret_cast<CScrollBar*>(pWnd);
 }
 
 BOOL CWnd::Attach(HWND hWndNew) {

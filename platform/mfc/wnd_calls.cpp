@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "system_calls.h"
 #include "thread_state.h"
 
 namespace {
@@ -190,7 +189,7 @@ CWnd* PASCAL CWnd::GetForegroundWindow() { return FromHandle(::GetForegroundWind
 CWnd* CWnd::SetCapture() { return FromHandle(::SetCapture(m_hWnd)); }
 CWnd* PASCAL CWnd::GetCapture() { return FromHandle(::GetCapture()); }
 void CWnd::BringWindowToTop() { ::BringWindowToTop(m_hWnd); }
-BOOL CWnd::FlashWindow(BOOL bInvert) { return afx_sys::FlashWindow(m_hWnd, bInvert); }
+BOOL CWnd::FlashWindow(BOOL bInvert) { return ::FlashWindow(m_hWnd, bInvert); }
 
 CWnd* PASCAL CWnd::FindWindow(LPCSTR lpszClassName, LPCSTR lpszWindowName) {
   return FromHandle(::FindWindowA(lpszClassName, lpszWindowName));
@@ -201,7 +200,7 @@ CWnd* PASCAL CWnd::FindWindow(LPCSTR lpszClassName, LPCSTR lpszWindowName) {
 CWnd* CWnd::GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
 
 CWnd* CWnd::SetParent(CWnd* pWndNewParent) {
-  return FromHandle(afx_sys::SetParent(m_hWnd, hwnd_of(pWndNewParent)));
+  return FromHandle(::SetParent(m_hWnd, hwnd_of(pWndNewParent)));
 }
 
 CWnd* CWnd::GetOwner() const {
@@ -357,7 +356,7 @@ void CWnd::SetScrollRange(int nBar, int nMinPos, int nMaxPos, BOOL bRedraw) {
   ::SetScrollRange(m_hWnd, nBar, nMinPos, nMaxPos, bRedraw);
 }
 
-void CWnd::ShowScrollBar(UINT nBar, BOOL bShow) { afx_sys::ShowScrollBar(m_hWnd, static_cast<int>(nBar), bShow); }
+void CWnd::ShowScrollBar(UINT nBar, BOOL bShow) { ::ShowScrollBar(m_hWnd, static_cast<int>(nBar), bShow); }
 
 // ---- data exchange ----
 

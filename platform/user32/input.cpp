@@ -77,8 +77,9 @@ Cooked cook_mouse(UINT kind, uint32_t target, POINT pt, WPARAM wparam, LPARAM lp
   bool captured = false;
   {
     Lock lock;
+    // The thread's capture takes the event, whichever of its windows it was meant for.
     WindowRecord* cw = find_window(table().header.capture);
-    if (cw && owned_by_this_thread(*cw) && cw->handle == target) {
+    if (cw && owned_by_this_thread(*cw)) {
       captured = true;
       win = cw->handle;
     } else {

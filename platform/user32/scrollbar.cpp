@@ -565,7 +565,7 @@ void track_scroll_bar(uint32_t handle, int bar, POINT screen) {
       if (over && still_over()) tell(code_of(part), 0);
       continue;
     }
-    if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
+    if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP) {
       along = g.along(in_window(m.pt));
       if (thumb) {
         WindowBar now = window_bar(hwnd, bar);
@@ -579,11 +579,12 @@ void track_scroll_bar(uint32_t handle, int bar, POINT screen) {
         over = o;
         set_tracking(hwnd, bar, over ? part : Part::kNone, false, track);
       }
-      if (m.message == WM_LBUTTONUP) break;
+      if (m.message != WM_MOUSEMOVE) break;
       continue;
     }
     // The rest of the mouse and the keys wait until the bar is let go.
     if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
+        (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK) ||
         (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST))
       continue;
     TranslateMessage(&m);

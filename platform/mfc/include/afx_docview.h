@@ -212,30 +212,52 @@ class CView : public CWnd {
   DECLARE_MESSAGE_MAP()
 };
 
-// A view whose content has a size (m_totalLog); it can make its frame fit it.
+// A view whose content has a size (m_totalLog): scroll bars show while the
+// view is smaller than it and scroll the content, which OnPrepareDC draws
+// moved by the scroll position; the view can make its frame fit it.
 class CScrollView : public CView {
   DECLARE_DYNAMIC(CScrollView)
  public:
   static const SIZE sizeDefault;
 
+  // The content's size, and the steps of a page and a line (default: a
+  // tenth of the total and a tenth of the page), in the mapping's units.
   void SetScrollSizes(int nMapMode, SIZE sizeTotal, const SIZE& sizePage = sizeDefault,
                       const SIZE& sizeLine = sizeDefault);
   CSize GetTotalSize() const { return m_totalLog; }
   int GetMapMode() const { return m_nMapMode; }
-  // Resizes the parent frame so that this view's client area is the total
-  // size; with bShrinkOnly a side already smaller than it is left alone.
+  // The content's point at the view's top-left corner, in the mapping's units / in pixels.
+  CPoint GetScrollPosition() const;
+  CPoint GetDeviceScrollPosition() const;
+  // Scrolls so that a point of the content (in the mapping's units) is at the top-left corner, as far as it can.
+  void ScrollToPosition(POINT pt);
+  // Resizes the parent frame so that this view's client area, without
+  // scroll bars, is the total size; with bShrinkOnly a side already smaller
+  // than it is left alone.
   void ResizeParentToFit(BOOL bShrinkOnly = TRUE);
 
   void OnPrepareDC(CDC* pDC) override;
+  // A scroll bar code in the low byte (horizontal) or the high byte
+  // (vertical), 0xFF for none; TRUE when the view moved (or would have).
+  virtual BOOL OnScroll(UINT nScrollCode, UINT nPos, BOOL bDoScroll = TRUE);
+  virtual BOOL OnScrollBy(CSize sizeScroll, BOOL bDoScroll = TRUE);
+
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  // The view's own bars scroll it; a control's scrolling (pScrollBar) is left to the program.
+  afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
 
  protected:
   CScrollView() = default;
+  // Shows the bars the content needs in the client area and sets their ranges and pages.
+  void UpdateBars();
 
   int m_nMapMode = MM_TEXT;
   CSize m_totalLog;
   CSize m_totalDev;
   CSize m_pageDev;
   CSize m_lineDev;
+  bool m_bInsideUpdate = false;  // the bars' own size changes come back as WM_SIZE
 
   DECLARE_MESSAGE_MAP()
 };

@@ -64,7 +64,9 @@ class CWnd : public CCmdTarget {
 
   // ---- objects and handles ----
   // The object attached to the window, or a temporary one that lives until
-  // the application's next idle time; null for a null handle.
+  // the application's next idle time: of the control wrapper of the window's
+  // class (CButton for a button, CSliderCtrl for a trackbar...), else a
+  // CWnd; null for a null handle.
   static CWnd* PASCAL FromHandle(HWND hWnd);
   // The object attached to the window, or null.
   static CWnd* PASCAL FromHandlePermanent(HWND hWnd);

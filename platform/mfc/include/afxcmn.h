@@ -1,5 +1,5 @@
-// The common controls: trackbars, up-down controls and tab controls; each
-// wrapper sends the control's own messages.
+// The common controls: trackbars, up-down controls, tab controls and
+// progress bars; each wrapper sends the control's own messages.
 #pragma once
 
 #include <commctrl.h>
@@ -109,4 +109,27 @@ class CTabCtrl : public CWnd {
   int HitTest(TCHITTESTINFO* pHitTestInfo) const {
     return static_cast<int>(SendMessage(TCM_HITTEST, 0, reinterpret_cast<LPARAM>(pHitTestInfo)));
   }
+};
+
+class CProgressCtrl : public CWnd {
+  DECLARE_DYNAMIC(CProgressCtrl)
+ public:
+  CProgressCtrl() = default;
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+
+  // The ends travel as 16-bit words, as in the message; SetRange32 takes any.
+  void SetRange(short nLower, short nUpper) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(nLower, nUpper)); }
+  void SetRange32(int nLower, int nUpper) { SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(nLower), nUpper); }
+  void GetRange(int& nLower, int& nUpper) const {
+    PBRANGE range{};
+    SendMessage(PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+    nLower = range.iLow;
+    nUpper = range.iHigh;
+  }
+  // Each returns the position before.
+  int GetPos() const { return static_cast<int>(SendMessage(PBM_GETPOS)); }
+  int SetPos(int nPos) { return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(nPos))); }
+  int OffsetPos(int nPos) { return static_cast<int>(SendMessage(PBM_DELTAPOS, static_cast<WPARAM>(nPos))); }
+  int SetStep(int nStep) { return static_cast<int>(SendMessage(PBM_SETSTEP, static_cast<WPARAM>(nStep))); }
+  int StepIt() { return static_cast<int>(SendMessage(PBM_STEPIT)); }
 };

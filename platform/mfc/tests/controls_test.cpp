@@ -1,6 +1,7 @@
 // The control wrappers on real controls, bound with DDX_Control: what each
 // call sends, and which calls notify the dialog (Windows' rules: a text set
 // on an edit notifies; SetCheck, SetCurSel and SetPos do not).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,161 @@ TEST_F(Controls, UserActionsReachTheDialogsHandlers) {
   EXPECT_EQ(g_heard[1], "WM_HSCROLL 3 0 slider") << "Page Down: SB_PAGEDOWN, then SB_ENDSCROLL";
   EXPECT_EQ(g_heard.back(), "TCN_SELCHANGE");
   EXPECT_EQ(dlg_.m_slider.GetPos(), 10);
+}
+
+}  // namespace
+
+namespace {
+
+enum : int { kButtonId = 3001, kEditId, kStaticId, kListId, kComboId, kBarId, kSliderId, kSpinId, kTabId, kProgressId };
+
+// A dialog whose controls have no objects of the program's: GetDlgItem gives temporary ones.
+class CPlainDlg : public CDialog {
+ public:
+  std::vector<std::string> heard;
+  afx_msg void OnHScroll(UINT code, UINT, CScrollBar* bar) {
+    // The program casts the control back to the wrapper it knows it is.
+    auto* slider = reinterpret_cast<CSliderCtrl*>(bar);
+    heard.push_back(std::to_string(code) + (slider->IsKindOf(RUNTIME_CLASS(CSliderCtrl)) ? " slider " : " ? ") +
+                    std::to_string(slider->GetPos()));
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CPlainDlg, CDialog)
+  ON_WM_HSCROLL()
+END_MESSAGE_MAP()
+
+class TypedControls : public LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    ASSERT_TRUE(dlg_.CreateIndirect(tpl_.get()));
+  }
+  void TearDown() override {
+    dlg_.DestroyWindow();
+    LibraryTest::TearDown();
+  }
+  Template tpl_{"Plain controls",
+                {
+                    item("Button", "Mute", kButtonId, BS_AUTOCHECKBOX, 5, 5, 40, 12),
+                    item("Edit", "", kEditId, WS_BORDER, 5, 20, 40, 12),
+                    item("Static", "Label", kStaticId, SS_LEFT, 5, 35, 40, 8),
+                    item("ListBox", "", kListId, LBS_NOTIFY, 50, 5, 40, 30),
+                    item("ComboBox", "", kComboId, CBS_DROPDOWNLIST | CBS_HASSTRINGS, 50, 40, 40, 50),
+                    item("ScrollBar", "", kBarId, SBS_VERT, 95, 5, 8, 40),
+                    item(TRACKBAR_CLASSA, "", kSliderId, TBS_HORZ, 5, 60, 80, 15),
+                    item(UPDOWN_CLASSA, "", kSpinId, 0, 110, 5, 10, 12),
+                    item(WC_TABCONTROLA, "", kTabId, 0, 110, 25, 60, 30),
+                    item(PROGRESS_CLASSA, "", kProgressId, 0, 110, 60, 60, 10),
+                },
+                WS_POPUP | WS_CAPTION};
+  CPlainDlg dlg_;
+};
+
+TEST_F(TypedControls, GetDlgItemCastToTheControlsWrapperIsAnObjectOfIt) {
+  struct Case {
+    int id;
+    CRuntimeClass* wrapper;
+    std::function<bool(CWnd*)> use;  // calls of the wrapper through the cast pointer
+  };
+  const Case cases[] = {
+      {kButtonId, RUNTIME_CLASS(CButton),
+       [](CWnd* w) {
+         auto* b = static_cast<CButton*>(w);
+         b->SetCheck(BST_CHECKED);
+         return b->GetCheck() == BST_CHECKED;
+       }},
+      {kEditId, RUNTIME_CLASS(CEdit),
+       [](CWnd* w) {
+         auto* e = static_cast<CEdit*>(w);
+         e->LimitText(5);
+         return e->GetLimitText() == 5u;
+       }},
+      {kStaticId, RUNTIME_CLASS(CStatic),
+       [](CWnd* w) {
+         auto* s = static_cast<CStatic*>(w);
+         HICON icon = LoadIconA(nullptr, IDI_APPLICATION);
+         s->SetIcon(icon);
+         return s->GetIcon() == icon;
+       }},
+      {kListId, RUNTIME_CLASS(CListBox),
+       [](CWnd* w) {
+         auto* l = static_cast<CListBox*>(w);
+         l->AddString("Studio");
+         return l->GetCount() == 1;
+       }},
+      {kComboId, RUNTIME_CLASS(CComboBox),
+       [](CWnd* w) {
+         auto* c = static_cast<CComboBox*>(w);
+         c->AddString("Internal");
+         c->AddString("S/PDIF");
+         return c->FindStringExact(-1, "S/PDIF") == 1;
+       }},
+      {kBarId, RUNTIME_CLASS(CScrollBar),
+       [](CWnd* w) {
+         auto* s = static_cast<CScrollBar*>(w);
+         s->SetScrollRange(0, 10);
+         s->SetScrollPos(7);
+         return s->GetScrollPos() == 7;
+       }},
+      {kSliderId, RUNTIME_CLASS(CSliderCtrl),
+       [](CWnd* w) {
+         auto* s = static_cast<CSliderCtrl*>(w);
+         s->SetRange(0, 100);
+         s->SetPos(40);
+         return s->GetPos() == 40;
+       }},
+      {kSpinId, RUNTIME_CLASS(CSpinButtonCtrl),
+       [](CWnd* w) {
+         auto* s = static_cast<CSpinButtonCtrl*>(w);
+         s->SetRange32(0, 9);
+         s->SetPos32(3);
+         return s->GetPos32() == 3;
+       }},
+      {kTabId, RUNTIME_CLASS(CTabCtrl),
+       [](CWnd* w) {
+         auto* t = static_cast<CTabCtrl*>(w);
+         t->InsertItem(0, "General");
+         return t->GetItemCount() == 1;
+       }},
+      {kProgressId, RUNTIME_CLASS(CProgressCtrl),
+       [](CWnd* w) {
+         auto* p = static_cast<CProgressCtrl*>(w);
+         p->SetRange32(0, 200);
+         p->SetStep(25);
+         p->SetPos(50);
+         p->StepIt();
+         int lo = -1, hi = -1;
+         p->GetRange(lo, hi);
+         return p->GetPos() == 75 && lo == 0 && hi == 200;
+       }},
+  };
+  CWinApp app("Typed");
+  for (const Case& c : cases) {
+    CWnd* w = dlg_.GetDlgItem(c.id);
+    ASSERT_NE(w, nullptr) << c.wrapper->m_lpszClassName;
+    EXPECT_EQ(CWnd::FromHandlePermanent(w->m_hWnd), nullptr) << "a temporary object";
+    EXPECT_EQ(w->GetRuntimeClass(), c.wrapper) << c.wrapper->m_lpszClassName;
+    EXPECT_TRUE(c.use(w)) << c.wrapper->m_lpszClassName;
+    EXPECT_EQ(dlg_.GetDlgItem(c.id), w) << "the same object until the application is idle";
+  }
+  // Idle time frees the temporary objects; the controls stay, and get new objects of their kind.
+  app.OnIdle(0);
+  app.OnIdle(1);
+  CWnd* again = dlg_.GetDlgItem(kSliderId);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->IsKindOf(RUNTIME_CLASS(CSliderCtrl)));
+  EXPECT_EQ(static_cast<CSliderCtrl*>(again)->GetPos(), 40) << "the control kept its state";
+  EXPECT_EQ(dlg_.GetDlgItem(4242), nullptr);
+}
+
+TEST_F(TypedControls, AScrollMessageHandsTheTrackbarAsItsOwnWrapper) {
+  auto* slider = static_cast<CSliderCtrl*>(dlg_.GetDlgItem(kSliderId));
+  slider->SetRange(0, 100);
+  slider->SetPageSize(10);
+  slider->SendMessage(WM_KEYDOWN, 0x22 /* VK_NEXT */, 1);
+  ASSERT_FALSE(dlg_.heard.empty());
+  EXPECT_EQ(dlg_.heard.front(), "3 slider 10");
 }
 
 }  // namespace

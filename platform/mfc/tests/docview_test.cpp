@@ -7,6 +7,7 @@
 
 #include "afxext.h"
 #include "fixture.h"
+#include "screen_access.h"
 
 namespace {
 
@@ -251,6 +252,58 @@ TEST_F(DocView, AScrollViewMakesItsFrameFitTheContent) {
   EXPECT_EQ(client.Size(), CSize(736, 376));
 }
 
+TEST_F(DocView, AScrollViewSmallerThanItsContentScrollsWithItsBars) {
+  auto* view = dynamic_cast<CPanelView*>(frame_->GetActiveView());
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(frame_->SetWindowPos(nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+  ASSERT_TRUE(view->GetStyle() & WS_VSCROLL) << "376 rows do not fit";
+  ASSERT_TRUE(view->GetStyle() & WS_HSCROLL) << "nor 736 columns";
+  CRect client, outer;
+  view->GetClientRect(&client);
+  view->GetWindowRect(&outer);
+  const int edge = GetSystemMetrics(SM_CXEDGE);
+  EXPECT_EQ(client.Width(), outer.Width() - 2 * edge - GetSystemMetrics(SM_CXVSCROLL)) << "the bar takes its width";
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(view->m_hWnd, SB_VERT, &si));
+  EXPECT_EQ(si.nMax, 375);
+  EXPECT_EQ(si.nPage, static_cast<UINT>(client.Height()));
+
+  // The bar's codes move by a line (a tenth of a page, a tenth of the total), a page, to the ends.
+  const int bottom = 376 - client.Height();
+  struct Step {
+    UINT code;
+    LONG y;
+  };
+  const Step steps[] = {{SB_LINEDOWN, 3}, {SB_PAGEDOWN, 40}, {SB_BOTTOM, bottom}, {SB_LINEDOWN, bottom},
+                        {SB_LINEUP, bottom - 3}, {SB_TOP, 0}, {SB_LINEUP, 0}};
+  for (const Step& st : steps) {
+    view->SendMessage(WM_VSCROLL, st.code, 0);
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(0, st.y)) << "code " << st.code;
+    EXPECT_EQ(GetScrollPos(view->m_hWnd, SB_VERT), st.y);
+  }
+  view->SendMessage(WM_VSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM>(frame_->m_hWnd));
+  EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 0)) << "a control's scrolling is not the view's";
+
+  // A click on the vertical bar's down arrow, through the screen.
+  POINT arrow{outer.right - edge - 8, outer.bottom - edge - GetSystemMetrics(SM_CYHSCROLL) - 8};
+  user32::screen::mouse_button(frame_->m_hWnd, arrow, 1, true);
+  user32::screen::mouse_button(frame_->m_hWnd, arrow, 1, false);
+  mfc_test::drain_queue();
+  EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 3));
+  {
+    CClientDC dc(view);
+    view->OnPrepareDC(&dc);
+    EXPECT_EQ(dc.GetViewportOrg(), CPoint(0, -3)) << "the content is drawn moved up";
+  }
+
+  // A frame fitted to the content needs no bars, and the view shows the content from its start.
+  view->ResizeParentToFit(FALSE);
+  EXPECT_FALSE(view->GetStyle() & (WS_HSCROLL | WS_VSCROLL));
+  view->GetClientRect(&client);
+  EXPECT_EQ(client.Size(), CSize(736, 376));
+  EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 0));
+}
+
 }  // namespace
 
 // ---- a frame of resources and a form view ----
@@ -333,6 +386,24 @@ TEST_F(FormView, TheFormIsAChildDialogOfTheFrameWithItsControlsFilled) {
   ASSERT_NE(apply, nullptr);
   form_->SendMessage(WM_COMMAND, MAKEWPARAM(kApplyId, BN_CLICKED), reinterpret_cast<LPARAM>(apply->m_hWnd));
   EXPECT_EQ(g_log.back(), "doc apply");
+}
+
+TEST_F(FormView, AFormSmallerThanItsTemplateMovesItsControlsAsItScrolls) {
+  ASSERT_TRUE(frame_->SetWindowPos(nullptr, 0, 0, 160, 120, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+  ASSERT_TRUE(form_->GetStyle() & WS_VSCROLL);
+  auto edit_top = [&] {
+    CRect r;
+    form_->m_edit.GetWindowRect(&r);
+    form_->ScreenToClient(&r);
+    return r.top;
+  };
+  LONG before = edit_top();
+  form_->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+  LONG by = form_->GetScrollPosition().y;
+  EXPECT_GT(by, 0);
+  EXPECT_EQ(edit_top(), before - by) << "the controls move with the content";
+  form_->SendMessage(WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(edit_top(), before);
 }
 
 TEST_F(FormView, TheFrameHasTheMenuAndAcceleratorsOfItsResource) {

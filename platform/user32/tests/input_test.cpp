@@ -122,6 +122,20 @@ TEST_F(Input, AClickActivatesAnInactiveWindow) {
   EXPECT_EQ(LOWORD(last(other, WM_ACTIVATE)->wparam), WA_INACTIVE);
 }
 
+TEST_F(Input, TheCaptureTakesWhatWaitedWhenItWasSet) {
+  // Queued for the window under the mouse; the thread takes the mouse for
+  // its child before it reads the event (a press whose handler captures,
+  // with the release already waiting).
+  screen::mouse_move(top_, at(top_, 5, 6));
+  SetCapture(child_);
+  pump();
+  EXPECT_TRUE(messages_to(top_, {WM_MOUSEMOVE}).empty());
+  const Seen* m = last(child_, WM_MOUSEMOVE);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->lparam, MAKELPARAM(5 - 40, 6)) << "in the capture window's coordinates";
+  ReleaseCapture();
+}
+
 TEST_F(Input, CaptureTakesTheMouseOutsideAndDisabledWindowsTakeNone) {
   SetCapture(child_);
   EXPECT_EQ(GetCapture(), child_);

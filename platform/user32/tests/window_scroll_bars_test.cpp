@@ -148,6 +148,16 @@ TEST_F(WindowScrollBars, ClicksAndDragsTellTheWindowItsCodes) {
   seen().clear();
   click(h, 190, 4);
   EXPECT_TRUE(scrolls(h).empty());
+
+  // A child window's bar (x 44..60 of it, the default range 0..100, a 16-pixel thumb with 32 of travel):
+  // the drag queued with the press reaches the child, which holds the mouse.
+  HWND top = make(WS_POPUP | WS_VISIBLE, 400, 100, 120, 120);
+  HWND child = make(WS_CHILD | WS_VISIBLE | WS_VSCROLL, 10, 10, 60, 80, top);
+  pump();
+  seen().clear();
+  click(top, 10 + 52, 10 + 20, 10 + 52, 10 + 36);
+  EXPECT_EQ(scrolls(child), (std::vector<std::vector<int>>{
+                                {WM_VSCROLL, SB_THUMBTRACK, 50}, {WM_VSCROLL, SB_THUMBPOSITION, 50}, {WM_VSCROLL, SB_ENDSCROLL, 0}}));
 }
 
 }  // namespace
