@@ -425,7 +425,8 @@ void redraw_window_bar(HWND hwnd, int bar) {
   tree::Info info;
   if (!tree::info(hwnd, &info)) return;
   if (!info.own_thread) {
-    RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOERASE | RDW_NOCHILDREN);
+    Lock lock;
+    if (WindowRecord* w = find_window(hwnd)) layer::invalidate_frame(*w);
     return;
   }
   if (!IsWindowVisible(hwnd)) return;
