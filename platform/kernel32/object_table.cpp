@@ -17,6 +17,7 @@
 #include <fstream>
 #include <vector>
 
+#include "clock.h"
 #include "futex.h"
 #include "machine.h"
 #include "process_identity.h"
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint64_t kMagic = 0x314A424F3233364BULL;  // "K632OBJ1"
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 
 size_t table_bytes() {
   size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -62,6 +63,15 @@ double configured_clock_rate() {
     machine::log("kernel32", std::string(e.what()) + "; running at real time");
   }
   return 1.0;
+}
+
+bool configured_clock_manual() {
+  try {
+    return k32::clock::configured_manual();
+  } catch (const std::exception& e) {
+    machine::log("kernel32", std::string(e.what()) + "; the clock runs");
+  }
+  return false;
 }
 
 // --- identity of this process and thread, right across fork ---
@@ -251,7 +261,7 @@ std::shared_ptr<Table> Table::attach_machine(const fs::path& root) {
       std::strncmp(s.boot_id, boot.c_str(), sizeof s.boot_id) != 0) {
     // A new machine, or one whose processes all belong to an earlier boot of the host.
     for (const auto& stale : fs::directory_iterator(mappings, ec)) fs::remove(stale.path(), ec);
-    t->initialise(boot, configured_clock_rate());
+    t->initialise(boot, configured_clock_rate(), configured_clock_manual());
   }
   ::flock(fd, LOCK_UN);
   ::close(fd);
@@ -270,11 +280,11 @@ std::shared_ptr<Table> Table::make_private() {
   t->mapped_size_ = bytes;
   t->private_ = true;
   t->fork_generation_ = fork_generation();
-  t->initialise("private", 1.0);
+  t->initialise("private", 1.0, false);
   return t;
 }
 
-void Table::initialise(const std::string& boot_id, double clock_rate) {
+void Table::initialise(const std::string& boot_id, double clock_rate, bool clock_manual) {
   Shared& s = *shared_;
   std::memset(static_cast<void*>(&s), 0, sizeof s);
   s.version = kVersion;
@@ -286,9 +296,10 @@ void Table::initialise(const std::string& boot_id, double clock_rate) {
   pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
   pthread_mutex_init(&s.lock, &attr);
   pthread_mutexattr_destroy(&attr);
-  s.epoch_mono_ns = futex::monotonic_ns();
+  s.clock.base_mono_ns = futex::monotonic_ns();
   s.epoch_wall_ns = realtime_ns();
   s.clock_rate = clock_rate;
+  s.clock.manual = clock_manual ? 1 : 0;
   for (uint32_t i = 0; i < kSlotCount; ++i) {
     s.slots[i].next_free = i + 1 < kSlotCount ? i + 1 : kNone;
     s.slots[i].generation = 1;

@@ -81,15 +81,30 @@ struct ProcessRecord {
   uint64_t start_time;
 };
 
+// The machine's clock (clock.cpp), one for every process. Running, machine
+// time is `base_ns` plus the CLOCK_MONOTONIC time since `base_mono_ns` times
+// the rate; stopped (manual), it is `manual_ns`. Changes are made under the
+// table lock with `seq` odd while one is under way, so that a reader sees one
+// whole state; `tick` is bumped (and woken) after every change.
+struct ClockState {
+  std::atomic<uint32_t> seq;
+  std::atomic<uint32_t> tick;  // futex word
+  std::atomic<uint32_t> manual;
+  uint32_t pad;
+  std::atomic<int64_t> base_mono_ns;
+  std::atomic<uint64_t> base_ns;
+  std::atomic<uint64_t> manual_ns;
+};
+
 struct Shared {
   uint64_t magic;
   uint32_t version;
   uint32_t layout_size;
   char boot_id[40];  // the host's boot: a table from an earlier boot is started afresh
   pthread_mutex_t lock;
-  int64_t epoch_mono_ns;  // CLOCK_MONOTONIC at the machine's boot
-  int64_t epoch_wall_ns;  // CLOCK_REALTIME at the same instant
+  int64_t epoch_wall_ns;  // CLOCK_REALTIME at machine time 0
   double clock_rate;      // machine microseconds per real microsecond
+  ClockState clock;
   uint32_t free_slot;
   uint32_t free_holder;
   uint32_t live_slots;
@@ -116,6 +131,8 @@ class Table : public std::enable_shared_from_this<Table> {
   Table& operator=(const Table&) = delete;
 
   Shared& shared() { return *shared_; }
+  // The clock's futex word; the table stays mapped while its holder keeps the table.
+  const uint32_t* clock_tick() const { return reinterpret_cast<const uint32_t*>(&shared_->clock.tick); }
   Slot& slot(uint32_t index) { return shared_->slots[index]; }
   bool is_private() const { return private_; }
 
@@ -175,7 +192,7 @@ class Table : public std::enable_shared_from_this<Table> {
   Table() = default;
   static std::shared_ptr<Table> attach_machine(const std::filesystem::path& root);
   static std::shared_ptr<Table> make_private();
-  void initialise(const std::string& boot_id, double clock_rate);
+  void initialise(const std::string& boot_id, double clock_rate, bool clock_manual);
   void check_fork();      // after fork, the child's references are its own: start them afresh
   uint32_t my_process();  // this process's record, registered on first use; kNone when full
   void drop_process(uint32_t record);

@@ -3,8 +3,8 @@
 // A wait takes its objects under the table lock when it can. When it cannot,
 // it notes each object's `seq` word, spins briefly watching them, then counts
 // itself among the objects' sleepers and sleeps in one futex_waitv on all the
-// words (and on the caller's extra words and the manual clock), until one
-// changes or the deadline passes; then it tries again.
+// words (and on the caller's extra words and, for a timed wait, the clock's
+// tick word), until one changes or the deadline passes; then it tries again.
 #include "wait.h"
 
 #include <immintrin.h>
@@ -164,16 +164,19 @@ DWORD wait_objects(DWORD count, const HANDLE* handles, bool wait_all, DWORD time
   // time: a running clock is checked without reading the machine clock again.
   const bool infinite = timeout_ms == INFINITE;
   const uint64_t deadline_us = infinite ? 0 : clock::now_us() + uint64_t{timeout_ms} * 1000;
-  const uint32_t* tick = clock::manual_tick_word();
+  std::shared_ptr<Table> clock_table = Table::current();  // kept while the wait watches its tick word
+  const uint32_t* tick = clock_table->clock_tick();
+  uint32_t tick_seen = __atomic_load_n(tick, __ATOMIC_ACQUIRE);
   bool manual = clock::is_manual();
   int64_t deadline_ns = infinite ? INT64_MAX : clock::monotonic_deadline_ns(deadline_us);
   bool asleep = false;  // counted among the sleepers of the objects
   bool spun = false;
 
   for (;;) {
-    uint32_t tick_seen = __atomic_load_n(tick, __ATOMIC_ACQUIRE);
-    if (clock::is_manual() != manual) {  // a test switched the clock while this wait ran
-      manual = !manual;
+    if (uint32_t t = __atomic_load_n(tick, __ATOMIC_ACQUIRE); t != tick_seen) {
+      // The clock was stopped, advanced or started again while this wait ran.
+      tick_seen = t;
+      manual = clock::is_manual();
       deadline_ns = infinite ? INT64_MAX : clock::monotonic_deadline_ns(deadline_us);
     }
     bool expired = !infinite && (manual ? clock::now_us() >= deadline_us : futex::monotonic_ns() >= deadline_ns);
@@ -215,7 +218,7 @@ DWORD wait_objects(DWORD count, const HANDLE* handles, bool wait_all, DWORD time
       if (!seen) words[n++] = {address, targets[i].seq_seen};
     }
     for (size_t i = 0; i < extra_count; ++i) words[n++] = {extra[i].word, extra[i].expected};
-    if (manual && !infinite) words[n++] = {tick, tick_seen};
+    if (!infinite) words[n++] = {tick, tick_seen};
 
     int64_t wake_ns = deadline_ns;
     if (!spun) {

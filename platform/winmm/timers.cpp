@@ -120,17 +120,19 @@ class TimerThread {
       auto next = timers_.end();
       for (auto it = timers_.begin(); it != timers_.end(); ++it)
         if (next == timers_.end() || it->second.deadline_us < next->second.deadline_us) next = it;
+      // The clock's tick is noted before the time is read: a clock stopped,
+      // advanced or started again after this point wakes the wait below.
+      const uint32_t* tick = k32::clock::manual_tick_word();
+      uint32_t tick_seen = __atomic_load_n(tick, __ATOMIC_ACQUIRE);
       uint64_t now = k32::clock::now_us();
       if (next == timers_.end() || next->second.deadline_us > now) {
         int64_t deadline_ns =
             next == timers_.end() ? INT64_MAX : k32::clock::monotonic_deadline_ns(next->second.deadline_us);
         uint32_t seen = change_;
-        const uint32_t* tick = k32::clock::manual_tick_word();
-        uint32_t tick_seen = tick ? __atomic_load_n(tick, __ATOMIC_ACQUIRE) : 0;
         lock.unlock();
         k32::futex::Word words[2] = {{&change_, seen}, {tick, tick_seen}};
         timespec until = k32::futex::to_timespec(deadline_ns);
-        k32::futex::wait_any(words, tick ? 2 : 1, deadline_ns == INT64_MAX ? nullptr : &until);
+        k32::futex::wait_any(words, 2, deadline_ns == INT64_MAX ? nullptr : &until);
         lock.lock();
         continue;
       }

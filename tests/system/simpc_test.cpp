@@ -1,6 +1,7 @@
 // simpc as its users run it: a separate process for every command.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -123,6 +124,14 @@ TEST_F(Simpc, BadWordsAreUsageErrorsAndBadDataAFailure) {
       {{"log", "a", "b"}, 2},
       {{"log", "../registry"}, 2},
       {{"run"}, 2},
+      {{"clock", "wind"}, 2},
+      {{"clock", "stop", "now"}, 2},
+      {{"clock", "step"}, 2},
+      {{"clock", "step", "0"}, 2},
+      {{"clock", "step", "-70"}, 2},
+      {{"clock", "step", "1.5"}, 2},
+      {{"clock", "step", "4294967296"}, 2},
+      {{"clock", "step", "70"}, 1},  // the clock runs
   };
   for (const auto& c : cases) {
     Outcome o = on_pc(c.args);
@@ -236,6 +245,49 @@ TEST_F(Simpc, RunStartsProgramsInsideTheMachineAndPassesTheirExitCode) {
   Outcome missing = on_pc({"run", "nosuchprogram"});
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_TRUE(contains(missing.err, "nosuchprogram")) << missing.err;
+}
+
+// "MODE MS" as simpc clock prints it.
+struct ClockShown {
+  std::string mode;
+  unsigned long long ms = 0;
+};
+ClockShown clock_shown(const Outcome& o) {
+  ClockShown c;
+  char mode[16] = {};
+  EXPECT_EQ(o.exit_code, 0) << o.err;
+  EXPECT_EQ(std::sscanf(o.out.c_str(), "%15s %llu", mode, &c.ms), 2) << o.out;
+  c.mode = mode;
+  return c;
+}
+
+TEST_F(Simpc, ClockStopsStepsAndRunsOnForTheWholeMachine) {
+  EXPECT_EQ(clock_shown(on_pc({"clock"})).mode, "running");
+  ClockShown stopped = clock_shown(on_pc({"clock", "stop"}));
+  EXPECT_EQ(stopped.mode, "manual");
+  ClockShown again = clock_shown(on_pc({"clock", "stop"}));
+  EXPECT_EQ(again.ms, stopped.ms) << "stopping a stopped clock leaves its time";
+  ClockShown stepped = clock_shown(on_pc({"clock", "step", "70"}));
+  EXPECT_EQ(stepped.mode, "manual");
+  EXPECT_EQ(stepped.ms, stopped.ms + 70);
+  ClockShown seen = clock_shown(on_pc({"clock"}));
+  EXPECT_EQ(seen.ms, stepped.ms) << "another process reads the stopped time";
+  ClockShown running = clock_shown(on_pc({"clock", "run"}));
+  EXPECT_EQ(running.mode, "running");
+  EXPECT_GE(running.ms, stepped.ms) << "time goes on from the stopped time, never back";
+  EXPECT_GE(clock_shown(on_pc({"clock"})).ms, running.ms);
+}
+
+TEST_F(Simpc, BootRefusesAClockModeItDoesNotKnow) {
+  std::string ini = read(pc() / "machine.ini");
+  size_t at = ini.find("[machine]\n");
+  ASSERT_NE(at, std::string::npos);
+  ini.insert(at + 10, "clock = sideways\n");
+  std::ofstream(pc() / "machine.ini") << ini;
+  Outcome boot = on_pc({"boot"});
+  EXPECT_EQ(boot.exit_code, 1);
+  EXPECT_TRUE(contains(boot.err, "clock must be running or manual, not 'sideways'")) << boot.err;
+  EXPECT_FALSE(fs::exists(pc() / "run" / "kernel.pid")) << "nothing of the machine was started";
 }
 
 TEST_F(Simpc, LogPrintsOneChannelOrAll) {

@@ -1,5 +1,6 @@
-// simpc boot: starts the machine. The renames and deletions left for the next
-// boot are carried out first; then the kernel host starts (when it is built)
+// simpc boot: starts the machine. Its clock is set running or stopped as
+// machine.ini's [machine] clock says, and the renames and deletions left for
+// the next boot are carried out first; then the kernel host starts (when it is built)
 // and is waited for, then the service manager, which starts the auto-start
 // services; boot returns once they are up.
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "clock.h"
 #include "commands.h"
 #include "files.h"
 #include "machine.h"
@@ -52,6 +54,15 @@ int cmd_boot(const Args& args) {
     throw Failure("the machine is running already (service manager pid " + std::to_string(scm->pid) + ")");
   fs::create_directories(machine::run_dir());
   fs::path bin = build_dir() / "bin";
+
+  // The clock as machine.ini says the machine starts: running, or stopped for a test to step.
+  bool manual = false;
+  try {
+    manual = k32::clock::configured_manual();
+  } catch (const std::runtime_error& e) {
+    throw Failure(e.what());
+  }
+  k32::clock::set_manual(manual);
 
   size_t renamed = k32::run_pending_renames();
   if (renamed) std::printf("carried out %zu rename(s) left for this boot\n", renamed);

@@ -56,5 +56,6 @@ int cmd_type_control(const Args& args);
 int cmd_select_control(const Args& args);
 int cmd_control_state(const Args& args);
 int cmd_wait_window(const Args& args);
+int cmd_clock(const Args& args);
 
 }  // namespace simpc

@@ -55,6 +55,8 @@ const Command kCommands[] = {
     {"select-control", "TITLE ID TEXT|#N", "choose an item of a list, combo box or tab control", Needs::Machine, cmd_select_control},
     {"control-state", "TITLE ID", "print what a control shows, one key=value a line", Needs::Machine, cmd_control_state},
     {"wait-window", "[--gone] [--timeout MS] TITLE", "wait until a window with this title is shown (or gone)", Needs::Machine, cmd_wait_window},
+    {"clock", "[stop | step MS | run]", "print the clock's mode and time in ms; stop it, step a stopped one, run it on",
+     Needs::Machine, cmd_clock},
 };
 
 void print_usage(FILE* out) {

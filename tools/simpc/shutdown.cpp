@@ -1,7 +1,8 @@
-// simpc shutdown: stops the machine. The service manager stops the services
-// in the reverse order of their start and exits; then the kernel host stops;
-// then every other process still in the machine is ended (SIGTERM, then
-// SIGKILL after a bounded wait), so nothing of the machine is left running.
+// simpc shutdown: stops the machine. A stopped clock is set running first;
+// then the service manager stops the services in the reverse order of their
+// start and exits; then the kernel host stops; then every other process still
+// in the machine is ended (SIGTERM, then SIGKILL after a bounded wait), so
+// nothing of the machine is left running.
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "clock.h"
 #include "commands.h"
 #include "machine.h"
 #include "machine_processes.h"
@@ -43,6 +45,8 @@ int straggler_grace_ms() {
 int cmd_shutdown(const Args& args) {
   if (!args.empty()) throw UsageError("shutdown takes no arguments");
   bool anything = false;
+  // The services stop within time-outs of the machine's clock: a stopped one runs again, so it cannot hold them.
+  k32::clock::set_manual(false);
 
   // The service manager stops the services itself, each within its time-out.
   auto manager = running_from_pid_file("services");

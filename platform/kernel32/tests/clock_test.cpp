@@ -5,6 +5,10 @@
 #include <time.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "objects_fixture.h"
@@ -55,6 +59,98 @@ TEST_F(ManualClock, SleepEndsWhenTheClockIsAdvancedPastIt) {
   }
   sleeper.join();
   EXPECT_GE(ended - started, 100'000u);
+}
+
+TEST_F(ManualClock, RunningAgainGoesOnFromTheStoppedTimeAndNeverBack) {
+  uint64_t stopped = k32::clock::now_us();
+  ASSERT_TRUE(k32::clock::advance_us(3'600'000'000));  // an hour, far ahead of the real time since the start
+  k32::clock::set_manual(false);
+  EXPECT_FALSE(k32::clock::is_manual());
+  uint64_t running = k32::clock::now_us();
+  EXPECT_GE(running, stopped + 3'600'000'000);
+  EXPECT_FALSE(k32::clock::advance_us(1000)) << "a running clock is not stepped";
+  EXPECT_GE(k32::clock::now_us(), running);
+  k32::clock::set_manual(true);
+  EXPECT_GE(k32::clock::now_us(), running) << "stopped at the time it shows";
+}
+
+TEST(MachineClock, TheMachineDescriptionSaysWhetherTheClockStartsStopped) {
+  struct Case {
+    const char* line;
+    bool manual;
+  } cases[] = {{"", false}, {"clock = running\n", false}, {"clock = manual\n", true}, {"clock = Manual\n", true}};
+  for (const Case& c : cases) {
+    TempMachine machine(std::string("clock_rate = 1\n") + c.line);
+    EXPECT_EQ(k32::clock::configured_manual(), c.manual) << c.line;
+    EXPECT_EQ(k32::clock::is_manual(), c.manual) << c.line;
+  }
+  TempMachine bad("clock = sideways\n");
+  try {
+    k32::clock::configured_manual();
+    ADD_FAILURE() << "an unknown clock mode is taken";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("'sideways'"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(k32::clock::is_manual()) << "a machine that names no known mode runs";
+}
+
+// Waits, bounded by real time, for something another thread or process does.
+bool eventually(const std::function<bool()>& done) {
+  int64_t give_up = real_ns() + 30'000'000'000;
+  while (!done()) {
+    if (real_ns() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+TEST(MachineClock, AStoppedClockIsStoppedAndSteppedForEveryProcess) {
+  TempMachine machine("clock_rate = 1\nclock = manual\n");
+  HANDLE m = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8, "time");
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, "ready");
+  auto* child_time = static_cast<volatile uint64_t*>(MapViewOfFile(m, FILE_MAP_WRITE, 0, 0, 0));
+  ASSERT_NE(child_time, nullptr);
+  uint64_t t0 = k32::clock::now_us();
+  {
+    Child child({"write-time", "time"});
+    ASSERT_EQ(child.wait(), 0);
+    EXPECT_EQ(*child_time, t0);
+  }
+  *child_time = 0;
+  Child sleeper({"sleep-until", "time", "ready", std::to_string(t0 + 100'000)});
+  ASSERT_EQ(WaitForSingleObject(ready, objects_test::kLongWait), WAIT_OBJECT_0);
+  ASSERT_TRUE(k32::clock::advance_us(100'000));
+  ASSERT_TRUE(eventually([&] { return *child_time != 0; })) << "the child's sleep did not end on the step";
+  EXPECT_EQ(*child_time, t0 + 100'000);
+  EXPECT_EQ(sleeper.wait(), 0);
+  UnmapViewOfFile(const_cast<uint64_t*>(child_time));
+  CloseHandle(ready);
+  CloseHandle(m);
+}
+
+TEST(MachineClock, AWaitBegunWhileTheClockRanEndsOnAStepPastItsDeadline) {
+  TempMachine machine;
+  HANDLE e = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> waiting{false};
+  std::atomic<DWORD> result{WAIT_FAILED};
+  std::thread waiter([&] {
+    waiting = true;
+    result = WaitForSingleObject(e, 3'600'000);
+  });
+  ASSERT_TRUE(eventually([&] { return waiting.load(); }));
+  k32::clock::set_manual(true);
+  // Each step passes the deadline of a wait begun before it (one begun after
+  // the clock stopped ends on a later step).
+  bool ended = eventually([&] {
+    k32::clock::advance_us(3'600'001'000);
+    return result.load() != WAIT_FAILED;
+  });
+  SetEvent(e);  // lets a wait that missed the step end, so the test can report it
+  waiter.join();
+  EXPECT_TRUE(ended) << "the hour-long wait slept through the step";
+  EXPECT_EQ(result.load(), static_cast<DWORD>(WAIT_TIMEOUT));
+  k32::clock::set_manual(false);
+  CloseHandle(e);
 }
 
 TEST(MachineClock, FastMachineRunsAtItsRate) {

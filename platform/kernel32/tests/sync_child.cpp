@@ -74,6 +74,13 @@ int write_time(const char* mapping) {
   return 0;
 }
 
+// Says so through `ready`, sleeps until machine time `deadline_us`, then writes its time as write_time does.
+int sleep_until(const char* mapping, const char* ready, const char* deadline_us) {
+  if (set_event(ready) != 0) return 2;
+  k32::clock::sleep_until_us(std::strtoull(deadline_us, nullptr, 10));
+  return write_time(mapping);
+}
+
 // Makes, uses and closes named objects without end, counting rounds in the
 // first word of the mapping `progress`, until it is killed.
 int churn(const char* progress) {
@@ -111,6 +118,7 @@ int main(int argc, char** argv) {
   if (mode == "create-and-exit" && argc == 6) return create_and_exit(argv[2], argv[3], argv[4], argv[5]);
   if (mode == "write-time" && argc == 3) return write_time(argv[2]);
   if (mode == "churn" && argc == 3) return churn(argv[2]);
+  if (mode == "sleep-until" && argc == 5) return sleep_until(argv[2], argv[3], argv[4]);
   std::fprintf(stderr, "kernel32_sync_child: bad arguments\n");
   return 64;
 }

@@ -5,6 +5,7 @@
 // stand behind all of them, as the dispatcher database does on Windows.
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -60,6 +61,12 @@ DWORD milliseconds_until(const Deadline& d) {
   return ms >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(ms);
 }
 
+// How long a timed wait on the dispatcher condition, which knows nothing of
+// the machine clock, sleeps before it looks at the clock again: a clock
+// stopped or stepped meanwhile (by another process) moves its deadline.
+constexpr auto kClockLookRunning = std::chrono::milliseconds(100);
+constexpr auto kClockLookManual = std::chrono::milliseconds(1);
+
 // Waits on the dispatcher condition until `d`; false once the deadline passed.
 bool wait_dispatcher(std::unique_lock<std::mutex>& lock, const Deadline& d) {
   if (d.infinite) {
@@ -69,10 +76,11 @@ bool wait_dispatcher(std::unique_lock<std::mutex>& lock, const Deadline& d) {
   if (k32::clock::now_us() >= d.machine_us) return false;
   int64_t real = k32::clock::monotonic_deadline_ns(d.machine_us);
   if (real == INT64_MAX) {
-    // Manual clock: look again now and then; only advances move time on.
-    dispatcher_changed().wait_for(lock, std::chrono::milliseconds(1));
+    // Manual clock: only advances move time on.
+    dispatcher_changed().wait_for(lock, kClockLookManual);
   } else {
-    dispatcher_changed().wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(real)));
+    auto until = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(real));
+    dispatcher_changed().wait_until(lock, std::min(until, std::chrono::steady_clock::now() + kClockLookRunning));
   }
   return true;
 }

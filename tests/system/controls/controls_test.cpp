@@ -3,7 +3,8 @@
 // clicks go in through the screen's input path, and what the program did is
 // read back from its notes in the machine's log and from simpc control-state.
 // The program is the class library's demonstration program; every
-// notification its dialog of controls gets is in the log.
+// notification its dialog of controls gets is in the log. Its view's timer
+// runs on a machine clock that simpc stops and steps.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <winuser.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -309,6 +311,37 @@ TEST_F(ControlsInAMachine, SimpcRefusesWhatIsNotThere) {
   EXPECT_EQ(simpc({"select-control", kFrame, "1101", "x"}, &printed), 1) << "a static is no list";
   EXPECT_EQ(simpc({"click-control", kFrame}, &printed), 2) << "usage";
   EXPECT_EQ(simpc({"wait-window", "--timeout", "100", "Never"}, &printed), 1);
+}
+
+// The machine starts with its clock stopped, and only `simpc clock step`
+// moves it: each step of 70 ms is one period of the view's 70 ms timer, so
+// the view shows exactly one more tick a step; a step of ten periods gives
+// one tick too, as a window timer's messages are never queued up.
+TEST_F(ControlsInAMachine, AClockSteppedFromOutsideTicksTheProgramsTimerOnceAStep) {
+  std::ofstream(root_ / "machine.ini") << "[machine]\nclock_rate = 1\nclock = manual\n";
+  start();
+  constexpr int kTicks = 1101;  // the view's "Ticks: N"
+  EXPECT_EQ(state(kFrame, kTicks, "text"), "Ticks: 0") << "a stopped clock lets no period pass";
+  // Waits until the view shows `n` ticks; gives up at once when it shows more.
+  auto reaches = [&](int n) {
+    std::string want = "Ticks: " + std::to_string(n), shown;
+    eventually([&] {
+      shown = state(kFrame, kTicks, "text");
+      return shown == want || (shown.rfind("Ticks: ", 0) == 0 && std::atoi(shown.c_str() + 7) > n);
+    });
+    return ::testing::AssertionResult(shown == want) << "the view shows \"" << shown << "\", not \"" << want << "\"";
+  };
+  for (int n = 1; n <= 5; ++n) {
+    run({"clock", "step", "70"});
+    ASSERT_TRUE(reaches(n));
+  }
+  run({"clock", "step", "700"});
+  ASSERT_TRUE(reaches(6));
+  run({"clock", "step", "70"});
+  ASSERT_TRUE(reaches(7)) << "the next period starts at the tick";
+  std::string printed;
+  EXPECT_EQ(simpc({"clock"}, &printed), 0);
+  EXPECT_EQ(printed, "manual 1120\n");
 }
 
 #if HAVE_X11
