@@ -29,8 +29,7 @@
 #include "machine.h"
 
 #if HAVE_X11
-#include <X11/Xlib.h>
-#include <dlfcn.h>
+#include "virtual_screen.h"
 #endif
 
 extern char** environ;
@@ -346,66 +345,8 @@ TEST_F(ControlsInAMachine, AClockSteppedFromOutsideTicksTheProgramsTimerOnceASte
 
 #if HAVE_X11
 
-using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
-using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
-
-// Xvfb on a free display, with the X test extension to click on it.
-class VirtualScreen {
- public:
-  VirtualScreen() {
-    if (!fs::exists("/usr/bin/Xvfb")) {
-      why_ = "Xvfb is not installed";
-      return;
-    }
-    for (int n = 190; n < 290 && number_ < 0; ++n)
-      if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-        number_ = n;
-    if (number_ < 0) {
-      why_ = "no free X display number";
-      return;
-    }
-    name_ = ":" + std::to_string(number_);
-    server_ = std::make_unique<Process>("/usr/bin/Xvfb", std::vector<std::string>{name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, fs::path("/tmp"));
-    eventually([&] {
-      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(number_))) display_ = XOpenDisplay(name_.c_str());
-      return display_ != nullptr;
-    });
-    if (display_ == nullptr) {
-      why_ = "Xvfb did not start on " + name_;
-      return;
-    }
-    xtest_ = dlopen("libXtst.so.6", RTLD_NOW);
-    if (xtest_) {
-      motion_ = reinterpret_cast<FakeMotion>(dlsym(xtest_, "XTestFakeMotionEvent"));
-      button_ = reinterpret_cast<FakeButton>(dlsym(xtest_, "XTestFakeButtonEvent"));
-    }
-    if (!motion_ || !button_) why_ = "the X test extension's library (libXtst.so.6) is not there";
-  }
-  ~VirtualScreen() {
-    if (display_) XCloseDisplay(display_);
-    if (xtest_) dlclose(xtest_);
-  }
-  const std::string& unusable() const { return why_; }
-  const std::string& name() const { return name_; }
-  void click(int x, int y) {
-    motion_(display_, -1, x, y, 0);
-    button_(display_, 1, True, 0);
-    button_(display_, 1, False, 0);
-    XFlush(display_);
-  }
-
- private:
-  std::string why_, name_;
-  int number_ = -1;
-  std::unique_ptr<Process> server_;
-  Display* display_ = nullptr;
-  void* xtest_ = nullptr;
-  FakeMotion motion_ = nullptr;
-  FakeButton button_ = nullptr;
-};
-
 TEST_F(ControlsInAMachine, AButtonTakesAClickOnARealScreen) {
-  VirtualScreen screen;
+  test_support::VirtualScreen screen;
   if (!screen.unusable().empty()) GTEST_SKIP() << "no virtual screen: " << screen.unusable();
   if (!fs::exists(bin_dir() / "display_server")) GTEST_SKIP() << "the screen server is not built (no SDL2)";
   std::ofstream(root_ / "machine.ini", std::ios::app) << "[screen]\ndisplay = sdl\n";
