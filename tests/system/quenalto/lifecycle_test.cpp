@@ -7,6 +7,7 @@
 
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "quen/card_types.h"
 #include "quen/control_id.h"
@@ -71,6 +72,25 @@ TEST(Lifecycle, ClockChangeRefreshesTheWholeChainAndRestartsRunningPairs) {
   EXPECT_TRUE(eventually([&] { return client.get(id, kNova, GET_MEASURED_RATE) == 480000; }));
 }
 
+// The blocks in which two DSP states differ, with their words, for a failure message.
+std::string differences(const std::map<std::string, std::vector<uint32_t>>& was,
+                        const std::map<std::string, std::vector<uint32_t>>& is) {
+  auto words = [](const std::map<std::string, std::vector<uint32_t>>& blocks, const std::string& name) {
+    std::ostringstream out;
+    auto it = blocks.find(name);
+    if (it == blocks.end()) return std::string(" (none)");
+    for (uint32_t w : it->second) out << ' ' << std::hex << w;
+    return out.str();
+  };
+  std::set<std::string> names;
+  for (const auto& [name, _] : was) names.insert(name);
+  for (const auto& [name, _] : is) names.insert(name);
+  std::string text;
+  for (const std::string& name : names)
+    if (words(was, name) != words(is, name)) text += "\n  " + name + ": was" + words(was, name) + "\n  " + std::string(name.size(), ' ') + "  is " + words(is, name);
+  return text;
+}
+
 TEST(Lifecycle, StopLeavesTheRoutingResetAndRestartRestoresTheSameDspWords) {
   QuenaltoPc pc;
   ASSERT_EQ(pc.error(), "");
@@ -88,16 +108,19 @@ TEST(Lifecycle, StopLeavesTheRoutingResetAndRestartRestoresTheSameDspWords) {
     for (const auto& s : sets) EXPECT_EQ(client.set(id, s.card, s.id, s.value), 1u) << std::hex << s.id;
     EXPECT_EQ(client.close(id), 1u);
   }
-  // The card's own measurements settle the effects: wait until the DSPs hold still.
+  // The card's own measurements settle the effects: wait until the DSPs have
+  // held still for a while (however slowly a loaded machine moves its cards).
   std::map<unsigned, std::map<std::string, std::vector<uint32_t>>> before;
   for (unsigned slot : kSlots) {
+    auto still_since = std::chrono::steady_clock::now();
     ASSERT_TRUE(eventually([&] {
       auto now = dsp_blocks(pc, slot);
-      if (now != before[slot]) {
+      if (now != before[slot] || now.empty()) {
         before[slot] = now;
+        still_since = std::chrono::steady_clock::now();
         return false;
       }
-      return !now.empty();
+      return std::chrono::steady_clock::now() - still_since >= std::chrono::milliseconds(500);
     })) << slot;
   }
 
@@ -116,9 +139,12 @@ TEST(Lifecycle, StopLeavesTheRoutingResetAndRestartRestoresTheSameDspWords) {
 
   ASSERT_TRUE(pc.start_service());
   ASSERT_TRUE(pc.service_running());
-  for (unsigned slot : kSlots)
-    EXPECT_TRUE(eventually([&] { return dsp_blocks(pc, slot) == before[slot]; }))
-        << "card of slot " << slot << " holds the same words as before the stop";
+  for (unsigned slot : kSlots) {
+    std::map<std::string, std::vector<uint32_t>> after;
+    EXPECT_TRUE(eventually([&] { return (after = dsp_blocks(pc, slot)) == before[slot]; }))
+        << "card of slot " << slot << " holds the same words as before the stop; it differs in"
+        << differences(before[slot], after);
+  }
 }
 
 TEST(Lifecycle, DamagedStoredValuesAreSkippedAndTheRestRestored) {
