@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "clock.h"
 #include "handles.h"
 #include "process_identity.h"
 #include "state.h"
@@ -177,6 +178,10 @@ int retrieve(MSG* out, const Filter& filter, bool remove, bool wait) {
     if (q == nullptr) return -1;
     q->waiting = 0;
     ts.seen_change = load_word(q->change);
+    // The clock's tick, noted before the timers are looked at: a clock stepped
+    // after that ends the wait below, so the timers it made due are seen.
+    const uint32_t* clock_tick = k32::clock::manual_tick_word();
+    uint32_t clock_seen = load_word(*clock_tick);
     uint32_t prev = 0;
     uint32_t ref = q->posted.head;
     for (uint32_t steps = 0; ref != 0 && ref <= kMaxMessages && steps < kPostedLimit; ++steps) {
@@ -212,7 +217,8 @@ int retrieve(MSG* out, const Filter& filter, bool remove, bool wait) {
     uint32_t seen = load_word(q->change);
     DWORD timeout = timeout_until(next_timer_due_us());
     lock.unlock();
-    wait_for_change(&q->change, seen, timeout);
+    k32::ExtraWord changes[2] = {{&q->change, seen}, {clock_tick, clock_seen}};
+    k32::wait_objects(0, nullptr, false, timeout, changes, 2);
     lock.relock();
     q = my_queue(lock);
     if (q == nullptr) return -1;
