@@ -209,7 +209,7 @@ void paint_bar(HDC dc, const Geometry& g, const Range& r, Part pressed, bool dis
 // ---- the control ----
 
 struct ScrollBar {
-  Range range;
+  Range range{.max = 0};  // a scroll bar control starts with an empty range, a window's bar with 0 to 100
   Part pressed = Part::kNone;
   int drag_offset = 0;  // from the thumb's start to where it was grabbed
   bool focused = false;

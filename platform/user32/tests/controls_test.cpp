@@ -370,6 +370,15 @@ TEST(Statics, OnlyNotifyingStaticsTellOfClicks) {
 TEST(ScrollBars, TellTheirCodesAndNeverMoveThemselves) {
   Parent p;
   HWND bar = p.make("ScrollBar", "", SBS_VERT, 1236, 10, 10, 16, 100);
+  // A new control's range is empty, and its arrows still tell (a spin bar needs no range).
+  int low = -1, high = -1;
+  EXPECT_TRUE(GetScrollRange(bar, SB_CTL, &low, &high));
+  EXPECT_EQ(std::pair(low, high), std::pair(0, 0));
+  click(bar, 8, 2);
+  ASSERT_FALSE(heard().empty());
+  EXPECT_EQ(heard()[0], (Heard{WM_VSCROLL, 0, SB_LINEUP, 0, bar}));
+  heard().clear();
+
   SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 50, 0};
   EXPECT_EQ(SetScrollInfo(bar, SB_CTL, &si, TRUE), 50);
   EXPECT_EQ(SetScrollPos(bar, SB_CTL, 200, TRUE), 50);
