@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "test_processes.h"
 #include "clock.h"
 #include "fake_service.h"
 #include "machine.h"
@@ -87,63 +88,10 @@ class WithService : public ::testing::Test {
 
 // bin/client_kx_child with `args` in the test's machine; its standard output
 // is read line by line.
-class Child {
+class Child : public test_support::ChildProcess {
  public:
-  explicit Child(const std::vector<std::string>& args) {
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "client_kx_child";
-    std::vector<std::string> all{exe.string()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    int r = ::posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    out_ = out[0];
-    EXPECT_EQ(r, 0) << "cannot start " << exe;
-    if (r != 0) pid_ = 0;
-  }
-  ~Child() {
-    kill_hard();
-    if (out_ >= 0) ::close(out_);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  // The next line the child writes ("" once its output is closed).
-  std::string read_line() {
-    std::string line;
-    char c;
-    while (::read(out_, &c, 1) == 1) {
-      if (c == '\n') return line;
-      line.push_back(c);
-    }
-    return line;
-  }
-
-  // The exit status, or 128 + the signal.
-  int wait() {
-    if (pid_ <= 0) return -1;
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  void kill_hard() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    wait();
-  }
-
- private:
-  pid_t pid_ = 0;
-  int out_ = -1;
+  explicit Child(const std::vector<std::string>& args)
+      : ChildProcess(test_support::bin_dir() / "client_kx_child", args, {}, true) {}
 };
 
 }  // namespace client_test

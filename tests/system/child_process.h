@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "spawn_words.h"
 
 namespace systest {
 
@@ -26,33 +26,16 @@ struct Outcome {
   std::string err;
 };
 
-inline std::filesystem::path bin_dir() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
+using test_support::bin_dir;
 
-// Changes to the environment a child gets: a value, or nullopt to remove the variable.
-using Environment = std::map<std::string, std::optional<std::string>>;
+using test_support::Environment;
 
 // Runs bin/<program> with `args` and the test's environment with `changes`;
 // stdout and stderr go to files, so nothing can fill a pipe.
 inline Outcome run(const std::string& program, const std::vector<std::string>& args,
                    const Environment& changes = {}) {
   namespace fs = std::filesystem;
-  std::string path = (bin_dir() / program).string();
-  std::vector<std::string> words{path};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
-  std::vector<std::string> entries;
-  for (char** e = environ; *e; ++e) {
-    std::string entry(*e);
-    if (!changes.count(entry.substr(0, entry.find('=')))) entries.push_back(entry);
-  }
-  for (const auto& [name, value] : changes)
-    if (value) entries.push_back(name + "=" + *value);
-  std::vector<char*> env;
-  for (auto& e : entries) env.push_back(e.data());
-  env.push_back(nullptr);
+  test_support::SpawnWords words(bin_dir() / program, args, changes);
 
   char out_name[] = "/tmp/systest-out.XXXXXX";
   char err_name[] = "/tmp/systest-err.XXXXXX";
@@ -64,7 +47,7 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   Outcome o;
   pid_t pid = -1;
-  if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env.data()) == 0) {
+  if (posix_spawn(&pid, words.path(), &actions, nullptr, words.argv(), words.envp()) == 0) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

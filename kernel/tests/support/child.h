@@ -16,36 +16,20 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "spawn_words.h"
 
 namespace quenphys_test {
 
-inline std::filesystem::path bin_dir() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
+using test_support::bin_dir;
 
-// Changes to the environment a child gets: a value, or nullopt to remove the variable.
-using Environment = std::map<std::string, std::optional<std::string>>;
+using test_support::Environment;
 
 class Child {
  public:
   // Starts bin/<program>; standard error goes to `error_file` (or is dropped).
   Child(const std::string& program, const std::vector<std::string>& args, const Environment& changes,
         const std::filesystem::path& error_file = "/dev/null") {
-    std::string path = (bin_dir() / program).string();
-    std::vector<std::string> words{path};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> entries;
-    for (char** e = environ; *e; ++e) {
-      std::string entry(*e);
-      if (!changes.count(entry.substr(0, entry.find('=')))) entries.push_back(entry);
-    }
-    for (const auto& [name, value] : changes)
-      if (value) entries.push_back(name + "=" + *value);
-    std::vector<char*> env;
-    for (auto& e : entries) env.push_back(e.data());
-    env.push_back(nullptr);
+    test_support::SpawnWords words(bin_dir() / program, args, changes);
 
     int to_child[2], from_child[2];
     if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) return;
@@ -54,7 +38,7 @@ class Child {
     posix_spawn_file_actions_adddup2(&actions, to_child[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), env.data()) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, words.path(), &actions, nullptr, words.argv(), words.envp()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(to_child[0]);
     ::close(from_child[1]);

@@ -4,8 +4,6 @@
 // where there is no virtual screen, no way to click on it or no screen server.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <windows.h>
@@ -27,8 +25,7 @@
 
 #include "demo_ids.h"
 #include "machine.h"
-
-extern char** environ;
+#include "test_processes.h"
 
 namespace {
 
@@ -43,46 +40,7 @@ bool eventually(const std::function<bool()>& done, int seconds = 30) {
   return true;
 }
 
-fs::path bin_dir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
-
-pid_t spawn(const std::vector<std::string>& words, const std::vector<std::string>& extra_env) {
-  std::vector<std::string> w = words;
-  std::vector<char*> argv;
-  for (auto& a : w) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string entry(*e);
-    bool replaced = false;
-    for (const std::string& x : extra_env)
-      if (entry.substr(0, entry.find('=')) == x.substr(0, x.find('='))) replaced = true;
-    if (!replaced) env.push_back(entry);
-  }
-  env.insert(env.end(), extra_env.begin(), extra_env.end());
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return 0;
-  return pid;
-}
-
-void stop(pid_t& pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  int status;
-  for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  pid = 0;
-}
-
-// A process of the test's, ended with the test however the test ends.
-struct Child {
-  pid_t pid = 0;
-  ~Child() { stop(pid); }
-};
+using test_support::bin_dir;
 
 // The test's machine: its screen server stopped and its folder removed at the end.
 struct ScreenMachine {
@@ -110,9 +68,9 @@ TEST(DemoOnAScreen, AClickOnTheScreenPressesTheProgramsButton) {
   ScreenMachine pc{pattern};
   std::ofstream(pc.root / "machine.ini") << "[machine]\nclock_rate = 1\n[screen]\ndisplay = sdl\n";
   machine::set_root(pc.root);
-  std::string root_env = std::string(machine::kRootVariable) + "=" + pc.root.string();
-  Child demo{spawn({(bin_dir() / "mfcdemo").string()}, {root_env, "DISPLAY=" + screen.name()})};
-  ASSERT_GT(demo.pid, 0);
+  test_support::ChildProcess demo(bin_dir() / "mfcdemo", {},
+                                  {{machine::kRootVariable, pc.root.string()}, {"DISPLAY", screen.name()}});
+  ASSERT_GT(demo.pid(), 0);
 
   HWND frame = nullptr;
   ASSERT_TRUE(eventually([&] { return (frame = FindWindowA(nullptr, "Quen Demo Panel")) != nullptr; }));

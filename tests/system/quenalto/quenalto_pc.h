@@ -30,35 +30,18 @@
 #include "process_identity.h"
 #include "quen/client_protocol.h"
 #include "scm/protocol.h"
-
-extern char** environ;
+#include "spawn_words.h"
 
 namespace quenalto_test {
 
 namespace fs = std::filesystem;
-using Environment = std::map<std::string, std::optional<std::string>>;
-
-inline fs::path bin_dir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+using test_support::bin_dir;
+using test_support::Environment;
 
 // Starts bin/<program> in its own session, its output appended to `output`.
 inline pid_t spawn(const std::string& program, const std::vector<std::string>& args, const Environment& changes,
                    const fs::path& output = "/dev/null") {
-  std::string path = (bin_dir() / program).string();
-  std::vector<std::string> words{path};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> entries;
-  for (char** e = environ; *e; ++e) {
-    std::string entry(*e);
-    if (!changes.count(entry.substr(0, entry.find('=')))) entries.push_back(entry);
-  }
-  for (const auto& [name, value] : changes)
-    if (value) entries.push_back(name + "=" + *value);
-  std::vector<char*> env;
-  for (auto& e : entries) env.push_back(e.data());
-  env.push_back(nullptr);
+  test_support::SpawnWords words(bin_dir() / program, args, changes);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -68,7 +51,7 @@ inline pid_t spawn(const std::string& program, const std::vector<std::string>& a
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   pid_t pid = -1;
-  if (posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), env.data()) != 0) pid = -1;
+  if (posix_spawn(&pid, words.path(), &actions, &attributes, words.argv(), words.envp()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return pid;

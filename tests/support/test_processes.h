@@ -1,0 +1,108 @@
+// Helpers for tests that run programs in other processes: a temporary
+// machine folder, and a child program whose output the test can read line by
+// line, ended with the test however the test ends.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "spawn_words.h"
+
+namespace test_support {
+
+// A fresh machine folder under /tmp with a machine.ini, removed at the end.
+class TempMachine {
+ public:
+  explicit TempMachine(const std::string& prefix, const std::string& machine_section = "clock_rate = 1\n") {
+    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+    char* dir = ::mkdtemp(pattern.data());
+    EXPECT_NE(dir, nullptr);
+    if (dir != nullptr) root_ = dir;
+    std::ofstream(root_ / "machine.ini") << "[machine]\n" << machine_section;
+  }
+  ~TempMachine() {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  TempMachine(const TempMachine&) = delete;
+  TempMachine& operator=(const TempMachine&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+// A program run with `args` in an environment of the test's own with
+// `changes` made to it; with `read_output` its standard output comes back
+// through read_line().
+class ChildProcess {
+ public:
+  ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+               const Environment& changes = {}, bool read_output = false) {
+    SpawnWords words(program, args, changes);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int out[2] = {-1, -1};
+    if (read_output) {
+      EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+      posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    }
+    int r = ::posix_spawn(&pid_, words.path(), &actions, nullptr, words.argv(), words.envp());
+    posix_spawn_file_actions_destroy(&actions);
+    if (out[1] >= 0) ::close(out[1]);
+    out_ = out[0];
+    EXPECT_EQ(r, 0) << "cannot start " << program;
+    if (r != 0) pid_ = 0;
+  }
+  ~ChildProcess() {
+    kill_hard();
+    if (out_ >= 0) ::close(out_);
+  }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // The next line the child writes ("" once it has closed its output).
+  std::string read_line() {
+    std::string line;
+    char c;
+    while (out_ >= 0 && ::read(out_, &c, 1) == 1) {
+      if (c == '\n') return line;
+      line.push_back(c);
+    }
+    return line;
+  }
+
+  // The exit status (or 128 + the signal), after the child ends.
+  int wait() {
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  void kill_hard() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    wait();
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int out_ = -1;
+};
+
+}  // namespace test_support
