@@ -14,46 +14,20 @@
 #include <vector>
 
 #include "machine.h"
+#include "mixer_face.h"
 
 namespace {
 
-constexpr int kFaceWidth = 736, kFaceHeight = 376;
+using namespace bench_face;
 
-struct Bitmap {
-  HDC dc;
-  HBITMAP bitmap;
-  HGDIOBJ old;
-  Bitmap(int w, int h, int bits, COLORREF fill) {
-    dc = CreateCompatibleDC(nullptr);
-    bitmap = CreateBitmap(w, h, 1, bits, nullptr);
-    old = SelectObject(dc, bitmap);
-    HBRUSH b = CreateSolidBrush(fill);
-    RECT r{0, 0, w, h};
-    FillRect(dc, &r, b);
-    DeleteObject(b);
-  }
-  ~Bitmap() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-};
-
-struct Sprite {
-  int x, y, w, h;
-  Bitmap* mask;
-  Bitmap* image;
-};
-
-struct Face {
-  std::unique_ptr<Bitmap> skin;
-  std::vector<std::unique_ptr<Bitmap>> masks, images;
-  std::vector<Sprite> sprites;
-  std::unique_ptr<Bitmap> meter;
+// The face the view paints, and the meter strip its partial updates draw.
+struct PanelFace {
+  Face face{300};
+  Bitmap meter{20, 100, 32, RGB(0, 0, 0)};
   int level = 0;
 };
 
-Face* g_face = nullptr;
+PanelFace* g_face = nullptr;
 
 void map_face(HDC dc, HWND hwnd) {
   RECT c;
@@ -69,11 +43,7 @@ LRESULT CALLBACK ViewProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
   map_face(dc, hwnd);
-  BitBlt(dc, 0, 0, kFaceWidth, kFaceHeight, g_face->skin->dc, 0, 0, SRCCOPY);
-  for (const Sprite& s : g_face->sprites) {
-    BitBlt(dc, s.x, s.y, s.w, s.h, s.mask->dc, 0, 0, SRCAND);
-    BitBlt(dc, s.x, s.y, s.w, s.h, s.image->dc, 0, 0, SRCINVERT);
-  }
+  g_face->face.draw(dc);
   EndPaint(hwnd, &ps);
   return 0;
 }
@@ -96,21 +66,7 @@ struct BenchMachine {
 HWND make_view() {
   static BenchMachine machine;
   static HWND view = [] {
-    g_face = new Face;
-    g_face->skin = std::make_unique<Bitmap>(kFaceWidth, kFaceHeight, 32, RGB(90, 100, 110));
-    const int sizes[][2] = {{16, 16}, {24, 24}, {12, 26}, {40, 12}, {29, 29}, {40, 80}, {10, 11}, {30, 60}};
-    for (auto& s : sizes) {
-      g_face->masks.push_back(std::make_unique<Bitmap>(s[0], s[1], 1, RGB(255, 255, 255)));
-      g_face->images.push_back(std::make_unique<Bitmap>(s[0], s[1], 32, RGB(200, 30, 30)));
-      RECT hole{2, 2, s[0] - 2, s[1] - 2};
-      FillRect(g_face->masks.back()->dc, &hole, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    }
-    for (int i = 0; i < 300; ++i) {
-      int k = i % 8;
-      g_face->sprites.push_back(Sprite{(i * 37) % (kFaceWidth - 40), (i * 53) % (kFaceHeight - 80), sizes[k][0],
-                                       sizes[k][1], g_face->masks[k].get(), g_face->images[k].get()});
-    }
-    g_face->meter = std::make_unique<Bitmap>(20, 100, 32, RGB(0, 0, 0));
+    g_face = new PanelFace;
     WNDCLASSA wc{};
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = ViewProc;
@@ -144,13 +100,13 @@ BENCHMARK(BM_FullFaceRepaintThroughAWindow)->Unit(benchmark::kMillisecond);
 
 void BM_MeterUpdateThroughGetDC(benchmark::State& state) {
   HWND view = make_view();
-  Face& f = *g_face;
+  PanelFace& f = *g_face;
   for (auto _ : state) {
     HDC dc = GetDC(view);
     map_face(dc, view);
     int u = f.level % 100;
-    BitBlt(dc, 400, 100, 6, u, f.meter->dc, 9, 0, SRCCOPY);
-    BitBlt(dc, 400, 100 + u, 6, 100 - u, f.meter->dc, 1, u, SRCCOPY);
+    BitBlt(dc, 400, 100, 6, u, f.meter.dc, 9, 0, SRCCOPY);
+    BitBlt(dc, 400, 100 + u, 6, 100 - u, f.meter.dc, 1, u, SRCCOPY);
     ReleaseDC(view, dc);
     f.level += 7;
   }
