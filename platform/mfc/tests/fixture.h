@@ -15,6 +15,7 @@
 
 #include "afxwin.h"
 #include "machine.h"
+#include "dialog_templates.h"
 #include "resource_templates.h"
 
 namespace mfc_test {
@@ -94,43 +95,7 @@ class LibraryTest : public ::testing::Test {
 namespace mfc_test {
 
 namespace res = user32::res;
-
-inline res::DialogItem item(const char* cls, const char* text, uint16_t id, DWORD style, int16_t x, int16_t y,
-                            int16_t cx, int16_t cy, std::vector<std::string> list = {}) {
-  res::DialogItem i;
-  i.class_name = cls;
-  i.text.text = text;
-  i.id = id;
-  i.style = style | WS_CHILD | WS_VISIBLE;
-  i.x = x;
-  i.y = y;
-  i.cx = cx;
-  i.cy = cy;
-  i.list = std::move(list);
-  return i;
-}
-
-// A template's bytes, alive as long as the object.
-class Template {
- public:
-  Template(const char* title, std::vector<res::DialogItem> items,
-           DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME) {
-    res::Dialog d;
-    d.style = style | DS_SETFONT;
-    d.x = 10;
-    d.y = 10;
-    d.cx = 200;
-    d.cy = 120;
-    d.point_size = 8;
-    d.face = "MS Sans Serif";
-    d.title = title;
-    d.items = std::move(items);
-    bytes_ = res::encode(d);
-  }
-  LPCDLGTEMPLATE get() const { return reinterpret_cast<LPCDLGTEMPLATE>(bytes_.data()); }
-
- private:
-  std::vector<uint8_t> bytes_;
-};
+using test_support::item;
+using test_support::Template;
 
 }  // namespace mfc_test

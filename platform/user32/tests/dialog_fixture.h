@@ -10,47 +10,15 @@
 #include <vector>
 
 #include "fixture.h"
+#include "dialog_templates.h"
 #include "resource_templates.h"
 
 namespace dialog_test {
 
 namespace res = user32::res;
-
-inline res::DialogItem item(const char* cls, const char* text, uint16_t id, DWORD style, int16_t x, int16_t y,
-                            int16_t cx, int16_t cy, std::vector<std::string> list = {}) {
-  res::DialogItem i;
-  i.class_name = cls;
-  i.text.text = text;
-  i.id = id;
-  i.style = style | WS_CHILD | WS_VISIBLE;
-  i.x = x;
-  i.y = y;
-  i.cx = cx;
-  i.cy = cy;
-  i.list = std::move(list);
-  return i;
-}
-
-inline res::Dialog dialog(const char* title, std::vector<res::DialogItem> items, DWORD style = 0) {
-  res::Dialog d;
-  d.style = (style ? style : WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME) | DS_SETFONT;
-  d.x = 10;
-  d.y = 10;
-  d.cx = 200;
-  d.cy = 120;
-  d.point_size = 8;
-  d.face = "MS Sans Serif";
-  d.title = title;
-  d.items = std::move(items);
-  return d;
-}
-
-// The template's bytes, kept alive for the call that takes them.
-struct Bytes {
-  explicit Bytes(const res::Dialog& d) : data(res::encode(d)) {}
-  std::vector<uint8_t> data;
-  LPCDLGTEMPLATEA get() const { return reinterpret_cast<LPCDLGTEMPLATEA>(data.data()); }
-};
+using test_support::dialog;
+using test_support::item;
+using Bytes = test_support::Template;
 
 // One thing a parent heard.
 struct Heard {
