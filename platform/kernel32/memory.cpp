@@ -72,6 +72,24 @@ BOOL WINAPI GlobalUnlock(HGLOBAL h) {
 
 HGLOBAL WINAPI GlobalFree(HGLOBAL h) { return release(h); }
 
+// The process heap: one heap per process, whose blocks are the same live
+// blocks as the local ones (so a foreign or freed pointer is refused too).
+HANDLE WINAPI GetProcessHeap(void) {
+  static int heap_tag;
+  return &heap_tag;
+}
+
+LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
+  if (heap != GetProcessHeap()) return k32::fail(ERROR_INVALID_HANDLE, LPVOID{nullptr});
+  return allocate(bytes, (flags & HEAP_ZERO_MEMORY) != 0);
+}
+
+BOOL WINAPI HeapFree(HANDLE heap, DWORD, LPVOID block) {
+  if (heap != GetProcessHeap()) return k32::fail(ERROR_INVALID_HANDLE, FALSE);
+  if (!block) return TRUE;
+  return release(block) == nullptr;
+}
+
 LONG WINAPI InterlockedIncrement(LONG volatile* addend) { return __atomic_add_fetch(addend, 1, __ATOMIC_SEQ_CST); }
 
 LONG WINAPI InterlockedDecrement(LONG volatile* addend) { return __atomic_sub_fetch(addend, 1, __ATOMIC_SEQ_CST); }

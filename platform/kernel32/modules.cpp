@@ -284,6 +284,17 @@ BOOL WINAPI FreeLibrary(HMODULE module) {
   return TRUE;
 }
 
+// Modules get no thread attach or detach calls here, so there is nothing to
+// switch off; a handle that names no module is refused as Windows does.
+BOOL WINAPI DisableThreadLibraryCalls(HMODULE module) {
+  uint32_t h = k32::handle_value(module);
+  if (h == k32::kProgramModule) return TRUE;
+  auto& l = k32::loader();
+  std::lock_guard lock(l.mutex);
+  if (!l.modules.count(h)) return fail(ERROR_INVALID_HANDLE, FALSE);
+  return TRUE;
+}
+
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
   if (reinterpret_cast<uintptr_t>(name) <= 0xFFFF) return fail(ERROR_PROC_NOT_FOUND, static_cast<FARPROC>(nullptr));
   uint32_t h = k32::handle_value(module);

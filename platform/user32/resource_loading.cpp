@@ -7,6 +7,7 @@
 #include <winuser.h>
 
 #include <cstring>
+#include <string>
 
 #include "bitmap_io.h"
 #include "handles.h"
@@ -39,6 +40,44 @@ HBITMAP bitmap_file(LPCSTR windows_path) {
   return gdi::load_bitmap_file(*host);
 }
 
+// UTF-8 to UTF-16; a byte that starts no valid sequence becomes U+FFFD.
+std::u16string utf16_from_utf8(const char* text, size_t size) {
+  std::u16string out;
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  for (size_t i = 0; i < size;) {
+    uint32_t c = s[i];
+    size_t extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 4;
+    if (extra == 4 || i + extra >= size + (extra == 0)) {
+      out += u'\uFFFD';
+      ++i;
+      continue;
+    }
+    c &= extra == 0 ? 0x7F : (0x3F >> extra);
+    bool ok = true;
+    for (size_t k = 1; k <= extra; ++k) {
+      if (i + k >= size || (s[i + k] & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      c = c << 6 | (s[i + k] & 0x3F);
+    }
+    if (!ok || c > 0x10FFFF) {
+      out += u'\uFFFD';
+      ++i;
+      continue;
+    }
+    i += extra + 1;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 | (c >> 10));
+      out += static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 
@@ -56,6 +95,24 @@ int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBuf
   if (!data) return k32::fail(error, 0);
   size_t n = std::min(data->size(), static_cast<size_t>(cchBufferMax - 1));
   std::memcpy(lpBuffer, data->data(), n);
+  lpBuffer[n] = 0;
+  return static_cast<int>(n);
+}
+
+// The string table holds UTF-8; the wide form hands it out as UTF-16, cut to
+// the buffer between whole characters.
+int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax) {
+  if (lpBuffer == nullptr || cchBufferMax <= 0) return k32::fail(ERROR_INVALID_PARAMETER, 0);
+  lpBuffer[0] = 0;
+  if (uID == 0 || uID > 0xFFFF) return k32::fail(ERROR_RESOURCE_NAME_NOT_FOUND, 0);
+  DWORD error = 0;
+  auto data = resources::find(reinterpret_cast<HMODULE>(hInstance), resources::kString,
+                              resources::Name::id(static_cast<uint16_t>(uID)), &error);
+  if (!data) return k32::fail(error, 0);
+  std::u16string wide = utf16_from_utf8(reinterpret_cast<const char*>(data->data()), data->size());
+  size_t n = std::min(wide.size(), static_cast<size_t>(cchBufferMax - 1));
+  if (n > 0 && n < wide.size() && wide[n - 1] >= 0xD800 && wide[n - 1] < 0xDC00) --n;  // no half pair
+  wide.copy(lpBuffer, n);
   lpBuffer[n] = 0;
   return static_cast<int>(n);
 }

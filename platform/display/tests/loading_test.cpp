@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <fstream>
 
 #include "capture.h"
@@ -75,6 +76,21 @@ TEST(Loading, StringsAreCutToTheBufferAndMissingOnesAreEmpty) {
   EXPECT_STREQ(buffer, "");
   EXPECT_EQ(LoadStringA(self, 57344, nullptr, 10), 0);
   EXPECT_EQ(LoadStringA(self, 57344, buffer, 0), 0);
+}
+
+TEST(Loading, WideStringsAreUtf16AndCutBetweenWholeCharacters) {
+  own_machine();
+  HINSTANCE self = GetModuleHandleA(nullptr);
+  WCHAR buffer[64];
+  EXPECT_EQ(LoadStringW(self, 57344, buffer, 64), 4);
+  EXPECT_EQ(std::u16string(buffer), u"Nova");
+  EXPECT_EQ(LoadStringW(self, 202, buffer, 64), 8);
+  EXPECT_EQ(std::u16string(buffer), u"Gr\u00f6\u00dfe \U0001D11E") << "a character beyond 16 bits is a pair";
+  EXPECT_EQ(LoadStringW(self, 202, buffer, 8), 6) << "the pair is not cut in half";
+  EXPECT_EQ(std::u16string(buffer), u"Gr\u00f6\u00dfe ");
+  EXPECT_EQ(LoadStringW(self, 201, buffer, 64), 0);
+  EXPECT_EQ(buffer[0], 0);
+  EXPECT_EQ(LoadStringW(self, 57344, buffer, 0), 0);
 }
 
 TEST(Loading, IconsAndCursorsAreSharedAndDrawThroughTheirMask) {

@@ -31,6 +31,22 @@ TEST(Memory, BlocksAreZeroedOnRequestAndFreedOnce) {
   EXPECT_EQ(GlobalFree(&on_stack), &on_stack);
 }
 
+TEST(Memory, TheProcessHeapHandsOutZeroedBlocksAndRefusesForeignOnes) {
+  HANDLE heap = GetProcessHeap();
+  ASSERT_NE(heap, nullptr);
+  EXPECT_EQ(GetProcessHeap(), heap) << "one heap per process";
+  auto* p = static_cast<unsigned char*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, 4096));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p[0], 0);
+  EXPECT_EQ(p[4095], 0);
+  EXPECT_TRUE(HeapFree(heap, 0, p));
+  EXPECT_FALSE(HeapFree(heap, 0, p)) << "a second free is refused";
+  EXPECT_TRUE(HeapFree(heap, 0, nullptr));
+  int other = 0;
+  EXPECT_EQ(HeapAlloc(&other, 0, 16), nullptr) << "not a heap";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
 TEST(Memory, InterlockedOperations) {
   LONG v = 5;
   EXPECT_EQ(InterlockedIncrement(&v), 6);

@@ -51,6 +51,7 @@ TEST_F(Modules, LoadRunsDllMainOnceAndTheLastFreeDetaches) {
 
   EXPECT_EQ(GetModuleHandleA("testmod.dll"), h);
   EXPECT_EQ(GetModuleHandleA("TestMod"), h);
+  EXPECT_TRUE(DisableThreadLibraryCalls(h));
   EXPECT_NE(GetModuleHandleA("kernel32_test_dependency"), nullptr) << "the import is a module too";
   char name[MAX_PATH];
   EXPECT_EQ(GetModuleFileNameA(h, name, sizeof name), 31u);
@@ -67,6 +68,8 @@ TEST_F(Modules, LoadRunsDllMainOnceAndTheLastFreeDetaches) {
   EXPECT_EQ(GetModuleHandleA("testmod.dll"), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
   EXPECT_FALSE(FreeLibrary(h));
+  EXPECT_FALSE(DisableThreadLibraryCalls(h)) << "no longer a module";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
 TEST_F(Modules, RefusedAttachFailsTheLoad) {

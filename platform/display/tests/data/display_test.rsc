@@ -4,3 +4,4 @@ icon 128 "square.bmp"
 cursor 130 "square.bmp" 3 4
 string 57344 "Nova"
 string 200 "a string of twenty-nine chars"
+string 202 "Größe 𝄞"
