@@ -4,7 +4,7 @@
 
 namespace sim {
 namespace {
-constexpr unsigned kChunkFrames = 256;
+constexpr unsigned kChunkFrames = Mixer::kMaxFrames;
 constexpr uint32_t kFrameBytes = 8;
 constexpr uint32_t kCounterWrap = 0x20000;  // units of 32 frames
 }  // namespace
@@ -13,8 +13,9 @@ AudioEngine::AudioEngine(const CardConfig& config, const HostMemory& memory) : m
   for (unsigned p = 0; p < kPairs; ++p) {
     adc_[p] = std::make_unique<InputConverter>(config.inputs[p]);
     dac_[p] = std::make_unique<OutputConverter>(config.outputs[p]);
-    played_[p].reserve(2 * kChunkFrames);
   }
+  frames_.resize(2 * kChunkFrames);
+  loop_.resize(2 * kChunkFrames);
 }
 
 void AudioEngine::set_ring(bool output, unsigned pair, uint64_t bus_address, uint32_t size) {
@@ -53,57 +54,70 @@ void AudioEngine::run(uint64_t frames, double rate_hz) {
   }
 }
 
-void AudioEngine::measure(const int32_t* frames, unsigned count, uint32_t* levels) {
-  for (unsigned i = 0; i < count; ++i)
-    for (unsigned c = 0; c < 2; ++c) {
-      int32_t s = frames[2 * i + c] >> 8;
-      uint32_t m = s < 0 ? static_cast<uint32_t>(-static_cast<int64_t>(s)) : static_cast<uint32_t>(s);
-      levels[c] = std::max(levels[c], std::min<uint32_t>(m, 0x7FFFFF));
-    }
-}
-
 void AudioEngine::run_chunk(unsigned frames, double rate_hz) {
-  int32_t buffer[2 * kChunkFrames];
-  // Outputs first, so that a loopback input hears what its output played now.
+  static_assert(kChannels == Mixer::kChannels);
+  const unsigned samples = 2 * frames;
+  // Playback channels from the rings of the running output pairs.
   for (unsigned p = 0; p < kPairs; ++p) {
     Pair& pair = outputs_[p];
-    played_[p].clear();
+    int32_t* left = playback_block_[2 * p].data();
+    int32_t* right = playback_block_[2 * p + 1].data();
+    std::fill_n(left, frames, 0);
+    std::fill_n(right, frames, 0);
     if (!pair.running) continue;
-    uint8_t* ring = memory_.translate(pair.ring_bus, pair.ring_size);
+    const uint8_t* ring = memory_.translate(pair.ring_bus, pair.ring_size);
     const uint64_t ring_frames = pair.ring_size / kFrameBytes;
-    for (unsigned i = 0; i < frames; ++i) {
-      int32_t l = 0, r = 0;
-      if (ring && ring_frames) {
+    if (ring && ring_frames) {
+      for (unsigned i = 0; i < frames; ++i) {
         const uint8_t* f = ring + (pair.position + i) % ring_frames * kFrameBytes;
-        l = static_cast<int32_t>(HostMemory::load32(f)) & kSampleMask;
-        r = static_cast<int32_t>(HostMemory::load32(f + 4)) & kSampleMask;
+        left[i] = static_cast<int32_t>(HostMemory::load32(f)) >> 8;
+        right[i] = static_cast<int32_t>(HostMemory::load32(f + 4)) >> 8;
       }
-      buffer[2 * i] = l;
-      buffer[2 * i + 1] = r;
+      bus_words_ += samples;
     }
-    played_[p].assign(buffer, buffer + 2 * frames);
-    measure(buffer, frames, &levels_.output[2 * p]);
-    dac_[p]->write({buffer, 2 * frames}, rate_hz);
-    if (ring) levels_.bus_words += 2 * frames;
     pair.position += frames;
   }
+  // The converters, whether or not their pairs record.
+  for (unsigned p = 0; p < kPairs; ++p) {
+    std::span<const int32_t> loop;
+    const auto& src = adc_[p]->source();
+    if (src.kind == InputSource::Kind::Loopback && src.output_pair < kPairs && outputs_[src.output_pair].running) {
+      for (unsigned i = 0; i < frames; ++i) {
+        loop_[2 * i] = playback_block_[2 * src.output_pair][i] << 8;
+        loop_[2 * i + 1] = playback_block_[2 * src.output_pair + 1][i] << 8;
+      }
+      loop = {loop_.data(), samples};
+    }
+    adc_[p]->read({frames_.data(), samples}, rate_hz, loop);
+    for (unsigned i = 0; i < frames; ++i) {
+      inputs_block_[2 * p][i] = frames_[2 * i] >> 8;
+      inputs_block_[2 * p + 1][i] = frames_[2 * i + 1] >> 8;
+    }
+  }
+  mixer_.mix(frames, inputs_block_, playback_block_, outputs_block_, records_block_);
+  // What each output plays; its file leaves out silent stretches while its pair is stopped.
+  for (unsigned p = 0; p < kPairs; ++p) {
+    bool sound = outputs_[p].running;
+    for (unsigned i = 0; i < frames; ++i) {
+      frames_[2 * i] = outputs_block_[2 * p][i] << 8;
+      frames_[2 * i + 1] = outputs_block_[2 * p + 1][i] << 8;
+      sound = sound || frames_[2 * i] != 0 || frames_[2 * i + 1] != 0;
+    }
+    if (sound) dac_[p]->write({frames_.data(), samples}, rate_hz);
+  }
+  // Record channels into the rings of the running input pairs.
   for (unsigned p = 0; p < kPairs; ++p) {
     Pair& pair = inputs_[p];
     if (!pair.running) continue;
-    std::span<const int32_t> loop;
-    const auto& src = adc_[p]->source();
-    if (src.kind == InputSource::Kind::Loopback && src.output_pair < kPairs) loop = played_[src.output_pair];
-    adc_[p]->read({buffer, 2 * frames}, rate_hz, loop);
-    measure(buffer, frames, &levels_.input[2 * p]);
     uint8_t* ring = memory_.translate(pair.ring_bus, pair.ring_size);
     const uint64_t ring_frames = pair.ring_size / kFrameBytes;
     if (ring && ring_frames) {
       for (unsigned i = 0; i < frames; ++i) {
         uint8_t* f = ring + (pair.position + i) % ring_frames * kFrameBytes;
-        HostMemory::store32(f, static_cast<uint32_t>(buffer[2 * i]));
-        HostMemory::store32(f + 4, static_cast<uint32_t>(buffer[2 * i + 1]));
+        HostMemory::store32(f, static_cast<uint32_t>(records_block_[2 * p][i]) << 8);
+        HostMemory::store32(f + 4, static_cast<uint32_t>(records_block_[2 * p + 1][i]) << 8);
       }
-      levels_.bus_words += 2 * frames;
+      bus_words_ += samples;
     }
     pair.position += frames;
   }
@@ -124,8 +138,9 @@ void AudioEngine::flush_outputs() {
 }
 
 AudioEngine::Levels AudioEngine::take_levels() {
-  Levels out = levels_;
-  levels_ = {};
+  const Mixer::Meters m = mixer_.take_meters();
+  Levels out{m.input, m.output, m.bus, bus_words_};
+  bus_words_ = 0;
   return out;
 }
 

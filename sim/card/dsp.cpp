@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "dsp_messages.h"
 #include "mob_parser.h"
 
 namespace sim {
@@ -25,6 +26,7 @@ constexpr unsigned kVersion = 14;
 constexpr unsigned kStatusWord = 16;
 constexpr unsigned kBusTotal = 17;
 constexpr unsigned kBusGood = 18;
+constexpr unsigned kBusPeaks = 26;  // buses 1 and 2
 constexpr unsigned kInputPeaks = 29;
 constexpr unsigned kPlaybackPeaks = 33;  // where all but the Nova firmware put output peaks 1-6
 constexpr unsigned kOutputPeaks = 41;
@@ -133,6 +135,7 @@ void Dsp::start_firmware() {
   if (*family == Family::Vnov) status_ |= kStatusBit5 | kStatusBit3;
   rate_dhz_ = 480000;
   frames_ = 0;
+  audio_.reset_mix();
   rebase_clock();
 }
 
@@ -184,7 +187,9 @@ void Dsp::act(const DspMessage& m) {
       write_counters();
       break;
     default:
-      break;  // recorded only
+      // The mixer's blocks; words that form no message change nothing.
+      if (auto parsed = dsp::parse_message(m.words); parsed.message) audio_.apply(*parsed.message);
+      break;
   }
 }
 
@@ -298,6 +303,8 @@ void Dsp::write_mib(uint8_t* mib) {
   w[kVersion] = config_.dsp_version;
   w[kStatusWord] = (config_.status_bits & ~kMobFree) | kMobFree | (config_.external_rate_hz ? 0 : kNoExternalSignal);
   w[kBusTotal] = w[kBusGood] = static_cast<uint32_t>(std::min<uint64_t>(levels.bus_words + kMailboxWords, 0xFFFFFF));
+  w[kBusPeaks] = levels.bus[0];
+  w[kBusPeaks + 1] = levels.bus[1];
   for (unsigned ch = 0; ch < 10; ++ch) {
     w[kInputPeaks + ch] = levels.input[ch];
     w[kOutputPeaks + ch] = levels.output[ch];
