@@ -166,6 +166,7 @@ void Dsp::take_mob() {
   if (!mob) return;
   std::array<uint32_t, kMailboxWords> words;
   for (unsigned i = 0; i < kMailboxWords; ++i) words[i] = HostMemory::load32(mob + 4 * i) >> 8;
+  mailbox_words_ += kMailboxWords;
   for (auto& m : parse_mob(words, now_us_)) {
     act(m);
     if (messages_.size() == kMaxMessages) messages_.pop_front();
@@ -275,6 +276,7 @@ void Dsp::write_counters() {
   if (!mib) return;
   audio_.write_counters(mib);
   HostMemory::store32(mib + kTimeCounterOffset, static_cast<uint32_t>(frames_ / 32 & 0xFFFFFF) << 8);
+  mailbox_words_ += 2 * kPairs + 1;
 }
 
 MidiPort::TimeCode Dsp::time_code() const {
@@ -302,7 +304,11 @@ void Dsp::write_mib(uint8_t* mib) {
   w[kPeriodCount] = rate_dhz_ ? static_cast<uint32_t>(k / rate_dhz_) : 0;
   w[kVersion] = config_.dsp_version;
   w[kStatusWord] = (config_.status_bits & ~kMobFree) | kMobFree | (config_.external_rate_hz ? 0 : kNoExternalSignal);
-  w[kBusTotal] = w[kBusGood] = static_cast<uint32_t>(std::min<uint64_t>(levels.bus_words + kMailboxWords, 0xFFFFFF));
+  // Every transfer of the period succeeds: the rings, the counters, the MOB
+  // words read and this MIB.
+  w[kBusTotal] = w[kBusGood] =
+      static_cast<uint32_t>(std::min<uint64_t>(levels.bus_words + mailbox_words_ + kMailboxWords, 0xFFFFFF));
+  mailbox_words_ = 0;
   w[kBusPeaks] = levels.bus[0];
   w[kBusPeaks + 1] = levels.bus[1];
   for (unsigned ch = 0; ch < 10; ++ch) {

@@ -95,6 +95,7 @@ class Dsp {
   bool dsp_owns_mib_ = false;
   bool silent_ = false;
   uint64_t mibs_ = 0;
+  uint64_t mailbox_words_ = 0;  // words of the mailboxes and counters moved since the last MIB
 
   // Time: machine time, and the sample clock counted from a rebase point.
   bool powered_ = false;
