@@ -141,6 +141,16 @@ void Card::midi_receive(std::span<const uint8_t> bytes) {
   impl_->dsp.midi().receive(bytes);
 }
 
+void Card::plug(DigitalInput input, uint32_t rate_hz) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->dsp.plug(input, rate_hz);
+}
+
+DigitalInputs Card::digital_inputs() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->dsp.digital_inputs();
+}
+
 void Card::flush_outputs() {
   std::lock_guard lock(impl_->mutex);
   impl_->dsp.flush_outputs();

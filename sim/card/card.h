@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "card_config.h"
 #include "firmware_image.h"
 
 namespace sim {
 
-struct CardConfig;  // one card of the machine description (sim/machine)
 
 // One message the DSP took from the outbound mailbox: its code (bits 16-23 of
 // the header) and its words as DSP words (24 bits, header first).
@@ -78,6 +78,11 @@ class Card {
   // Bytes the card's MIDI output has sent; bytes to arrive at its MIDI input.
   std::vector<uint8_t> midi_sent() const;
   void midi_receive(std::span<const uint8_t> bytes);
+  // What a digital input receives (a rate in Hz; 0: nothing), as from a cable
+  // plugged in or pulled out while the machine runs. A clock taken from that
+  // input follows at once.
+  void plug(DigitalInput input, uint32_t rate_hz);
+  DigitalInputs digital_inputs() const;
   // Brings output files up to date (they are also finished when the card goes).
   void flush_outputs();
 

@@ -44,7 +44,11 @@ uint32_t signal_state(uint32_t left, uint32_t right) {
 }  // namespace
 
 Dsp::Dsp(const CardConfig& config, const HostMemory& memory)
-    : config_(config), memory_(memory), audio_(config, memory), midi_(config.midi_loopback) {}
+    : config_(config),
+      memory_(memory),
+      digital_inputs_(config.digital_inputs),
+      audio_(config, memory),
+      midi_(config.midi_loopback) {}
 
 unsigned Dsp::pairs() const {
   if (!firmware_) return 0;
@@ -122,6 +126,8 @@ void Dsp::reset() {
   halt();
   status_ = 0;
   rate_dhz_ = 480000;
+  clock_word_ = 8;
+  rate_word_ = 0;
 }
 
 void Dsp::start_firmware() {
@@ -134,6 +140,8 @@ void Dsp::start_firmware() {
   firmware_ = family;
   if (*family == Family::Vnov) status_ |= kStatusBit5 | kStatusBit3;
   rate_dhz_ = 480000;
+  clock_word_ = 8;
+  rate_word_ = 0;
   frames_ = 0;
   audio_.reset_mix();
   rebase_clock();
@@ -202,23 +210,30 @@ void Dsp::main_block(const std::vector<uint32_t>& w) {
       audio_.set_ring(output, n, uint64_t{desc & 0xFF} << 24 | (low & 0xFFFFFF), desc & 0xFFFF00);
     }
   }
-  const uint32_t clock = w[25];
-  const uint32_t rate = w[26];
+  clock_word_ = w[25] & 0xF;
+  rate_word_ = w[26];
+  set_rate(clock_rate_dhz());
+}
+
+// The sample clock the clock word asks for, in 0.1 Hz; 0 for none.
+uint32_t Dsp::clock_rate_dhz() const {
   uint32_t dhz = 0;
-  switch (clock & 0xF) {
+  switch (clock_word_) {
     case 0: dhz = 320000; break;
     case 4: dhz = 441000; break;
     case 8: dhz = 480000; break;
-    case 12: dhz = rate >= 200000 ? rate : rate * 10; break;  // 0.1 Hz, or Hz for the high rates
-    case 1:  // S/PDIF
-    case 2:  // ADAT
-    case 3:  // word clock
-      dhz = config_.external_rate_hz * 10;
-      break;
-    default: dhz = 0; break;
+    case 12: dhz = rate_word_ >= 200000 ? rate_word_ : rate_word_ * 10; break;  // 0.1 Hz, or Hz for the high rates
+    case 1: dhz = digital_inputs_[static_cast<unsigned>(DigitalInput::Spdif)] * 10; break;
+    case 2: dhz = digital_inputs_[static_cast<unsigned>(DigitalInput::Adat)] * 10; break;
+    case 3: dhz = digital_inputs_[static_cast<unsigned>(DigitalInput::WordClock)] * 10; break;
+    default: break;
   }
-  if (dhz < kMinRateDhz || dhz > kMaxRateDhz) dhz = 0;
-  set_rate(dhz);
+  return dhz < kMinRateDhz || dhz > kMaxRateDhz ? 0 : dhz;
+}
+
+void Dsp::plug(DigitalInput input, uint32_t rate_hz) {
+  digital_inputs_[static_cast<unsigned>(input)] = rate_hz;
+  if (firmware_) set_rate(clock_rate_dhz());
 }
 
 // --- time ---
@@ -303,7 +318,7 @@ void Dsp::write_mib(uint8_t* mib) {
   const uint64_t k = *firmware_ == Family::Vire ? 225'280'000'000ull : 204'800'000'000ull;
   w[kPeriodCount] = rate_dhz_ ? static_cast<uint32_t>(k / rate_dhz_) : 0;
   w[kVersion] = config_.dsp_version;
-  w[kStatusWord] = (config_.status_bits & ~kMobFree) | kMobFree | (config_.external_rate_hz ? 0 : kNoExternalSignal);
+  w[kStatusWord] = (config_.status_bits & ~kMobFree) | kMobFree | (digital_inputs_[static_cast<unsigned>(DigitalInput::Spdif)] ? 0 : kNoExternalSignal);
   // Every transfer of the period succeeds: the rings, the counters, the MOB
   // words read and this MIB.
   w[kBusTotal] = w[kBusGood] =

@@ -50,6 +50,10 @@ class Dsp {
   void set_dma(bool enabled) { dma_ = enabled; }
   void run_until(uint64_t now_us);
 
+  // A digital input starts receiving `rate_hz` (0: nothing); a clock taken from it follows.
+  void plug(DigitalInput input, uint32_t rate_hz);
+  const DigitalInputs& digital_inputs() const { return digital_inputs_; }
+
   void reject_next_block() { loader_.reject_next_block(); }
   void stop_answering(bool stop) { silent_ = stop; }
 
@@ -70,6 +74,7 @@ class Dsp {
   void act(const DspMessage& m);
   void main_block(const std::vector<uint32_t>& w);
   void set_rate(uint32_t rate_dhz);
+  uint32_t clock_rate_dhz() const;
   void rebase_clock();
   void advance(uint64_t until_us);
   void end_of_period();
@@ -101,6 +106,9 @@ class Dsp {
   bool powered_ = false;
   uint64_t now_us_ = 0;
   uint32_t rate_dhz_ = 480000;
+  uint32_t clock_word_ = 8;  // the main block's clock source (word 25 bits 0-3) and rate word
+  uint32_t rate_word_ = 0;
+  DigitalInputs digital_inputs_;
   uint64_t epoch_us_ = 0;
   uint64_t epoch_frames_ = 0;
   uint64_t frames_ = 0;  // since the firmware started

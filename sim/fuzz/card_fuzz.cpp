@@ -54,7 +54,7 @@ struct Host {
     uint8_t shape = in.byte();
     c.subsystem_id = static_cast<uint16_t>(0x7F30 + (shape & 7));
     c.board = c.subsystem_id == 0x7F32 ? (shape & 8 ? sim::Board::Nova : sim::Board::AltoPlus) : sim::Board::Standard;
-    c.external_rate_hz = shape & 0x10 ? 0 : 44100;
+    c.digital_inputs.fill(shape & 0x10 ? 0 : 44100);
     c.midi_loopback = shape & 0x20;
     c.inputs[0] = {sim::InputSource::Kind::Tone, 997, -3, {}, 0};
     c.inputs[1] = {sim::InputSource::Kind::Loopback, 0, 0, {}, 0};

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 namespace sim {
 
@@ -12,6 +14,20 @@ namespace sim {
 enum class Board { Standard, AltoPlus, Nova };
 
 inline constexpr unsigned kPairs = 6;  // ring pairs of the card buffer block
+
+// The digital inputs that can carry a clock, and what each receives: a
+// sample rate in Hz, or 0 for nothing (no cable, or no signal on it).
+enum class DigitalInput { Spdif, Adat, WordClock };
+inline constexpr unsigned kDigitalInputs = 3;
+using DigitalInputs = std::array<uint32_t, kDigitalInputs>;
+inline constexpr uint32_t kMinDigitalRateHz = 8000;
+inline constexpr uint32_t kMaxDigitalRateHz = 192000;
+
+// "spdif", "adat", "wordclock".
+std::string_view digital_input_name(DigitalInput input);
+std::optional<DigitalInput> digital_input_named(std::string_view name);
+// "none" or 0: nothing; a whole number of Hz within 8000-192000.
+std::optional<uint32_t> digital_rate(std::string_view text);
 inline constexpr uint16_t kSharedSubsystemId = 0x7F32;
 
 // What feeds an input converter pair.
@@ -42,7 +58,7 @@ struct CardConfig {
 
   uint32_t status_bits = 0;      // bits 1-23 reported in MIB word 16 (bit 0 is the DSP's own)
   uint32_t dsp_version = 0x0102; // MIB word 14
-  uint32_t external_rate_hz = 48000;  // rate of the external clock inputs; 0: no signal
+  DigitalInputs digital_inputs{48000, 48000, 48000};  // by DigitalInput
 
   std::array<InputSource, kPairs> inputs{};
   std::array<OutputSink, kPairs> outputs{};

@@ -165,6 +165,19 @@ class Reader {
     return sink;
   }
 
+  uint32_t rate(const Entry& e) const {
+    const auto hz = digital_rate(e.value);
+    if (!hz) fail(e.line, e.key + " must be none, 0 (no signal) or 8000 to 192000 Hz: '" + e.value + "'");
+    return *hz;
+  }
+
+  // "spdif_in" -> DigitalInput::Spdif.
+  static std::optional<DigitalInput> digital_input_key(std::string_view key) {
+    constexpr std::string_view suffix = "_in";
+    if (key.size() <= suffix.size() || key.substr(key.size() - suffix.size()) != suffix) return std::nullopt;
+    return digital_input_named(key.substr(0, key.size() - suffix.size()));
+  }
+
   // "input3" -> 2 when the key is `prefix` and a pair number.
   static std::optional<unsigned> pair_key(std::string_view key, std::string_view prefix) {
     if (key.size() != prefix.size() + 1 || key.substr(0, prefix.size()) != prefix) return std::nullopt;
@@ -178,6 +191,7 @@ class Reader {
     const Entry* slot = nullptr;
     const Entry* subsystem = nullptr;
     const Entry* board = nullptr;
+    std::array<std::optional<uint32_t>, kDigitalInputs> received;
     for (const auto& e : s.entries) {
       if (e.key == "slot") {
         c.slot = static_cast<unsigned>(integer(e, 0, 31));
@@ -209,9 +223,9 @@ class Reader {
       } else if (e.key == "dsp_version") {
         c.dsp_version = static_cast<uint32_t>(integer(e, 0, 0xFFFFFF));
       } else if (e.key == "external_rate") {
-        long long rate = integer(e, 0, 192000);
-        if (rate != 0 && rate < 8000) fail(e.line, "external_rate must be 0 (no signal) or 8000 to 192000");
-        c.external_rate_hz = static_cast<uint32_t>(rate);
+        c.digital_inputs.fill(rate(e));
+      } else if (auto digital = digital_input_key(e.key)) {
+        received[static_cast<unsigned>(*digital)] = rate(e);
       } else if (e.key == "midi_in") {
         std::string v = lower(e.value);
         if (v != "none" && v != "loopback") fail(e.line, "midi_in must be none or loopback: '" + e.value + "'");
@@ -230,6 +244,9 @@ class Reader {
         fail(e.line, "unknown key '" + e.key + "' in [" + s.name + "]");
       }
     }
+    // external_rate is what every digital input receives unless its own key says otherwise.
+    for (unsigned i = 0; i < kDigitalInputs; ++i)
+      if (received[i]) c.digital_inputs[i] = *received[i];
     if (!slot) fail(s.line, "[" + s.name + "] has no slot");
     if (!subsystem) fail(s.line, "[" + s.name + "] has no subsystem_id");
     if (c.subsystem_id == kSharedSubsystemId && !board)
@@ -245,6 +262,32 @@ class Reader {
 };
 
 }  // namespace
+
+std::string_view digital_input_name(DigitalInput input) {
+  switch (input) {
+    case DigitalInput::Spdif: return "spdif";
+    case DigitalInput::Adat: return "adat";
+    case DigitalInput::WordClock: return "wordclock";
+  }
+  return "";
+}
+
+std::optional<DigitalInput> digital_input_named(std::string_view name) {
+  const std::string n = lower(name);
+  for (unsigned i = 0; i < kDigitalInputs; ++i)
+    if (n == digital_input_name(static_cast<DigitalInput>(i))) return static_cast<DigitalInput>(i);
+  return std::nullopt;
+}
+
+std::optional<uint32_t> digital_rate(std::string_view text) {
+  text = trim(text);
+  if (lower(text) == "none") return 0;
+  uint32_t hz = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), hz);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (hz != 0 && (hz < kMinDigitalRateHz || hz > kMaxDigitalRateHz)) return std::nullopt;
+  return hz;
+}
 
 MachineDescription parse_machine_description(std::string_view text, const std::string& origin,
                                              const std::filesystem::path& base_dir) {

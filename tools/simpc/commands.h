@@ -57,5 +57,6 @@ int cmd_select_control(const Args& args);
 int cmd_control_state(const Args& args);
 int cmd_wait_window(const Args& args);
 int cmd_clock(const Args& args);
+int cmd_cable(const Args& args);
 
 }  // namespace simpc

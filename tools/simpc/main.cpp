@@ -57,6 +57,8 @@ const Command kCommands[] = {
     {"wait-window", "[--gone] [--timeout MS] TITLE", "wait until a window with this title is shown (or gone)", Needs::Machine, cmd_wait_window},
     {"clock", "[stop | step MS | run]", "print the clock's mode and time in ms; stop it, step a stopped one, run it on",
      Needs::Machine, cmd_clock},
+    {"cable", "[SLOT spdif|adat|wordclock RATE|none]", "print or change what the cards' digital inputs receive",
+     Needs::Machine, cmd_cable},
 };
 
 void print_usage(FILE* out) {

@@ -1,5 +1,6 @@
 // The machine description's cards (the [cardN] sections of machine.ini) on
-// the kernel host's PCI bus.
+// the kernel host's PCI bus, their digital inputs as simpc cable sets them.
+#include "cable_watch.h"
 #include "card.h"
 #include "machine.h"
 #include "machine_description.h"
@@ -9,7 +10,7 @@ namespace {
 
 class SimulatedCard final : public ntos::PciCard {
  public:
-  explicit SimulatedCard(const sim::CardConfig& config) : card_(config) {}
+  explicit SimulatedCard(const sim::CardConfig& config) : card_(config), cables_(machine::require_root(), config) {}
   uint32_t config_read(unsigned offset, unsigned size) override { return card_.config_read(offset, size); }
   void config_write(unsigned offset, unsigned size, uint32_t value) override {
     card_.config_write(offset, size, value);
@@ -21,10 +22,14 @@ class SimulatedCard final : public ntos::PciCard {
     card_.attach_host_memory(host, bus_address, length);
   }
   void detach_host_memory() override { card_.detach_host_memory(); }
-  void run_until(uint64_t now_us) override { card_.run_until(now_us); }
+  void run_until(uint64_t now_us) override {
+    card_.run_until(now_us);
+    cables_.look(card_, now_us);
+  }
 
  private:
   sim::Card card_;
+  sim::CableWatch cables_;  // simpc cable
 };
 
 std::vector<ntos::SlotCard> machine_cards() {

@@ -133,7 +133,7 @@ TEST_P(Clock, PeriodCountFollowsTheMainBlock) {
   const auto& c = GetParam();
   CardConfig config;
   config.subsystem_id = c.family == Family::Vire ? 0x7F34 : 0x7F30;
-  config.external_rate_hz = c.external_hz;
+  config.digital_inputs.fill(c.external_hz);
   CardHost host(config);
   ASSERT_TRUE(host.bring_up(c.family));
   host.post(host.main_block(c.clock_word, c.rate_word));
@@ -154,6 +154,36 @@ INSTANTIATE_TEST_SUITE_P(
                       ClockCase{"AdatWithoutSignal", Family::Host, 2, 0, 0, 0},
                       ClockCase{"Vireo48k", Family::Vire, 8, 0, 48000, 469333}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A cable pulled out of the S/PDIF input of a card locked to it: no clock
+// (word 13 is 0, bit 2 says no signal) and no frames; plugged in again at
+// another rate, the card locks to that one. A clock of its own ignores the input.
+TEST(Clock, FollowsWhatTheDigitalInputReceives) {
+  CardHost host{CardConfig{}};
+  ASSERT_TRUE(host.bring_up(Family::Host));
+  host.post(host.main_block(1));  // S/PDIF
+  host.start_pairs(0, 0x01);
+  ASSERT_TRUE(host.next_mib());
+  EXPECT_EQ(host.mib_word(13), 426666u);
+
+  host.card().plug(DigitalInput::Spdif, 0);
+  ASSERT_TRUE(host.next_mib());
+  EXPECT_EQ(host.mib_word(13), 0u);
+  EXPECT_EQ(host.mib_word(16) >> 2 & 1, 1u);
+  const uint32_t stopped = host.counter(true, 0);
+  ASSERT_TRUE(host.next_mib());
+  EXPECT_EQ(host.counter(true, 0), stopped) << "no clock, no frames";
+
+  host.card().plug(DigitalInput::Spdif, 44100);
+  ASSERT_TRUE(host.next_mib());
+  EXPECT_EQ(host.mib_word(13), 464399u);
+  EXPECT_EQ(host.mib_word(16) >> 2 & 1, 0u);
+  host.card().plug(DigitalInput::Adat, 0);
+  host.post(host.main_block(8));
+  ASSERT_TRUE(host.next_mib());
+  EXPECT_EQ(host.mib_word(13), 426666u);
+  EXPECT_EQ(host.card().digital_inputs(), (DigitalInputs{44100, 0, 48000}));
+}
 
 }  // namespace
 }  // namespace sim::testing

@@ -28,6 +28,8 @@ revision = 3
 status_bits = 0x405004
 dsp_version = 0x0204
 external_rate = 96000
+adat_in = none
+wordclock_in = 44100
 input1 = tone 997.5 -3.5
 input2 = file sounds/in put.wav
 input3 = loopback 6
@@ -50,7 +52,7 @@ timecode_start = 4000000000
   EXPECT_EQ(c.revision, 3);
   EXPECT_EQ(c.status_bits, 0x405004u);
   EXPECT_EQ(c.dsp_version, 0x0204u);
-  EXPECT_EQ(c.external_rate_hz, 96000u);
+  EXPECT_EQ(c.digital_inputs, (DigitalInputs{96000, 0, 44100})) << "external_rate, unless the input's own key says";
   EXPECT_EQ(c.inputs[0].kind, InputSource::Kind::Tone);
   EXPECT_EQ(c.inputs[0].frequency_hz, 997.5);
   EXPECT_EQ(c.inputs[0].level_dbfs, -3.5);
@@ -132,6 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"[card0]\nslot = 1\nsubsystem_id = 0x7F30\noutput1 = speaker\n", "bad.ini:4:", "none or file"},
         Damage{"[card0]\nslot = 1\nsubsystem_id = 0x7F30\nstatus_bits = 0x1\n", "bad.ini:4:", "bit 0"},
         Damage{"[card0]\nslot = 1\nsubsystem_id = 0x7F30\nexternal_rate = 100\n", "bad.ini:4:", "external_rate"},
+        Damage{"[card0]\nslot = 1\nsubsystem_id = 0x7F30\nspdif_in = 48 kHz\n", "bad.ini:4:", "spdif_in must be"},
+        Damage{"[card0]\nslot = 1\nsubsystem_id = 0x7F30\nmidi_in_in = none\n", "bad.ini:4:", "unknown key"},
         Damage{"[card0]\nslot = 1\nsubsystem_id = 0x7F30\n[card1]\nslot = 1\nsubsystem_id = 0x7F31\n", "bad.ini:4:",
                "slot 1 is taken"},
         Damage{"[card0]\nslot=1\nsubsystem_id=0x7F30\n[card1]\nslot=2\nsubsystem_id=0x7F30\n[card2]\nslot=3\n"

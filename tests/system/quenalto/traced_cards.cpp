@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "cable_watch.h"
 #include "card.h"
 #include "card_config.h"
 #include "machine.h"
@@ -31,7 +32,8 @@ class TracedCard final : public ntos::PciCard {
   TracedCard(const sim::CardConfig& config, const fs::path& root)
       : card_(config),
         trace_(root / "log" / ("dsp-slot" + std::to_string(config.slot) + ".log"), std::ios::app),
-        stall_(root / "run" / ("stall-slot" + std::to_string(config.slot))) {}
+        stall_(root / "run" / ("stall-slot" + std::to_string(config.slot))),
+        cables_(root, config) {}
   ~TracedCard() override { look(); }
 
   uint32_t config_read(unsigned offset, unsigned size) override { return card_.config_read(offset, size); }
@@ -48,6 +50,7 @@ class TracedCard final : public ntos::PciCard {
   void detach_host_memory() override { card_.detach_host_memory(); }
   void run_until(uint64_t now_us) override {
     card_.run_until(now_us);
+    cables_.look(card_, now_us);
     if (now_us - last_look_us_ < kLookEveryUs) return;
     last_look_us_ = now_us;
     look();
@@ -91,6 +94,7 @@ class TracedCard final : public ntos::PciCard {
   sim::Card card_;
   std::ofstream trace_;
   fs::path stall_;
+  sim::CableWatch cables_;
   bool stalled_ = false;
   uint64_t last_look_us_ = 0;
   std::optional<sim::firmware::Family> firmware_;

@@ -1,0 +1,24 @@
+// What the digital inputs of a running machine's cards receive, as `simpc
+// cable` changes it: one file per card, ROOT/run/cables-slotN, with a line
+// `INPUT RATE` for each digital input (INPUT spdif, adat or wordclock; RATE in
+// Hz, or none). A card whose file does not exist receives what its machine
+// description says.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+
+#include "card_config.h"
+
+namespace sim {
+
+std::filesystem::path cable_file(const std::filesystem::path& root, unsigned slot);
+
+// The inputs the file gives; nullopt when there is none or it is damaged.
+std::optional<DigitalInputs> read_cables(const std::filesystem::path& file);
+// Replaces the file whole (a reader sees the old or the new one); throws
+// std::runtime_error when it cannot be written.
+void write_cables(const std::filesystem::path& file, const DigitalInputs& inputs);
+
+}  // namespace sim
