@@ -33,7 +33,8 @@ TEST(Meters, PeaksStatusBlocksAndAStalledMib) {
   ASSERT_EQ(a_link.word0(code_kx_start_channels, {a, 0, 0x01, 0, 0, 0}), 0u);
 
   // Status: block A word 1 is 100 x good / total PCI transactions, kept when read.
-  ASSERT_TRUE(eventually([&] { return a_link.get(a, 0, 0x5801) == 100; }));
+  // A hand-out may come between the two opens, so wait until both have had one.
+  ASSERT_TRUE(eventually([&] { return a_link.get(a, 0, 0x5801) == 100 && b_link.get(b, 0, 0x5801) == 100; }));
   EXPECT_EQ(a_link.get(a, 0, 0x5801), 100u);
   EXPECT_NE(a_link.get(a, 0, 0x5803), 0u) << "the period's sum of total transactions";
   ASSERT_EQ(b_link.set(b, 0, STATUS_HOLD, 1), 1u) << "armed by the hand-out, so the hold is taken";
