@@ -1,6 +1,7 @@
 // LoadLibraryA and the module calls. A ".dll" of drive C: is a shared
 // library built for this system; loading it maps it with dlopen and runs its
-// own exported DllMain. Libraries that come in with it (its DT_NEEDED) and
+// own exported entry point: DllMain, or DllEntryPoint for a library that
+// names its entry so. Libraries that come in with it (its DT_NEEDED) and
 // export a DllMain of their own become modules too, attached before it and
 // detached after it, as the imports of a DLL are.
 #include <dlfcn.h>
@@ -126,6 +127,13 @@ void* own_symbol(void* library, link_map* map, const char* name) {
   return p;
 }
 
+// The library's entry point, by either of the names it may export.
+PDLLMAIN entry_point(void* library, link_map* map) {
+  for (const char* name : {"DllMain", "DllEntryPoint"})
+    if (void* p = own_symbol(library, map, name)) return reinterpret_cast<PDLLMAIN>(p);
+  return nullptr;
+}
+
 std::vector<link_map*> loaded_objects() {
   std::vector<link_map*> out;
   void* self = dlopen(nullptr, RTLD_NOW);
@@ -171,7 +179,7 @@ uint32_t adopt_dependency(Loader& l, link_map* map) {
   if (!map->l_name || !*map->l_name) return 0;
   void* library = dlopen(map->l_name, RTLD_NOW | RTLD_NOLOAD);
   if (!library) return 0;
-  auto entry = reinterpret_cast<PDLLMAIN>(own_symbol(library, map, "DllMain"));
+  auto entry = entry_point(library, map);
   if (!entry) {
     dlclose(library);
     return 0;
@@ -241,7 +249,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR name) {
   m.file_name = found->windows;
   m.base = base;
   m.references = 1;
-  m.entry = reinterpret_cast<PDLLMAIN>(k32::own_symbol(library, m.map, "DllMain"));
+  m.entry = k32::entry_point(library, m.map);
   m.handle = k32::new_handle(l);
 
   // Libraries that arrived with this one, deepest first.

@@ -1,11 +1,6 @@
-// AfxOleInit: COM for the thread, when the machine has a COM library.
-#include "afxdisp.h"
-#include "system_calls.h"
+// AfxOleInit: COM for the thread.
+#include <objbase.h>
 
-BOOL AFXAPI AfxOleInit() {
-  using Initialize = HRESULT (*)(LPVOID);
-  static const auto initialize = reinterpret_cast<Initialize>(afx_sys::find_symbol("OleInitialize"));
-  if (initialize == nullptr) return TRUE;  // nothing of this system needs COM started
-  HRESULT hr = initialize(nullptr);
-  return hr >= 0 ? TRUE : FALSE;
-}
+#include "afxdisp.h"
+
+BOOL AFXAPI AfxOleInit() { return SUCCEEDED(OleInitialize(nullptr)) ? TRUE : FALSE; }

@@ -17,9 +17,9 @@ std::string events() {
 
 class Modules : public ::testing::Test {
  protected:
-  void install(const fs::path& relative) {
+  void install(const fs::path& relative, const char* library = "libkernel32_test_module.so") {
     fs::create_directories((drive_.c() / relative).parent_path());
-    fs::copy_file(drive_test::build_lib() / "libkernel32_test_module.so", drive_.c() / relative,
+    fs::copy_file(drive_test::build_lib() / library, drive_.c() / relative,
                   fs::copy_options::overwrite_existing);
   }
   TempDrive drive_;
@@ -70,6 +70,15 @@ TEST_F(Modules, LoadRunsDllMainOnceAndTheLastFreeDetaches) {
   EXPECT_FALSE(FreeLibrary(h));
   EXPECT_FALSE(DisableThreadLibraryCalls(h)) << "no longer a module";
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(Modules, AnEntryNamedDllEntryPointIsCalledToo) {
+  install("WINDOWS/system32/entrymod.dll", "libkernel32_test_entry_module.so");
+  HMODULE h = LoadLibraryA("entrymod");
+  ASSERT_NE(h, nullptr) << "error " << GetLastError();
+  EXPECT_EQ(events(), "dep-attach,attach");
+  EXPECT_TRUE(FreeLibrary(h));
+  EXPECT_EQ(events(), "dep-attach,attach,detach,dep-detach");
 }
 
 TEST_F(Modules, RefusedAttachFailsTheLoad) {

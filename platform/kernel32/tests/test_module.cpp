@@ -22,7 +22,12 @@ extern "C" DECLSPEC_EXPORT int test_module_add(int a, int b) { return a + b; }
 extern "C" DECLSPEC_EXPORT int test_module_through_dependency(void) { return test_dependency_value(); }
 extern "C" DECLSPEC_EXPORT HINSTANCE test_module_instance(void) { return g_instance; }
 
-extern "C" DECLSPEC_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+// Built twice: with the entry named DllMain, and named DllEntryPoint.
+#ifndef TEST_MODULE_ENTRY
+#define TEST_MODULE_ENTRY DllMain
+#endif
+
+extern "C" DECLSPEC_EXPORT BOOL WINAPI TEST_MODULE_ENTRY(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     g_instance = instance;
     note("attach");

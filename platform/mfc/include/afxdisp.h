@@ -5,8 +5,8 @@
 
 #include "afxwin.h"
 
-// Starts COM for the thread when the machine has it (OleInitialize); TRUE
-// when it started or is not needed, FALSE when it failed.
+// Starts COM for the thread (OleInitialize); TRUE when it started, FALSE
+// when it failed.
 BOOL AFXAPI AfxOleInit();
 
 class COleObjectFactory : public CCmdTarget {
