@@ -30,6 +30,7 @@ uint32_t MobWriter::write(const uint32_t* words, uint32_t n) {
 
 uint32_t MobWriter::commit() {
   if (mob_ == nullptr) return PMS_NO_MEMORY_ERROR;
+  if (count_ == 0) return 0;  // nothing written: the MOB stays the host's
   if (count_ < MAILBOX_MESSAGE_WORDS) mob_[count_] = 0;
   // The DSP reads the MOB once it has taken the command.
   std::atomic_thread_fence(std::memory_order_release);
@@ -74,7 +75,8 @@ bool MibReader::released() {
 
 uint32_t MibReader::hand_back() {
   if (!held_) return 0;
-  last_status_ = driver_->status_bit4(card_);
+  // Bit 4 cannot move while the host holds the MIB: the one seen when it was
+  // taken is the one to compare with next.
   const uint32_t status = driver_->command_63(card_);
   if (status == 0) held_ = false;
   return status;

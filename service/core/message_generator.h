@@ -28,7 +28,8 @@ class MobWriter {
   uint32_t write(const uint32_t* words, uint32_t n);
   // Terminates the words with a 0 word and issues command 77. On status 0
   // the mailbox is the DSP's until it has read it; on any other status the
-  // words stay and go out with the next commit. Returns the status.
+  // words stay and go out with the next commit. Returns the status. With no
+  // words written nothing is committed (0).
   uint32_t commit();
 
   bool is_free() const { return free_; }

@@ -6,9 +6,13 @@
 // One lock (lock()) guards everything here. A client request holds it for
 // the whole request; the tick only tries to take it and skips a millisecond
 // it cannot have, so the two never meet inside a card (a skipped tick is not
-// a missed MIB: the DSP simply waits one more tick).
+// a missed MIB: the DSP simply waits one more tick). A request that waits for
+// the lock (lock_for_request()) keeps the tick out until it has it, so
+// however often the tick runs, a request waits at most for the one tick
+// that is running.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -73,8 +77,12 @@ class PMSuper {
   // Unregisters the clients whose process has ended, as their close would.
   void sweep_clients();
 
+  // The lock for a client request (or other main-thread work): the tick
+  // stays out from the moment it is asked for.
+  std::unique_lock<std::mutex> lock_for_request();
+
   // --- Service tick (timer thread) ---
-  // Takes the lock if it is free; else returns at once.
+  // Takes the lock if it is free and no request waits for it; else returns at once.
   void tick();
   // The parts of a tick, for callers that hold the lock.
   bool run_ring_request(const quen::DriverRequest& request);
@@ -85,7 +93,10 @@ class PMSuper {
   const CardSlot& card_slot(uint32_t card) const { return cards_[card]; }
   ClientList& clients() { return clients_; }
   uint32_t show_rate_errors() const { return show_rate_errors_; }
-  uint64_t ticks_skipped() const { return ticks_skipped_; }
+  // Ticks skipped because a request held the lock, or waited for it.
+  uint64_t ticks_skipped() const { return ticks_skipped_.load(std::memory_order_relaxed); }
+  uint64_t ticks_yielded() const { return ticks_yielded_.load(std::memory_order_relaxed); }
+  uint32_t requests_waiting() const { return requests_waiting_.load(std::memory_order_acquire); }
 
  private:
   bool card_ok(uint32_t card) const { return card < card_count_ && cards_[card].card != nullptr; }
@@ -123,7 +134,9 @@ class PMSuper {
   ClientList clients_;
   uint32_t busy_ = 0;  // non-zero while a set-control request runs
   bool tick_running_ = false;
-  uint64_t ticks_skipped_ = 0;
+  std::atomic<uint32_t> requests_waiting_{0};
+  std::atomic<uint64_t> ticks_skipped_{0};
+  std::atomic<uint64_t> ticks_yielded_{0};
 };
 
 }  // namespace quenalto

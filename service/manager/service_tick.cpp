@@ -15,10 +15,21 @@ namespace quenalto {
 
 using namespace quen;
 
+std::unique_lock<std::mutex> PMSuper::lock_for_request() {
+  requests_waiting_.fetch_add(1, std::memory_order_acq_rel);
+  std::unique_lock guard(lock_);
+  requests_waiting_.fetch_sub(1, std::memory_order_acq_rel);
+  return guard;
+}
+
 void PMSuper::tick() {
+  if (requests_waiting_.load(std::memory_order_acquire) != 0) {
+    ticks_yielded_.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
   std::unique_lock guard(lock_, std::try_to_lock);
   if (!guard.owns_lock()) {
-    ++ticks_skipped_;
+    ticks_skipped_.fetch_add(1, std::memory_order_relaxed);
     return;
   }
   if (tick_running_) return;

@@ -89,7 +89,7 @@ PMSuper::Outcome RequestChannel::serve(PMSuper& manager) {
 
   PMSuper::Outcome outcome;
   {
-    std::lock_guard lock(manager.lock());
+    const auto lock = manager.lock_for_request();
     outcome = manager.run_request(code, data_, who);
   }
   if (outcome == PMSuper::Outcome::Stop) {

@@ -34,7 +34,7 @@ ServiceProgram::Exit ServiceProgram::run() {
   MachineClients clients;
   ControlStore store(status_text);
   PMSuper manager(driver, clients, status_text);
-  MultimediaTickSource ticks;
+  MultimediaTickSource ticks(status_text);
   CardSystem system(driver, manager, store, ticks, HandshakeClock::system(), status_text);
   system.on_progress([this] { status_.report(SERVICE_START_PENDING, NO_ERROR, ServiceStatus::kStartWaitMs); });
 
@@ -86,7 +86,7 @@ ServiceProgram::Exit ServiceProgram::run() {
     // However busy the clients keep it, the clients that ended are looked for.
     if (GetTickCount() - last_sweep >= kSweepMs) {
       last_sweep = GetTickCount();
-      std::lock_guard lock(manager.lock());
+      const auto lock = manager.lock_for_request();
       manager.sweep_clients();
     }
   }

@@ -86,9 +86,24 @@ TEST(GeneratorStart, MapWithoutUsableMailboxesIsRefused) {
   EXPECT_TRUE(card.messages.empty());
 }
 
+TEST_F(Generator, ATickWithNothingQueuedCommitsNothing) {
+  tick(generator);  // the held MIB is handed back; the MOB stays the host's
+  EXPECT_TRUE(card.commit_sizes.empty());
+  EXPECT_TRUE(generator.mob_free());
+  EXPECT_EQ(card.command_63_calls, 1);
+  const Words one = {0x880001};
+  ASSERT_TRUE(post(one));
+  card.publish_mib();
+  tick(generator);
+  EXPECT_EQ(card.commit_sizes, (Words{1}));
+  EXPECT_EQ(card.messages, (std::vector<Words>{one}));
+}
+
 TEST_F(Generator, MessagesQueuedWhileTheMobIsBusyGoOutInOrderOnceItIsFree) {
-  tick(generator);  // the held MIB: an empty MOB is committed and the MIB handed back
-  ASSERT_EQ(card.commit_sizes, (Words{0}));
+  const Words first = {0x880001};
+  ASSERT_TRUE(post(first));
+  tick(generator);  // the held MIB: the MOB is committed and the MIB handed back
+  ASSERT_EQ(card.commit_sizes, (Words{1}));
   EXPECT_FALSE(generator.mob_free());
 
   const Words a = block(0xCD, 3), b = {0x870015}, c = block(0xC7, 6, 40);
@@ -101,8 +116,8 @@ TEST_F(Generator, MessagesQueuedWhileTheMobIsBusyGoOutInOrderOnceItIsFree) {
 
   card.publish_mib();
   tick(generator);
-  EXPECT_EQ(card.commit_sizes, (Words{0, 10}));
-  EXPECT_EQ(card.messages, (std::vector<Words>{a, b, c}));
+  EXPECT_EQ(card.commit_sizes, (Words{1, 10}));
+  EXPECT_EQ(card.messages, (std::vector<Words>{first, a, b, c}));
   EXPECT_EQ(generator.queued(), 0u);
 }
 

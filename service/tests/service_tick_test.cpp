@@ -98,6 +98,23 @@ TEST_F(Tick, ATickThatCannotHaveTheLockIsSkippedAndNoMissIsCounted) {
   EXPECT_EQ(ring_.answers, std::vector<uint32_t>{1});
 }
 
+TEST_F(Tick, ATickYieldsToARequestThatWaitsForTheLock) {
+  add_card(CARD_VIREO_NOVA);
+  ring_.waiting.push_back({REQUEST_ALLOCATE, 0, 1, 0, 1, 2});
+  std::unique_lock held(pm_.lock());
+  std::thread request([&] { const auto lock = pm_.lock_for_request(); });
+  while (pm_.requests_waiting() == 0) std::this_thread::yield();
+  // Between the holder's release and the request's turn, the tick stays out.
+  std::thread([&] { pm_.tick(); }).join();
+  EXPECT_EQ(pm_.ticks_yielded(), 1u);
+  EXPECT_EQ(pm_.ticks_skipped(), 0u);
+  held.unlock();
+  request.join();
+  EXPECT_EQ(pm_.requests_waiting(), 0u);
+  pm_.tick();
+  EXPECT_EQ(ring_.answers, std::vector<uint32_t>{1});
+}
+
 TEST_F(Tick, NewMeasuredRateIsAnnouncedToTheCardsClients) {
   add_card(CARD_VIREO_NOVA);
   open(0x100);

@@ -96,6 +96,21 @@ class ServiceClient {
     return pending().load() == quen::REQUEST_IDLE;
   }
 
+  // The reply event can be set by the late answer to an earlier request
+  // (the service marks a request done before it signals): a signal while
+  // this request is not done is reset and waited past, as the client
+  // library does.
+  bool await_answer() {
+    const DWORD start = GetTickCount();
+    for (;;) {
+      const DWORD elapsed = GetTickCount() - start;
+      if (WaitForSingleObject(reply_event_, elapsed >= kReplyWaitMs ? 0 : kReplyWaitMs - elapsed) != WAIT_OBJECT_0)
+        return false;
+      if (pending().load(std::memory_order_acquire) == quen::REQUEST_IDLE) return true;
+      ResetEvent(reply_event_);
+    }
+  }
+
   bool exchange(uint32_t code, std::initializer_list<uint32_t> words, Reply* reply) {
     if (!connected()) return false;
     const DWORD got = WaitForSingleObject(mutex_, kReplyWaitMs);
@@ -109,8 +124,7 @@ class ServiceClient {
       notify_[2] = event_number_;
       pending().store(quen::REQUEST_POSTED, std::memory_order_release);
       SetEvent(request_event_);
-      answered = WaitForSingleObject(reply_event_, kReplyWaitMs) == WAIT_OBJECT_0 &&
-                 pending().load(std::memory_order_acquire) == quen::REQUEST_IDLE;
+      answered = await_answer();
       if (answered)
         for (size_t w = 0; w < reply->size(); ++w) (*reply)[w] = data_[w];
       else
