@@ -41,8 +41,14 @@ std::vector<int> wait_all(const std::vector<pid_t>& children, int seconds) {
   return codes;
 }
 
-TEST(Stress, ClientsAndRingFloodsAtOnce) {
-  QuenaltoPc pc;
+// At the machine clock rates 1, 2 and 10: a faster clock leaves the service
+// less real time each millisecond, down to less than a tick of four cards takes.
+class Stress : public ::testing::TestWithParam<double> {};
+
+TEST_P(Stress, ClientsAndRingFloodsAtOnce) {
+  PcOptions options;
+  options.clock_rate = GetParam();
+  QuenaltoPc pc(options);
   ASSERT_EQ(pc.error(), "");
   std::vector<pid_t> children;
   for (uint32_t i = 0; i < 4; ++i)
@@ -88,6 +94,11 @@ TEST(Stress, ClientsAndRingFloodsAtOnce) {
     EXPECT_GT(messages, 0u);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ClockRates, Stress, ::testing::Values(1.0, 2.0, 10.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                           return "Rate" + std::to_string(static_cast<int>(info.param));
+                         });
 
 }  // namespace
 }  // namespace quenalto_test
