@@ -143,10 +143,7 @@ Answer map_buffers(Call& c) {
 }
 
 Answer map_buffers_kernel(Call& c) {
-  ULONG card = c.in[0];
-  if (ULONG r = map_check(card)) return word(c, r);
-  const CardSlot& slot = driver().cards[card];
-  fill_buffer_map(slot, static_cast<ULONG>(reinterpret_cast<ULONG_PTR>(slot.buffer)), c.out);
+  if (ULONG r = build_kernel_buffer_map(c.in[0], c.out)) return word(c, r);
   return {STATUS_SUCCESS, sizeof(CardBufferMap)};
 }
 
@@ -252,8 +249,10 @@ Answer command_8001(Call& c) {
   return result(r);
 }
 
-// GSIF period processing comes with the GSIF interface; until then a tick does nothing.
-Answer gsif_tick(Call&) { return done(); }
+Answer gsif_tick(Call&) {
+  gsif::period_processing();
+  return done();
+}
 
 // --- The request ring --------------------------------------------------------------------
 
@@ -367,6 +366,16 @@ NTSTATUS run(const ControlCode& row, Call& call) {
 }
 
 }  // namespace
+
+ULONG build_kernel_buffer_map(ULONG card, ULONG* map) {
+  if (ULONG r = map_check(card)) {
+    map[MAP_RESULT] = r;
+    return r;
+  }
+  const CardSlot& slot = driver().cards[card];
+  fill_buffer_map(slot, static_cast<ULONG>(reinterpret_cast<ULONG_PTR>(slot.buffer)), map);
+  return DRIVER_OK;
+}
 
 NTSTATUS dispatch_device_control(PDEVICE_OBJECT device, PIRP irp) {
   PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);

@@ -79,6 +79,7 @@ void release_cards() {
 VOID unload(PDRIVER_OBJECT driver_object) {
   trace("QuenPhys::Unload\n");
   while (PDEVICE_OBJECT device = driver_object->DeviceObject) delete_device(device);
+  gsif::free_all();
   release_cards();
   g_driver.ring.destroy();
 }
@@ -171,6 +172,7 @@ CardAccess card_access(ULONG card) {
 
 void delete_device(PDEVICE_OBJECT device) {
   DeviceExtension* ext = extension_of(device);
+  gsif::unregister(ext);
   if (ext->interface_link.Buffer) {
     IoSetDeviceInterfaceState(&ext->interface_link, FALSE);
     RtlFreeUnicodeString(&ext->interface_link);

@@ -223,6 +223,9 @@ NTSTATUS start_card(DeviceExtension* ext, PCM_RESOURCE_LIST translated) {
     ext->card = index;
     if (index >= 0) d.cards[index].device = ext->self;
   });
+  // The first card's device carries the GSIF interface (a device that is not
+  // one of the cards carries nothing).
+  if (ext->card == 0) gsif::register_and_enable(ext);
   if (ext->card >= 0 && ext->unit == 0) {
     trace("CAlling InitializeParallelPortProcessor\n");
     trace("\n");
@@ -231,7 +234,6 @@ NTSTATUS start_card(DeviceExtension* ext, PCM_RESOURCE_LIST translated) {
     UNICODE_STRING link = RTL_CONSTANT_STRING(u"\\DosDevices\\QuenphysDevice0");
     UNICODE_STRING target = RTL_CONSTANT_STRING(u"\\Device\\QuenphysDevice0");
     IoCreateSymbolicLink(&link, &target);
-    // The GSIF interface registers and enables itself here once it exists.
   }
   if (ext->interface_link.Buffer) IoSetDeviceInterfaceState(&ext->interface_link, TRUE);
   ext->started = true;

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "quen/driver_ioctl.h"
+#include "gsif.h"
 #include "quen/mailbox.h"
 #include "request_ring.h"
 #include "serial_queue.h"
@@ -101,6 +102,7 @@ struct DeviceExtension {
   WCHAR link_buffer[40];
   UNICODE_STRING name;
   UNICODE_STRING link;
+  GsifRegistration gsif;  // on the first card's device
 };
 
 inline DeviceExtension* extension_of(PDEVICE_OBJECT device) {
@@ -110,6 +112,10 @@ inline DeviceExtension* extension_of(PDEVICE_OBJECT device) {
 // The slot of `card` and what may be done with it, as the control codes see it.
 CardAccess card_access(ULONG card);
 inline CardSlot& card_slot(ULONG card) { return driver().cards[card]; }
+
+// The card's buffer map with system addresses (as IOCTL_MAP_BUFFERS_KERNEL
+// answers it): 0, or 7 or 9 with only word 0 written.
+ULONG build_kernel_buffer_map(ULONG card, ULONG* map);
 
 // Trace output of the driver's channel.
 void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -92,6 +92,7 @@ ULONG RequestRing::post_service_request(ULONG code, ULONG card, ULONG value1, UL
   waiting.failure_token = failure_token(id);
   quen::DriverRequest request{code, card, value1, value2, waiting.success_token, waiting.failure_token};
   bool posted = post_locked(request);
+  const ULONGLONG entry_count = write_count_ - 1;
   if (posted) InsertTailList(&waiting_, &waiting.link);
   KeReleaseSpinLock(&lock_, irql);
   if (!posted) {
@@ -107,6 +108,11 @@ ULONG RequestRing::post_service_request(ULONG code, ULONG card, ULONG value1, UL
   // Off the list under the lock: a late answer can no longer reach these events.
   KeAcquireSpinLock(&lock_, &irql);
   RemoveEntryList(&waiting.link);
+  // A request its poster gave up on is not carried out later: while the
+  // service has not taken it yet, it becomes code 0, which the service refuses.
+  if (status == STATUS_TIMEOUT &&
+      quen::ring_load_count(words_, quen::REQUEST_RING_WORD_READ_COUNT) <= entry_count)
+    quen::ring_store_word(words_, quen::request_ring_entry_at(entry_count) / sizeof(ULONG), 0);
   KeReleaseSpinLock(&lock_, irql);
   if (status == STATUS_TIMEOUT) trace("request %u for card %u: no answer from the service in 10 s", code, card);
   return status == STATUS_WAIT_0 ? quen::DRIVER_OK : quen::DRIVER_NOT_READY;

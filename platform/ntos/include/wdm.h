@@ -1030,6 +1030,7 @@ NTKERNELAPI NTSTATUS NTAPI ZwQueryValueKey(HANDLE KeyHandle, PUNICODE_STRING Val
                                            PVOID KeyValueInformation, ULONG Length, PULONG ResultLength);
 NTKERNELAPI NTSTATUS NTAPI ZwSetValueKey(HANDLE KeyHandle, PUNICODE_STRING ValueName, ULONG TitleIndex, ULONG Type,
                                          PVOID Data, ULONG DataSize);
+NTKERNELAPI NTSTATUS NTAPI ZwDeleteValueKey(HANDLE KeyHandle, PUNICODE_STRING ValueName);
 NTKERNELAPI NTSTATUS NTAPI ZwClose(HANDLE Handle);
 
 /* Run-time library */

@@ -219,4 +219,10 @@ NTSTATUS NTAPI ZwSetValueKey(HANDLE KeyHandle, PUNICODE_STRING ValueName, ULONG 
   return ntos::registry::status_of(e);
 }
 
+NTSTATUS NTAPI ZwDeleteValueKey(HANDLE KeyHandle, PUNICODE_STRING ValueName) {
+  HKEY key = ntos::registry::lookup(KeyHandle);
+  if (!key) return STATUS_INVALID_HANDLE;
+  return ntos::registry::status_of(RegDeleteValueA(key, ntos::narrow(ValueName).c_str()));
+}
+
 }  // extern "C"
