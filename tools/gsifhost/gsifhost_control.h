@@ -66,6 +66,7 @@ struct Report {
   uint32_t bad_offsets;         // offsets whose period does not fit in the ring (not written)
   uint32_t frames_written;      // frames the callbacks took from the loaded ones, per pair
   uint32_t first_ms, last_ms;   // machine time of the first and last callback
+  uint32_t burst;               // callbacks at the machine time of the first one
   uint32_t ring_offset;         // what 0x1007 answers now
   uint32_t period_bytes;
 };

@@ -78,6 +78,7 @@ void on_period(ULONG offset, PVOID context) {
   r.last_offset = offset;
   const ULONG t = now_ms();
   if (r.callbacks == 0) r.first_ms = t;
+  if (t == r.first_ms) ++r.burst;
   r.last_ms = t;
   ++r.callbacks;
   if (offset > s->ring_size || s->ring_size - offset < period) {

@@ -3,7 +3,8 @@
 // on one line.
 //
 //   gsifhost find                       find the interface and take its object
-//   gsifhost control CODE CARD [WORD...]  any control code; prints the result and the non-zero data words
+//   gsifhost control CODE CARD [I=V...]  any control code with data word I = V (the rest 0); prints
+//                                       the result and the non-zero data words as I=V
 //   gsifhost open CARD RATE_FLAGS PAIRS  open output pairs (a mask) at the first rate of the flags
 //   gsifhost period                     set the period
 //   gsifhost load FILE                  the frames its callback plays (any file libsndfile reads)
@@ -31,7 +32,7 @@ using namespace gsifhost;
 
 int usage() {
   std::fprintf(stderr,
-               "usage: gsifhost find | control CODE CARD [WORD...] | open CARD RATE_FLAGS PAIRS | period |\n"
+               "usage: gsifhost find | control CODE CARD [I=V...] | open CARD RATE_FLAGS PAIRS | period |\n"
                "                load FILE | start | stop | release | report | drop [all]\n");
   return 2;
 }
@@ -96,13 +97,17 @@ int find(Host& host) {
 }
 
 int control(Host& host, int argc, char** argv) {
-  std::vector<uint32_t> in;
-  for (int i = 0; i < argc; ++i) {
-    uint32_t v;
-    if (!number(argv[i], &v)) return usage();
-    in.push_back(v);
+  std::vector<uint32_t> in(2 + kControlDataWords);
+  if (argc < 2 || !number(argv[0], &in[0]) || !number(argv[1], &in[1])) return usage();
+  for (int i = 2; i < argc; ++i) {
+    const std::string word = argv[i];
+    const size_t equals = word.find('=');
+    uint32_t index = 0, value = 0;
+    if (equals == std::string::npos || !number(word.substr(0, equals).c_str(), &index) ||
+        !number(word.substr(equals + 1).c_str(), &value) || index >= kControlDataWords)
+      return usage();
+    in[2 + index] = value;
   }
-  if (in.size() < 2 || in.size() > 2 + kControlDataWords) return usage();
   std::vector<uint32_t> out(1 + kControlDataWords);
   const long n = host.call(IOCTL_HOST_CONTROL, in.data(), in.size() * 4, out.data(), out.size() * 4);
   if (n < 4) return 1;
@@ -173,10 +178,10 @@ int load(Host& host, const char* path) {
 int report(Host& host) {
   Report r{};
   if (host.call(IOCTL_HOST_REPORT, nullptr, 0, &r, sizeof r) != sizeof r) return 1;
-  std::printf("callbacks %u last-offset %u breaks %u bad %u frames %u first-ms %u last-ms %u ring-offset %u period %u "
-              "offsets",
+  std::printf("callbacks %u last-offset %u breaks %u bad %u frames %u first-ms %u last-ms %u burst %u ring-offset %u "
+              "period %u offsets",
               r.callbacks, r.last_offset, r.offset_breaks, r.bad_offsets, r.frames_written, r.first_ms, r.last_ms,
-              r.ring_offset, r.period_bytes);
+              r.burst, r.ring_offset, r.period_bytes);
   for (uint32_t i = 0; i < r.callbacks && i < kFirstOffsets; ++i) std::printf(" %u", r.first_offsets[i]);
   std::printf("\n");
   return 0;

@@ -1,0 +1,274 @@
+// A simulated PC of one test's own, booted by simpc with the service and the
+// GsifHost stand-in driver, whose clock the test stops and steps; the
+// gsifhost tool and simpc run as programs of it. The test process joins the
+// machine, so it is also a client of the service.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "machine.h"
+#include "quenthk.h"
+#include "test_processes.h"
+
+namespace gsif_test {
+
+namespace fs = std::filesystem;
+using test_support::bin_dir;
+using test_support::ChildProcess;
+
+constexpr auto kRealBound = std::chrono::seconds(120);
+
+class GsifPc {
+ public:
+  static constexpr const char* kService = "Quenalto Persistence Manager";
+
+  // `cards`: the [cardN] sections. The machine boots with a running clock
+  // (four times real time) and is stopped once the services are up.
+  explicit GsifPc(const std::string& cards) {
+    char dir[] = "/tmp/gsif-test.XXXXXX";
+    if (!mkdtemp(dir)) {
+      error_ = "no temporary folder";
+      return;
+    }
+    dir_ = dir;
+    root_ = dir_ / "pc";
+    if (simpc_outside({"create", root_.string()}) != 0) {
+      error_ = "simpc create failed";
+      return;
+    }
+    std::ofstream(root_ / "machine.ini") << "[machine]\nclock_rate = 4\n\n[services]\nstart_timeout_ms = 300000\n\n"
+                                         << cards;
+    for (const char* value : {"Type /t REG_DWORD /d 1", "Start /t REG_DWORD /d 2"}) {
+      std::vector<std::string> args{"--root", root_.string(), "reg", "add",
+                                    "HKLM\\SYSTEM\\CurrentControlSet\\Services\\GsifHost", "/v"};
+      std::istringstream words(value);
+      for (std::string w; words >> w;) args.push_back(w);
+      args.push_back("/f");
+      if (simpc_outside(args) != 0) {
+        error_ = "the GsifHost driver could not be entered";
+        return;
+      }
+    }
+    std::error_code ignored;
+    fs::remove(root_ / "run" / "objects", ignored);
+    fs::remove_all(root_ / "run" / "mappings", ignored);
+    booted_ = true;
+    if (simpc_outside({"--root", root_.string(), "boot"}) != 0) {
+      error_ = "simpc boot failed: " + log("services");
+      return;
+    }
+    machine::set_root(root_);
+  }
+
+  ~GsifPc() {
+    shutdown();
+    machine::set_root({});
+    std::error_code ignored;
+    if (!dir_.empty() && !::testing::Test::HasFailure()) fs::remove_all(dir_, ignored);
+  }
+  GsifPc(const GsifPc&) = delete;
+  GsifPc& operator=(const GsifPc&) = delete;
+
+  const std::string& error() const { return error_; }
+  const fs::path& root() const { return root_; }
+
+  void shutdown() {
+    if (!booted_) return;
+    DllMain(nullptr, DLL_PROCESS_DETACH, nullptr);
+    simpc_outside({"--root", root_.string(), "shutdown"});
+    booted_ = false;
+  }
+
+  // simpc inside the machine: its exit code.
+  int simpc(const std::vector<std::string>& args) {
+    std::vector<std::string> all{"--root", root_.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    return simpc_outside(all);
+  }
+  bool stop_clock() { return simpc({"clock", "stop"}) == 0; }
+  bool run_clock() { return simpc({"clock", "run"}) == 0; }
+  bool step(int ms) { return simpc({"clock", "step", std::to_string(ms)}) == 0; }
+
+  // gsifhost with `args`: its answer line ("" when it printed none).
+  std::string host(const std::vector<std::string>& args) {
+    ChildProcess child(bin_dir() / "gsifhost", args, {{"SIMPC_ROOT", root_.string()}}, true);
+    std::string line = child.read_line();
+    child.wait();
+    return line;
+  }
+
+  // gsifhost with `args` while the clock is stepped by `step_ms` until it
+  // answers: its answer line.
+  std::string host_stepping(const std::vector<std::string>& args, int step_ms) {
+    ChildProcess child(bin_dir() / "gsifhost", args, {{"SIMPC_ROOT", root_.string()}}, true);
+    std::atomic<bool> answered{false};
+    std::string line;
+    std::thread reader([&] {
+      line = child.read_line();
+      answered = true;
+    });
+    const auto give_up = std::chrono::steady_clock::now() + kRealBound;
+    while (!answered && std::chrono::steady_clock::now() < give_up) step(step_ms);
+    if (!answered) child.kill_hard();
+    reader.join();
+    child.wait();
+    return line;
+  }
+
+  std::string log(const std::string& channel) const {
+    std::ifstream in(root_ / "log" / (channel + ".log"));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  int simpc_outside(const std::vector<std::string>& args) {
+    ChildProcess child(bin_dir() / "simpc", args, {{machine::kRootVariable, std::nullopt}}, true);
+    while (!child.read_line().empty()) {
+    }
+    return child.wait();
+  }
+
+  fs::path dir_;
+  fs::path root_;
+  std::string error_;
+  bool booted_ = false;
+};
+
+// Runs `program` with `input` as its standard input to its end: what it printed.
+inline std::string run_with_input(const fs::path& program, const std::vector<std::string>& args,
+                                  const test_support::Environment& changes, const std::string& input) {
+  char name[] = "/tmp/gsif-input.XXXXXX";
+  const int in = ::mkstemp(name);
+  if (in < 0) return "";
+  ::unlink(name);
+  if (::write(in, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+    ::close(in);
+    return "";
+  }
+  ::lseek(in, 0, SEEK_SET);
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    ::close(in);
+    return "";
+  }
+  test_support::SpawnWords words(program, args, changes);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  pid_t pid = -1;
+  const int r = ::posix_spawn(&pid, words.path(), &actions, nullptr, words.argv(), words.envp());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in);
+  ::close(out[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; r == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  ::close(out[0]);
+  if (r == 0) ::waitpid(pid, nullptr, 0);
+  return text;
+}
+
+// The number after `key` in a line of words ("key value ..."); -1 when absent.
+inline long long field(const std::string& line, const std::string& key) {
+  std::istringstream words(line);
+  for (std::string w; words >> w;)
+    if (w == key) {
+      std::string v;
+      if (!(words >> v)) return -1;
+      return std::stoll(v, nullptr, 0);
+    }
+  return -1;
+}
+
+// The numbers after `key` to the end of the line.
+inline std::vector<long long> fields_after(const std::string& line, const std::string& key) {
+  std::istringstream words(line);
+  std::vector<long long> values;
+  bool seen = false;
+  for (std::string w; words >> w;) {
+    if (seen) values.push_back(std::stoll(w, nullptr, 0));
+    if (w == key) seen = true;
+  }
+  return values;
+}
+
+// 24-bit stereo PCM WAV frames: each sample the 24-bit value in the low bits.
+struct Frames {
+  uint32_t rate = 0;
+  std::vector<uint32_t> samples;  // left, right, left, ...
+  size_t count() const { return samples.size() / 2; }
+};
+
+inline void write_wav24(const fs::path& path, const Frames& f) {
+  std::ofstream out(path, std::ios::binary);
+  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  const uint32_t data = static_cast<uint32_t>(f.samples.size() * 3);
+  out.write("RIFF", 4);
+  u32(36 + data);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(2);
+  u32(f.rate);
+  u32(f.rate * 6);
+  u16(6);
+  u16(24);
+  out.write("data", 4);
+  u32(data);
+  for (uint32_t s : f.samples) out.write(reinterpret_cast<const char*>(&s), 3);
+}
+
+// Reads a 24-bit stereo PCM WAV; an empty result when it is not one.
+inline Frames read_wav24(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Frames f;
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    if (at + 4 <= bytes.size()) std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  };
+  auto u16 = [&](size_t at) { return static_cast<uint16_t>(u32(at) & 0xFFFF); };
+  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return f;
+  bool stereo24 = false;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id = bytes.substr(at, 4);
+    const size_t size = u32(at + 4);
+    const size_t body = at + 8;
+    if (id == "fmt ") {
+      stereo24 = u16(body + 2) == 2 && u16(body + 14) == 24;
+      f.rate = u32(body + 4);
+    } else if (id == "data" && stereo24) {
+      const size_t end = std::min(bytes.size(), body + size);
+      for (size_t s = body; s + 3 <= end; s += 3)
+        f.samples.push_back(static_cast<uint8_t>(bytes[s]) | static_cast<uint8_t>(bytes[s + 1]) << 8 |
+                            static_cast<uint32_t>(static_cast<uint8_t>(bytes[s + 2])) << 16);
+      if (f.samples.size() % 2) f.samples.pop_back();
+      return f;
+    }
+    at = body + size + (size & 1);
+  }
+  return f;
+}
+
+}  // namespace gsif_test
