@@ -137,10 +137,11 @@ TEST_F(RequestRing, UnansweredRequestTimesOutAndItsLateAnswerIsIgnored) {
   EXPECT_GE(r.ms, 10000u) << "it waited its 10 s";
   // An answer for no waiting request signals nothing and still succeeds.
   EXPECT_TRUE(service_->ioctl(IOCTL_SIGNAL_EVENT, {12345}, 0).ok);
-  // The entry stayed; the service takes it late, and its answer reaches nobody.
+  // The entry stayed, withdrawn: the service takes it late as code 0, which
+  // it refuses, so what its caller was told failed is not done after all.
   Drain drain(*pc_, "success");
   ASSERT_TRUE(drain.ready());
-  EXPECT_EQ(drain.next(), request(REQUEST_ALLOCATE, 0, 2, 1));
+  EXPECT_EQ(drain.next(), request(0, 0, 2, 1));
   EXPECT_EQ(user.ioctl(IOCTL_RING_REQUEST_1, {0, 1, 2}, 4).words, std::vector<uint32_t>{DRIVER_OK});
   EXPECT_EQ(drain.next(), request(REQUEST_ALLOCATE, 0, 2, 1));
 }
@@ -159,14 +160,15 @@ TEST_F(RequestRing, FiftyPostsFillTheRingAndTheFiftyFirstIsRefusedAtOnce) {
     ASSERT_TRUE(r) << id;
     EXPECT_EQ(r->words, std::vector<uint32_t>{DRIVER_NOT_READY}) << id;
   }
-  // Still full after the time-outs; the service then takes all fifty, once each.
+  // Still full after the time-outs; the service then takes all fifty, once
+  // each, every one withdrawn.
   EXPECT_EQ(post(REQUEST_SET_CONTROL, 0, 51).words, std::vector<uint32_t>{DRIVER_NOT_READY});
   Drain drain(*pc_, "success");
   ASSERT_TRUE(drain.ready());
   std::set<std::string> taken;
   for (uint32_t i = 0; i < REQUEST_RING_CAPACITY; ++i) taken.insert(drain.next());
   for (uint32_t id = 0; id < REQUEST_RING_CAPACITY; ++id)
-    EXPECT_TRUE(taken.count(request(REQUEST_SET_CONTROL, 0, id, 0))) << id;
+    EXPECT_TRUE(taken.count(request(0, 0, id, 0))) << id;
   EXPECT_EQ(post(REQUEST_SET_CONTROL, 0, 52).words, std::vector<uint32_t>{DRIVER_OK});
   EXPECT_EQ(drain.next(), request(REQUEST_SET_CONTROL, 0, 52, 0));
 }
