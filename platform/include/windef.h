@@ -70,6 +70,7 @@ typedef int* PINT;
 typedef int* LPINT;
 typedef unsigned int UINT;
 typedef UINT* PUINT;
+typedef UINT* LPUINT;
 typedef char CHAR;
 typedef unsigned char UCHAR;
 typedef UCHAR* PUCHAR;

@@ -6,6 +6,7 @@
 // drift with callback run time or wake-up latency. A callback never runs after
 // timeKillEvent has returned; killing a timer from inside a callback (its own
 // or another's) works and does not wait for itself.
+#include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
@@ -23,8 +24,10 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "clock.h"
+#include "timer_owners.h"
 #include "futex.h"
 #include "wait.h"
 
@@ -76,6 +79,18 @@ class TimerThread {
     }
     if (found) poke();
     return found;
+  }
+
+  // The timers whose callback function lies in the library at `base`.
+  std::vector<UINT> owned_by(const void* base) {
+    std::unique_lock lock(mutex_);
+    std::vector<UINT> ids;
+    for (auto& [id, t] : timers_) {
+      if (t.flags & (TIME_CALLBACK_EVENT_SET | TIME_CALLBACK_EVENT_PULSE)) continue;
+      Dl_info info{};
+      if (dladdr(reinterpret_cast<void*>(t.proc), &info) && info.dli_fbase == base) ids.push_back(id);
+    }
+    return ids;
   }
 
   // At process exit no new callback starts; a callback that is running gets a
@@ -188,6 +203,16 @@ class TimerThread {
 std::once_flag g_fork_handler;
 
 }  // namespace
+
+namespace winmm {
+
+int kill_timers_of(const void* base) {
+  auto ids = TimerThread::instance().owned_by(base);
+  for (UINT id : ids) TimerThread::instance().kill(id);
+  return static_cast<int>(ids.size());
+}
+
+}  // namespace winmm
 
 extern "C" {
 
