@@ -1,6 +1,9 @@
 // What four running cards cost the card thread: one millisecond of machine
 // time per iteration, every card with all its pairs running (tones in, outputs
-// read from the rings), MIBs handed back as the service does.
+// read from the rings), MIBs handed back as the service does; once with the
+// mixer at its start (every gain unity) and once with a full mix: every input
+// through a level and a pan into bus 1, the monitor mix taking every source,
+// outputs fed from the mix and bus 2 through their levels.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +14,28 @@
 namespace {
 
 using sim::testing::CardHost;
+
+// A full mix: nothing at unity, every source in use.
+void mix_everything(CardHost& host) {
+  std::vector<uint32_t> routing{0xC5000E, 0x1819, 0x1C1D, 0x1819, 0x1C1D, 0x1819, 0x1B1B,
+                                0x0001,   0x1819, 0x0405, 0x1C1D, 0x0809, 0x1B1B, 0x1B1B};
+  std::vector<uint32_t> monitor(26, 0);
+  monitor[0] = 0xC4001A;
+  for (unsigned i = 1; i <= 25; ++i) monitor[i] = 200 << 8 | 150;
+  routing.insert(routing.end(), monitor.begin(), monitor.end());
+  host.post(routing);
+  std::vector<uint32_t> levels;
+  for (uint32_t ch : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 0x41u, 0x42u, 0x43u, 0x44u, 0x45u, 0x46u, 0x47u, 0x48u,
+                      0x49u, 0x4Au, 0x81u, 0x82u}) {
+    levels.insert(levels.end(), {0xCD0003, (ch - 1) << 8, 0x2D6A86});  // -3 dB
+    if (ch <= 10) levels.insert(levels.end(), {0xCF0004, ch - 1, 0x600000, 0x200000});
+    if (levels.size() > 56) {
+      host.post(levels);
+      levels.clear();
+    }
+  }
+  host.post(levels);
+}
 
 std::unique_ptr<CardHost> running_card(sim::firmware::Family family, uint16_t subsystem) {
   sim::CardConfig config;
@@ -24,17 +49,25 @@ std::unique_ptr<CardHost> running_card(sim::firmware::Family family, uint16_t su
   return host;
 }
 
-void BM_FourCardsOneMillisecond(benchmark::State& state) {
+void BM_FourCardsOneMillisecond(benchmark::State& state, bool full_mix) {
   std::vector<std::unique_ptr<CardHost>> cards;
   cards.push_back(running_card(sim::firmware::Family::Vnov, 0x7F32));
   cards.push_back(running_card(sim::firmware::Family::Host, 0x7F30));
   cards.push_back(running_card(sim::firmware::Family::Mira, 0x7F31));
   cards.push_back(running_card(sim::firmware::Family::Vire, 0x7F35));
-  for (auto& c : cards)
+  for (auto& c : cards) {
     if (!c) {
       state.SkipWithError("a card did not come up");
       return;
     }
+    if (full_mix) {
+      mix_everything(*c);
+      if (!c->next_mib() || c->mib_word(26) == 0 || c->mib_word(27) == 0) {
+        state.SkipWithError("the mix did not reach the buses");
+        return;
+      }
+    }
+  }
   for (auto _ : state) {
     for (auto& c : cards) {
       c->command(63);
@@ -43,7 +76,8 @@ void BM_FourCardsOneMillisecond(benchmark::State& state) {
   }
   state.counters["machine_ms_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FourCardsOneMillisecond);
+BENCHMARK_CAPTURE(BM_FourCardsOneMillisecond, unity, false);
+BENCHMARK_CAPTURE(BM_FourCardsOneMillisecond, full_mix, true);
 
 }  // namespace
 
