@@ -21,7 +21,8 @@ void mix_everything(CardHost& host) {
                                 0x0001,   0x1819, 0x0405, 0x1C1D, 0x0809, 0x1B1B, 0x1B1B};
   std::vector<uint32_t> monitor(26, 0);
   monitor[0] = 0xC4001A;
-  for (unsigned i = 1; i <= 25; ++i) monitor[i] = 200 << 8 | 150;
+  for (unsigned i = 1; i <= 25; ++i)
+    if (i <= 10 || (i >= 13 && i <= 22) || i == 25) monitor[i] = 200 << 8 | 150;
   routing.insert(routing.end(), monitor.begin(), monitor.end());
   host.post(routing);
   std::vector<uint32_t> levels;
