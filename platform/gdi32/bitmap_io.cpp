@@ -192,6 +192,8 @@ HBITMAP bitmap_from_image(const Image& image) {
   auto b = make_bitmap(image.width, image.height, image.mono ? 1 : screen_settings().bits_per_pixel);
   if (!b) return nullptr;
   b->pixels = image.pixels;
+  uint32_t keep = pixel_mask_of(b->bits_per_pixel);
+  if (!b->mono()) mask_row(b->pixels.data(), static_cast<int>(b->pixels.size()), keep);
   HGDIOBJ h = insert(b);
   if (!h) return fail(ERROR_NOT_ENOUGH_MEMORY, HBITMAP(nullptr));
   return static_cast<HBITMAP>(h);

@@ -143,6 +143,7 @@ HDC create_surface_dc(uint32_t* pixels, int width, int height, int stride_pixels
   dc->surface_width = width;
   dc->surface_height = height;
   dc->surface_stride = stride_pixels;
+  dc->surface_mask = pixel_mask_of(screen_settings().bits_per_pixel);
   dc->origin = origin;
   if (clip) {
     dc->has_system_clip = true;

@@ -7,18 +7,24 @@
 namespace gdi {
 namespace {
 
+// A channel of fewer than 8 bits becomes the high bits of its 8-bit value
+// (5 bits of 31 are 248), and an 8-bit value keeps only its high bits, as
+// Windows converts between 16-bit pixels and colours; a wider channel keeps
+// its top 8 bits.
 uint32_t expand(uint32_t v, uint32_t mask) {
   if (!mask) return 0;
   int shift = std::countr_zero(mask);
-  uint32_t max = mask >> shift;
-  return (((v & mask) >> shift) * 255 + max / 2) / max;
+  int bits = std::popcount(mask >> shift);
+  uint32_t c = (v & mask) >> shift;
+  return bits >= 8 ? (c >> (bits - 8)) & 0xFF : (c << (8 - bits)) & 0xFF;
 }
 
 uint32_t pack(uint32_t c8, uint32_t mask) {
   if (!mask) return 0;
   int shift = std::countr_zero(mask);
-  uint32_t max = mask >> shift;
-  return (((c8 * max + 127) / 255) << shift) & mask;
+  int bits = std::popcount(mask >> shift);
+  uint32_t c = bits >= 8 ? c8 << (bits - 8) : c8 >> (8 - bits);
+  return (c << shift) & mask;
 }
 
 uint32_t nearest_index(const std::vector<RGBQUAD>& palette, uint32_t pixel) {

@@ -479,7 +479,9 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
     if (p.x < c.left || p.x >= c.right || p.y < c.top || p.y >= c.bottom) continue;
     uint32_t px = to_pixel(color);
     if (dc->target_mono()) px = nearest_mono(px);
-    dc->target().row(p.y)[p.x] = px;
+    Surface t = dc->target();
+    px &= t.pixel_mask;
+    t.row(p.y)[p.x] = px;
     return to_colorref(px);
   }
   return CLR_INVALID;

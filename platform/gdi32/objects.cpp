@@ -202,6 +202,7 @@ Surface Bitmap::surface() {
   s.width = width;
   s.height = height;
   s.mono = mono();
+  if (!dib) s.pixel_mask = pixel_mask_of(bits_per_pixel);
   if (direct_dib()) {
     auto* bits = reinterpret_cast<uint32_t*>(dib_bits);
     if (dib_top_down) {
@@ -246,6 +247,7 @@ Surface Dc::target() {
   s.width = surface_width;
   s.height = surface_height;
   s.stride = surface_stride;
+  s.pixel_mask = surface_mask;
   return s;
 }
 

@@ -129,6 +129,7 @@ struct Dc : Object {
   int surface_width = 0;
   int surface_height = 0;
   int surface_stride = 0;
+  uint32_t surface_mask = kPixelMask;  // the screen's depth
   POINT origin{0, 0};        // where device (0, 0) lies on the surface
   bool has_system_clip = false;
   Region system_clip;        // device coordinates

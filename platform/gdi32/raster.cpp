@@ -181,6 +181,7 @@ void for_each_clipped(Dc& dc, const Coverage& coverage, F f) {
 
 void paint(Dc& dc, const Coverage& coverage, const Pattern& pattern, int code) {
   if (pattern.null || code == R2_NOP) return;
+  uint32_t keep = dc.target().pixel_mask;
   std::vector<uint32_t> prow;
   std::vector<uint8_t> mask;
   for_each_clipped(dc, coverage, [&](uint32_t* row, int y, int x0, int x1) {
@@ -189,23 +190,26 @@ void paint(Dc& dc, const Coverage& coverage, const Pattern& pattern, int code) {
     if (pattern.solid) {
       uint32_t c = pattern.color;
       switch (code) {
-        case R2_COPYPEN: std::fill(d, d + n, c); return;
-        case R2_NOT: for (int i = 0; i < n; ++i) d[i] = ~d[i] & kPixelMask; return;
-        case R2_XORPEN: for (int i = 0; i < n; ++i) d[i] ^= c; return;
-        default: for (int i = 0; i < n; ++i) d[i] = rop2(code, c, d[i]); return;
+        case R2_COPYPEN: std::fill(d, d + n, c); break;
+        case R2_NOT: for (int i = 0; i < n; ++i) d[i] = ~d[i] & kPixelMask; break;
+        case R2_XORPEN: for (int i = 0; i < n; ++i) d[i] ^= c; break;
+        default: for (int i = 0; i < n; ++i) d[i] = rop2(code, c, d[i]); break;
       }
+    } else {
+      prow.resize(n);
+      mask.resize(n);
+      pattern.fill_row(prow.data(), x0, y, n);
+      pattern.paint_row(mask.data(), x0, y, n);
+      for (int i = 0; i < n; ++i)
+        if (mask[i]) d[i] = rop2(code, prow[i], d[i]);
     }
-    prow.resize(n);
-    mask.resize(n);
-    pattern.fill_row(prow.data(), x0, y, n);
-    pattern.paint_row(mask.data(), x0, y, n);
-    for (int i = 0; i < n; ++i)
-      if (mask[i]) d[i] = rop2(code, prow[i], d[i]);
+    mask_row(d, n, keep);
   });
 }
 
 void paint_copy(Dc& dc, const Coverage& coverage, uint32_t pixel) {
   if (dc.target_mono()) pixel = nearest_mono(pixel);
+  pixel &= dc.target().pixel_mask;
   for_each_clipped(dc, coverage, [&](uint32_t* row, int, int x0, int x1) { std::fill(row + x0, row + x1, pixel); });
 }
 
@@ -330,11 +334,13 @@ void blit(Dc& dst, RECT dst_rect, const BlitSource* src, const BlitMaps& maps, c
       uint32_t* d = t.row(y) + x0;
       if (!holes) {
         rop3_row(rop, d, s, p, count);
+        mask_row(d, count, t.pixel_mask);
       } else {
         drow.assign(d, d + count);
         rop3_row(rop, drow.data(), s, p, count);
         mask.resize(count);
         pattern->paint_row(mask.data(), x0, y, count);
+        mask_row(drow.data(), count, t.pixel_mask);
         for (int i = 0; i < count; ++i)
           if (mask[i]) d[i] = drow[i];
       }

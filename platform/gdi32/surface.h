@@ -15,12 +15,24 @@ struct Surface {
   int height = 0;
   ptrdiff_t stride = 0;
   bool mono = false;  // pixels are 0x000000 or 0xFFFFFF
+  // The bits a pixel of this surface can hold: 16-bit surfaces keep 5-6-5
+  // (the low bits of each channel are 0); see kPixelMask565.
+  uint32_t pixel_mask = 0x00FFFFFF;
   uint32_t* row(int y) const { return base + y * stride; }
   explicit operator bool() const { return base && width > 0 && height > 0; }
 };
 
 inline constexpr uint32_t kPixelMask = 0x00FFFFFF;
 inline constexpr uint32_t kWhite = 0x00FFFFFF;
+inline constexpr uint32_t kPixelMask565 = 0x00F8FCF8;
+
+// The pixel mask of a surface of a depth.
+inline uint32_t pixel_mask_of(int bits_per_pixel) { return bits_per_pixel == 16 ? kPixelMask565 : kPixelMask; }
+// Keeps only what a surface can hold in each pixel of a row.
+inline void mask_row(uint32_t* row, int n, uint32_t mask) {
+  if (mask == kPixelMask) return;
+  for (int i = 0; i < n; ++i) row[i] &= mask;
+}
 
 // COLORREF (0x00BBGGRR) <-> pixel (0x00RRGGBB).
 inline uint32_t to_pixel(COLORREF c) {

@@ -77,7 +77,8 @@ TEST(Bmp, DecodesEveryDepthAndRowOrder) {
     b.bpp = 16;
     b.height = 1;
     b.bits = {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0, 0};
-    cases.push_back({"16-bit 5-5-5", b, {R, G, B}, false});
+    // Five bits of 31 are 248: the channel's bits become the colour's high bits.
+    cases.push_back({"16-bit 5-5-5", b, {0xF80000, 0x00F800, 0x0000F8}, false});
   }
   {
     Bmp b;  // 8-bit with a 3-entry colour table

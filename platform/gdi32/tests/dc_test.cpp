@@ -171,9 +171,10 @@ TEST(Bitmap, BitsRoundTripInTheirFormats) {
   const WORD px[3] = {0xF800, 0x07E0, 0x001F};
   EXPECT_EQ(SetBitmapBits(b16, sizeof px, px), 6);
   SelectObject(dc, b16);
-  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0));
-  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 255, 0));
-  EXPECT_EQ(GetPixel(dc, 2, 0), RGB(0, 0, 255));
+  // A 16-bit pixel reads back with its channels' low bits 0, as on Windows.
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(248, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 252, 0));
+  EXPECT_EQ(GetPixel(dc, 2, 0), RGB(0, 0, 248));
 
   // Monochrome rows are padded to 16 bits; 1 is white.
   const BYTE mono_bits[4] = {0x40, 0, 0x80, 0};
@@ -192,6 +193,43 @@ TEST(Bitmap, BitsRoundTripInTheirFormats) {
   DeleteObject(b32);
   DeleteObject(b16);
   DeleteObject(mono);
+}
+
+TEST(Bitmap, SixteenBitBitmapsHoldFiveSixFiveWhateverIsDrawn) {
+  // Every way of putting a colour on a 16-bit bitmap keeps 5 bits of red,
+  // 6 of green and 5 of blue: white becomes RGB(248, 252, 248).
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP b16 = CreateBitmap(4, 1, 1, 16, nullptr);
+  HGDIOBJ old = SelectObject(dc, b16);
+  RECT all{0, 0, 4, 1};
+  HBRUSH white = CreateSolidBrush(kWhite);
+  FillRect(dc, &all, white);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(248, 252, 248)) << "a brush";
+  EXPECT_EQ(SetPixel(dc, 1, 0, RGB(0x13, 0x57, 0x9B)), RGB(0x10, 0x54, 0x98)) << "SetPixel answers what it set";
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0x10, 0x54, 0x98));
+
+  // A blit from a 32-bit bitmap, and a raster operation that inverts.
+  HDC src = CreateCompatibleDC(nullptr);
+  const BYTE colour[4] = {0xFF, 0xFF, 0xFF, 0};
+  HBITMAP b32 = CreateBitmap(1, 1, 1, 32, colour);
+  HGDIOBJ old_src = SelectObject(src, b32);
+  BitBlt(dc, 2, 0, 1, 1, src, 0, 0, SRCCOPY);
+  EXPECT_EQ(GetPixel(dc, 2, 0), RGB(248, 252, 248)) << "SRCCOPY";
+  BitBlt(dc, 3, 0, 1, 1, nullptr, 0, 0, BLACKNESS);
+  BitBlt(dc, 3, 0, 1, 1, nullptr, 0, 0, DSTINVERT);
+  EXPECT_EQ(GetPixel(dc, 3, 0), RGB(248, 252, 248)) << "DSTINVERT of black";
+  WORD bits[4] = {};
+  EXPECT_EQ(GetBitmapBits(b16, sizeof bits, bits), 8);
+  EXPECT_EQ(bits[0], 0xFFFF);
+  EXPECT_EQ(bits[1], (0x10 >> 3) << 11 | (0x54 >> 2) << 5 | (0x98 >> 3));
+
+  SelectObject(src, old_src);
+  DeleteDC(src);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(b32);
+  DeleteObject(b16);
+  DeleteObject(white);
 }
 
 TEST(Bitmap, DibSectionsShareTheirBits) {
