@@ -23,7 +23,18 @@ enum class Family { sans, serif, mono };
 struct FaceInfo {
   Family family;
   const char* reported;  // what GetTextFace says
+  bool raster = false;   // a face Windows has only as a bitmap font, at its own cell heights
 };
+
+// MS Sans Serif is a bitmap font: its sizes have their own line heights
+// (8 points at 96 dpi is an 11-pixel character in a 13-pixel cell), and the
+// dialog units of every template in that face follow from them.
+int raster_cell_height(int em) {
+  static const std::pair<int, int> sizes[] = {{11, 13}, {13, 16}, {16, 20}, {19, 24}, {24, 29}, {32, 37}};
+  for (auto [e, cell] : sizes)
+    if (e == em) return cell;
+  return static_cast<int>(std::lround(em * 1.2));
+}
 
 // Faces the programs ask for, and the family that draws them.
 FaceInfo classify(const LOGFONTA& log) {
@@ -39,7 +50,7 @@ FaceInfo classify(const LOGFONTA& log) {
       {"terminal", Family::mono},      {"lucida console", Family::mono},
   };
   for (auto& [n, f] : known)
-    if (lower == n) return FaceInfo{f, nullptr};
+    if (lower == n) return FaceInfo{f, nullptr, lower == "ms sans serif"};
   // Unknown or empty faces: chosen by pitch and family.
   int family = log.lfPitchAndFamily & 0xF0;
   if ((log.lfPitchAndFamily & 0x03) == FIXED_PITCH || family == FF_MODERN) return FaceInfo{Family::mono, "Courier New"};
@@ -198,6 +209,7 @@ std::shared_ptr<RealizedFont> realize_font(const LOGFONTA& log, double scale_x, 
   int ppem_y;
   if (h < 0) {
     ppem_y = static_cast<int>(std::lround(-h * scale_y));
+    if (info.raster) cell = raster_cell_height(ppem_y);
   } else {
     cell = (h == 0 ? 16 : h) * scale_y;
     ppem_y = static_cast<int>(std::lround(cell * m.upem / (m.win_ascent + m.win_descent)));

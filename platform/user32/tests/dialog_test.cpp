@@ -114,6 +114,40 @@ TEST_F(Dialogs, TemplatesBecomeControlsSizedInDialogUnits) {
   EXPECT_FALSE(IsWindow(dlg));
 }
 
+TEST_F(Dialogs, BaseUnitsAreThoseOfTheTemplateFontAsWindowsMeasuresIt) {
+  // 8-point MS Sans Serif at 96 dpi: an 11-pixel character in a 13-pixel
+  // cell, 6 x 13 base units; a 300 x 200 dialog has a 450 x 325 client.
+  res::Dialog d = dialog("Units", {});
+  d.cx = 300;
+  d.cy = 200;
+  HWND dlg = make(d);
+  ASSERT_NE(dlg, nullptr);
+  RECT units{0, 0, 4, 8};
+  ASSERT_TRUE(MapDialogRect(dlg, &units));
+  EXPECT_EQ(units.right, 6);
+  EXPECT_EQ(units.bottom, 13);
+  RECT client;
+  GetClientRect(dlg, &client);
+  EXPECT_EQ(client.right, 450);
+  EXPECT_EQ(client.bottom, 325);
+  DestroyWindow(dlg);
+
+  // The cell heights of the face's sizes, as the dialog font at another DPI
+  // asks for them: 8 points at 120 dpi is a 13-pixel character in a 16-pixel cell.
+  HDC dc = CreateCompatibleDC(nullptr);
+  for (auto [em, cell] : {std::pair{11, 13}, {13, 16}, {16, 20}}) {
+    HFONT font = CreateFontA(-em, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    EXPECT_EQ(tm.tmHeight, cell) << em;
+    EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, em) << em;
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
+  DeleteDC(dc);
+}
+
 TEST_F(Dialogs, ItemTextsAndNumbers) {
   HWND dlg = make(settings_dialog());
   ASSERT_TRUE(SetDlgItemInt(dlg, kEdit, static_cast<UINT>(-42), TRUE));
