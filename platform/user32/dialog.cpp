@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -115,6 +116,10 @@ HFONT make_template_font(const res::Dialog& tpl) {
   int height = -static_cast<int>((static_cast<long long>(tpl.point_size) * screen_dpi() + 36) / 72);
   std::string face = tpl.face.empty() ? "MS Sans Serif" : tpl.face;
   return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, face.c_str());
+}
+
+bool sunken_in_3d_look(const std::string& class_name) {
+  return strcasecmp(class_name.c_str(), "Edit") == 0 || strcasecmp(class_name.c_str(), "ListBox") == 0;
 }
 
 // The window text a template item gives its control: an ordinal names an
@@ -225,7 +230,14 @@ HWND create(HINSTANCE instance, const res::Dialog& tpl, HWND parent, DLGPROC pro
     ir.bottom = ir.top + to_pixels_y(item.cy, base);
     std::string text = item_text(item.text);
     DWORD item_style = (item.style | WS_CHILD) & ~static_cast<DWORD>(WS_POPUP);
-    HWND control = CreateWindowExA(item.ex_style | WS_EX_NOPARENTNOTIFY, item.class_name.c_str(), text.c_str(), item_style,
+    DWORD item_ex = item.ex_style | WS_EX_NOPARENTNOTIFY;
+    // A dialog of the 3D look gives its bordered edits and list boxes the
+    // sunken client edge in place of the flat border.
+    if ((style & DS_3DLOOK) && (item_style & WS_BORDER) && sunken_in_3d_look(item.class_name)) {
+      item_style &= ~static_cast<DWORD>(WS_BORDER);
+      item_ex |= WS_EX_CLIENTEDGE;
+    }
+    HWND control = CreateWindowExA(item_ex, item.class_name.c_str(), text.c_str(), item_style,
                                    ir.left, ir.top, ir.right - ir.left, ir.bottom - ir.top, hwnd,
                                    reinterpret_cast<HMENU>(static_cast<uintptr_t>(item.id)), instance, nullptr);
     if (control == nullptr) {

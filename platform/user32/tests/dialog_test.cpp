@@ -148,6 +148,34 @@ TEST_F(Dialogs, BaseUnitsAreThoseOfTheTemplateFontAsWindowsMeasuresIt) {
   DeleteDC(dc);
 }
 
+TEST_F(Dialogs, TheThreeDLookSinksBorderedEditsAndListBoxes) {
+  // With DS_3DLOOK an edit or list box with WS_BORDER gets the 2-pixel sunken
+  // client edge instead of the 1-pixel border; other controls keep theirs, and
+  // without the style nothing changes.
+  for (bool look : {true, false}) {
+    res::Dialog d = dialog("Look", {
+        item("Edit", "", 10, WS_BORDER, 5, 5, 80, 12),
+        item("ListBox", "", 11, WS_BORDER, 5, 20, 80, 40),
+        item("Static", "", 12, WS_BORDER, 5, 65, 80, 12),
+    });
+    if (look) d.style |= DS_3DLOOK;
+    HWND dlg = make(d);
+    ASSERT_NE(dlg, nullptr);
+    for (int id : {10, 11, 12}) {
+      HWND c = GetDlgItem(dlg, id);
+      bool sunken = look && id != 12;
+      LONG ex = GetWindowLongA(c, GWL_EXSTYLE), st = GetWindowLongA(c, GWL_STYLE);
+      EXPECT_EQ((ex & WS_EX_CLIENTEDGE) != 0, sunken) << id << " look " << look;
+      EXPECT_EQ((st & WS_BORDER) != 0, !sunken) << id << " look " << look;
+      RECT w, cl;
+      GetWindowRect(c, &w);
+      GetClientRect(c, &cl);
+      EXPECT_EQ((w.right - w.left) - cl.right, sunken ? 4 : 2) << id << " look " << look;
+    }
+    DestroyWindow(dlg);
+  }
+}
+
 TEST_F(Dialogs, ItemTextsAndNumbers) {
   HWND dlg = make(settings_dialog());
   ASSERT_TRUE(SetDlgItemInt(dlg, kEdit, static_cast<UINT>(-42), TRUE));
