@@ -89,6 +89,8 @@ void drop_down(HWND hwnd, Combo& c) {
     lb->tracking = false;
   }
   layout_list(hwnd, c);
+  // The list opens on the selection.
+  if (c.items.valid(c.items.selection)) SendMessageA(c.list, LB_SETCARETINDEX, c.items.selection, 0);
   ShowWindow(c.list, SW_SHOWNA);
   redraw(hwnd);
 }
@@ -162,13 +164,15 @@ void create_parts(HWND hwnd, Combo& c, const CREATESTRUCTA* cs) {
     c.edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 3, 3, std::max(0, edit_width),
                              field_height(c), hwnd, reinterpret_cast<HMENU>(kEditId), instance, nullptr);
   }
+  // The list scrolls with a bar of its own, kept (disabled) when everything fits with CBS_DISABLENOSCROLL.
+  DWORD disable_no_scroll = (cs->style & CBS_DISABLENOSCROLL) ? LBS_DISABLENOSCROLL : 0;
   if (kind_of(hwnd) == CBS_SIMPLE) {
-    c.list = CreateWindowExA(0, "ComboLBox", "", WS_CHILD | WS_VISIBLE | WS_BORDER | LBS_NOTIFY, 0, closed_height(c),
+    c.list = CreateWindowExA(0, "ComboLBox", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | disable_no_scroll, 0, closed_height(c),
                              width, std::max(0, cs->cy - closed_height(c)), hwnd, reinterpret_cast<HMENU>(kListId),
                              instance, nullptr);
   } else {
     HWND owner = tree::hwnd_of(tree::top_level(tree::value_of(hwnd)));
-    c.list = CreateWindowExA(WS_EX_TOOLWINDOW, "ComboLBox", "", WS_POPUP | WS_BORDER | LBS_NOTIFY, 0, 0, width,
+    c.list = CreateWindowExA(WS_EX_TOOLWINDOW, "ComboLBox", "", WS_POPUP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | disable_no_scroll, 0, 0, width,
                              std::max(0, cs->cy - closed_height(c)), owner, nullptr, instance, nullptr);
     // The combo box is as high as its field; the list drops below it.
     SetWindowPos(hwnd, nullptr, 0, 0, width, closed_height(c), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -398,6 +402,10 @@ LRESULT combo_proc(HWND hwnd, Combo& c, UINT msg, WPARAM wp, LPARAM lp) {
         drop_down(hwnd, c);
       return 0;
     }
+    case WM_MOUSEWHEEL:
+      // The wheel scrolls a dropped list.
+      if (c.dropped && c.list) return SendMessageA(c.list, msg, wp, lp);
+      return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_KEYDOWN:
       if ((wp == VK_RETURN || wp == VK_ESCAPE) && c.dropped) {
         roll_up(hwnd, c, wp == VK_RETURN);

@@ -57,13 +57,67 @@ void notify(HWND hwnd, ListBox& lb, int code) {
   if (always || (style_of(hwnd) & LBS_NOTIFY)) controls::notify_command(hwnd, code);
 }
 
+// The highest first item: the last page is a full one.
+int max_top(HWND hwnd, ListBox& lb) { return std::max(0, lb.model->count() - visible_count(hwnd, lb)); }
+
+// The list's own scroll bar follows its content: the range is the items, the
+// page the rows shown and the position the first item shown. Without
+// LBS_DISABLENOSCROLL the bar goes when everything fits (which widens the
+// client area, so the page is measured again).
+void update_scroll_bar(HWND hwnd, ListBox& lb) {
+  if (!lb.scroll_bar) return;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    if (style_of(hwnd) & LBS_DISABLENOSCROLL) si.fMask |= SIF_DISABLENOSCROLL;
+    si.nMin = 0;
+    si.nMax = std::max(0, lb.model->count() - 1);
+    si.nPage = static_cast<UINT>(visible_count(hwnd, lb));
+    lb.model->top = std::clamp(lb.model->top, 0, max_top(hwnd, lb));
+    si.nPos = lb.model->top;
+    int before = visible_count(hwnd, lb);
+    SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
+    if (visible_count(hwnd, lb) == before) break;
+  }
+}
+
+// Shows the items from `top` on (clamped), with the scroll bar.
+void set_top(HWND hwnd, ListBox& lb, int top) {
+  top = std::clamp(top, 0, max_top(hwnd, lb));
+  if (top == lb.model->top) return;
+  lb.model->top = top;
+  update_scroll_bar(hwnd, lb);
+  redraw(hwnd);
+}
+
 // Keeps `index` in view.
 void show_item(HWND hwnd, ListBox& lb, int index) {
   ListModel& m = *lb.model;
   if (!m.valid(index)) return;
   int n = visible_count(hwnd, lb);
-  if (index < m.top) m.top = index;
-  else if (index >= m.top + n) m.top = index - n + 1;
+  if (index < m.top) set_top(hwnd, lb, index);
+  else if (index >= m.top + n) set_top(hwnd, lb, index - n + 1);
+}
+
+// What WM_VSCROLL asks of the list: lines, pages of the rows shown less one,
+// the ends, and the thumb where it is dragged to.
+void scroll(HWND hwnd, ListBox& lb, int code, int thumb) {
+  int top = lb.model->top;
+  int page = std::max(1, visible_count(hwnd, lb) - 1);
+  switch (code) {
+    case SB_LINEUP: set_top(hwnd, lb, top - 1); break;
+    case SB_LINEDOWN: set_top(hwnd, lb, top + 1); break;
+    case SB_PAGEUP: set_top(hwnd, lb, top - page); break;
+    case SB_PAGEDOWN: set_top(hwnd, lb, top + page); break;
+    case SB_TOP: set_top(hwnd, lb, 0); break;
+    case SB_BOTTOM: set_top(hwnd, lb, max_top(hwnd, lb)); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+      set_top(hwnd, lb, thumb);
+      break;
+    default: break;
+  }
 }
 
 // Moves the single selection; true when it changed.
@@ -119,28 +173,55 @@ LRESULT listbox_proc(HWND hwnd, ListBox& lb, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE:
       lb.own.sorted = (style_of(hwnd) & LBS_SORT) != 0;
+      lb.scroll_bar = (style_of(hwnd) & WS_VSCROLL) != 0;
+      update_scroll_bar(hwnd, lb);
       return 0;
+    case WM_SIZE:
+      update_scroll_bar(hwnd, lb);
+      return 0;
+    case WM_VSCROLL:
+      scroll(hwnd, lb, LOWORD(wp), HIWORD(wp));
+      return 0;
+    case WM_MOUSEWHEEL: {
+      // Three lines a notch, never more than the rows shown less one.
+      lb.wheel_delta += static_cast<short>(HIWORD(wp));
+      int notches = lb.wheel_delta / WHEEL_DELTA;
+      lb.wheel_delta -= notches * WHEEL_DELTA;
+      int lines = std::max(1, std::min(3, visible_count(hwnd, lb) - 1));
+      if (notches) set_top(hwnd, lb, lb.model->top - notches * lines);
+      return 0;
+    }
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case LB_ADDSTRING: {
       int r = m.add(reinterpret_cast<const char*>(lp));
-      if (r >= 0) redraw(hwnd);
+      if (r >= 0) {
+        update_scroll_bar(hwnd, lb);
+        redraw(hwnd);
+      }
       else if (r == ListModel::kErrSpace) notify(hwnd, lb, LBN_ERRSPACE);
       return r;
     }
     case LB_INSERTSTRING: {
       int r = m.insert(index, reinterpret_cast<const char*>(lp));
-      if (r >= 0) redraw(hwnd);
+      if (r >= 0) {
+        update_scroll_bar(hwnd, lb);
+        redraw(hwnd);
+      }
       else if (r == ListModel::kErrSpace) notify(hwnd, lb, LBN_ERRSPACE);
       return r;
     }
     case LB_DELETESTRING: {
       int r = m.remove(index);
-      if (r >= 0) redraw(hwnd);
+      if (r >= 0) {
+        update_scroll_bar(hwnd, lb);
+        redraw(hwnd);
+      }
       return r;
     }
     case LB_RESETCONTENT:
       m.clear();
+      update_scroll_bar(hwnd, lb);
       redraw(hwnd);
       return 0;
     case LB_GETCOUNT:
@@ -186,9 +267,9 @@ LRESULT listbox_proc(HWND hwnd, ListBox& lb, UINT msg, WPARAM wp, LPARAM lp) {
     case LB_GETTOPINDEX:
       return m.top;
     case LB_SETTOPINDEX:
+      // As far as it goes: the last page stays full.
       if (!m.valid(index) && !(index == 0 && m.count() == 0)) return LB_ERR;
-      m.top = index;
-      redraw(hwnd);
+      set_top(hwnd, lb, index);
       return 0;
     case LB_GETSEL:
       if (!m.valid(index)) return LB_ERR;
@@ -232,6 +313,7 @@ LRESULT listbox_proc(HWND hwnd, ListBox& lb, UINT msg, WPARAM wp, LPARAM lp) {
     case LB_SETITEMHEIGHT:
       if (LOWORD(lp) == 0 || LOWORD(lp) > 255) return LB_ERR;
       lb.item_height = LOWORD(lp);
+      update_scroll_bar(hwnd, lb);
       redraw(hwnd);
       return 0;
     case LB_GETITEMRECT: {
@@ -346,6 +428,7 @@ LRESULT listbox_proc(HWND hwnd, ListBox& lb, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFONT:
       lb.font = reinterpret_cast<HFONT>(wp);
       lb.item_height = 0;
+      update_scroll_bar(hwnd, lb);
       if (lp) redraw(hwnd);
       return 0;
     case WM_GETFONT:

@@ -16,6 +16,8 @@ struct ListBox {
   bool focused = false;
   bool tracking = false;    // the left button is down in the list
   bool by_keyboard = false; // the notification being sent comes from a key
+  bool scroll_bar = false;  // made with WS_VSCROLL: the list keeps its bar in step
+  int wheel_delta = 0;      // wheel movement not yet turned into lines
 };
 
 // The state of a ListBox or ComboLBox window of this process.

@@ -264,6 +264,61 @@ TEST(ListBoxes, TheProgramSelectsSilentlyTheUserAloud) {
   EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), LB_ERR);
 }
 
+// The bar of a window: range, page, position and whether it shows or is disabled.
+struct Bar {
+  int min, max, page, pos;
+  bool shown;
+  bool operator==(const Bar&) const = default;
+};
+Bar bar_of(HWND hwnd) {
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+  GetScrollInfo(hwnd, SB_VERT, &si);
+  return {si.nMin, si.nMax, static_cast<int>(si.nPage), si.nPos, (GetWindowLongA(hwnd, GWL_STYLE) & WS_VSCROLL) != 0};
+}
+
+TEST(ListBoxes, TheirOwnScrollBarFollowsTheContent) {
+  Parent p;
+  int h = 0;
+  HWND list = p.make("ListBox", "", WS_VSCROLL, 2203, 10, 10, 100, 10);
+  h = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+  ASSERT_GT(h, 0);
+  SetWindowPos(list, nullptr, 0, 0, 100, 5 * h, SWP_NOMOVE | SWP_NOZORDER);  // five rows
+  EXPECT_FALSE(bar_of(list).shown) << "an empty list has nothing to scroll";
+  for (int i = 0; i < 12; ++i) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(i).c_str()));
+  EXPECT_EQ(bar_of(list), (Bar{0, 11, 5, 0, true})) << "range the items, page the rows shown";
+
+  // Each WM_VSCROLL code, as the bar or the program sends it, moves the first
+  // item shown, never past the last full page.
+  struct Step {
+    int code, thumb, top;
+  };
+  const Step steps[] = {{SB_LINEDOWN, 0, 1}, {SB_PAGEDOWN, 0, 5}, {SB_PAGEDOWN, 0, 7}, {SB_LINEDOWN, 0, 7},
+                        {SB_LINEUP, 0, 6},   {SB_PAGEUP, 0, 2},   {SB_TOP, 0, 0},      {SB_BOTTOM, 0, 7},
+                        {SB_THUMBTRACK, 3, 3}, {SB_THUMBPOSITION, 4, 4}};
+  for (const Step& st : steps) {
+    SendMessageA(list, WM_VSCROLL, MAKEWPARAM(st.code, st.thumb), 0);
+    EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), st.top) << "code " << st.code;
+    EXPECT_EQ(bar_of(list).pos, st.top) << "code " << st.code;
+  }
+  // The wheel: three lines a notch, down for a negative turn.
+  SendMessageA(list, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 7);
+  SendMessageA(list, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 4);
+  // LB_SETTOPINDEX goes as far as a full last page; a selection out of view scrolls it in.
+  SendMessageA(list, LB_SETTOPINDEX, 11, 0);
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 7);
+  SendMessageA(list, LB_SETCURSEL, 1, 0);
+  EXPECT_EQ(bar_of(list).pos, 1);
+
+  // Emptied, the bar goes; with LBS_DISABLENOSCROLL it stays.
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  EXPECT_FALSE(bar_of(list).shown);
+  HWND kept = p.make("ListBox", "", WS_VSCROLL | LBS_DISABLENOSCROLL, 2204, 120, 10, 100, 5 * h);
+  SendMessageA(kept, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("one"));
+  EXPECT_TRUE(bar_of(kept).shown) << "kept, with nothing to scroll";
+}
+
 class Combos : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -323,6 +378,28 @@ TEST_F(Combos, PickingWithTheMouseEndsOkClosesThenChanges) {
   EXPECT_EQ(SendMessageA(combo_, CB_GETCURSEL, 0, 0), 1);
   EXPECT_EQ(SendMessageA(combo_, CB_GETDROPPEDSTATE, 0, 0), FALSE);
   EXPECT_FALSE(IsWindowVisible(list));
+}
+
+TEST_F(Combos, TheDroppedListScrollsToTheSelectionAndWithTheWheel) {
+  for (int i = 0; i < 20; ++i)
+    SendMessageA(combo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("Card " + std::to_string(i)).c_str()));
+  SendMessageA(combo_, CB_SETCURSEL, 20, 0);
+  click(combo_);
+  HWND list = nullptr;
+  for (HWND h = FindWindowA("ComboLBox", nullptr); h; h = nullptr)
+    if (IsWindowVisible(h)) list = h;
+  ASSERT_NE(list, nullptr);
+  Bar bar = bar_of(list);
+  EXPECT_TRUE(bar.shown);
+  EXPECT_EQ(bar.max, 23);
+  ASSERT_GT(bar.page, 0);
+  ASSERT_LT(bar.page, 24);
+  int top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+  EXPECT_LE(top, 20);
+  EXPECT_GT(top + bar.page, 20) << "the selection is in view";
+  SendMessageA(combo_, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), std::max(0, top - std::min(3, bar.page - 1)));
+  SendMessageA(combo_, WM_KEYDOWN, VK_ESCAPE, 0);
 }
 
 TEST_F(Combos, KeysOnAClosedListEndOkAndChange) {
