@@ -462,3 +462,8 @@ void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
 void CWnd::OnContextMenu(CWnd*, CPoint) { Default(); }
 void CWnd::OnEnable(BOOL) { Default(); }
 void CWnd::OnCaptureChanged(CWnd*) { Default(); }
+void CWnd::OnCancelMode() { Default(); }
+void CWnd::OnGetMinMaxInfo(MINMAXINFO*) { Default(); }
+LRESULT CWnd::OnNcHitTest(CPoint) { return Default(); }
+int CWnd::OnMouseActivate(CWnd*, UINT, UINT) { return static_cast<int>(Default()); }
+UINT CWnd::OnGetDlgCode() { return static_cast<UINT>(Default()); }

@@ -287,6 +287,11 @@ class CWnd : public CCmdTarget {
   afx_msg void OnContextMenu(CWnd* pWnd, CPoint pos);
   afx_msg void OnEnable(BOOL bEnable);
   afx_msg void OnCaptureChanged(CWnd* pWnd);
+  afx_msg void OnCancelMode();
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
+  afx_msg LRESULT OnNcHitTest(CPoint point);
+  afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
+  afx_msg UINT OnGetDlgCode();
 
  protected:
   explicit CWnd(HWND hWnd);  // the SetWindowPos placeholders

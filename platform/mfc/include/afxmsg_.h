@@ -178,6 +178,23 @@ LRESULT v_contextmenu(CCmdTarget* t, const AFX_CALL& c) {
   return 0;
 }
 template <auto P>
+LRESULT v_minmax(CCmdTarget* t, const AFX_CALL& c) {
+  (target<P>(t)->*P)(reinterpret_cast<MINMAXINFO*>(c.lParam));
+  return 0;
+}
+template <auto P>
+LRESULT l_point(CCmdTarget* t, const AFX_CALL& c) {
+  return static_cast<LRESULT>((target<P>(t)->*P)(point_of(c.lParam)));
+}
+template <auto P>
+LRESULT i_mouseactivate(CCmdTarget* t, const AFX_CALL& c) {
+  return (target<P>(t)->*P)(wnd_of(c.wParam), LOWORD(c.lParam), HIWORD(c.lParam));
+}
+template <auto P>
+LRESULT u_v(CCmdTarget* t, const AFX_CALL&) {
+  return static_cast<LRESULT>((target<P>(t)->*P)());
+}
+template <auto P>
 LRESULT v_bool(CCmdTarget* t, const AFX_CALL& c) {
   (target<P>(t)->*P)(static_cast<BOOL>(c.wParam));
   return 0;
@@ -230,9 +247,19 @@ LRESULT v_bool(CCmdTarget* t, const AFX_CALL& c) {
 #define ON_WM_CONTEXTMENU() AFX_WM(WM_CONTEXTMENU, v_contextmenu, void(CWnd*, CPoint), OnContextMenu)
 #define ON_WM_ENABLE() AFX_WM(WM_ENABLE, v_bool, void(BOOL), OnEnable)
 #define ON_WM_CAPTURECHANGED() AFX_WM(WM_CAPTURECHANGED, v_wnd_l, void(CWnd*), OnCaptureChanged)
+#define ON_WM_CANCELMODE() AFX_WM(WM_CANCELMODE, v_v, void(), OnCancelMode)
+#define ON_WM_GETMINMAXINFO() AFX_WM(WM_GETMINMAXINFO, v_minmax, void(MINMAXINFO*), OnGetMinMaxInfo)
+#define ON_WM_NCHITTEST() AFX_WM(WM_NCHITTEST, l_point, LRESULT(CPoint), OnNcHitTest)
+#define ON_WM_MOUSEACTIVATE() AFX_WM(WM_MOUSEACTIVATE, i_mouseactivate, int(CWnd*, UINT, UINT), OnMouseActivate)
+#define ON_WM_GETDLGCODE() AFX_WM(WM_GETDLGCODE, u_v, UINT(), OnGetDlgCode)
 
 // Any message: LRESULT handler(WPARAM, LPARAM).
 #define ON_MESSAGE(message, memberFxn) AFX_WM(message, l_wl, LRESULT(WPARAM, LPARAM), memberFxn)
+// A message numbered at run time by RegisterWindowMessage: the variable that
+// holds the number is read when the class first looks at its map, after
+// the program's static objects are made.
+#define ON_REGISTERED_MESSAGE(nMessageVariable, memberFxn) \
+  AFX_WM(nMessageVariable, l_wl, LRESULT(WPARAM, LPARAM), memberFxn)
 
 // ---- commands: menus, accelerators and control notifications (WM_COMMAND) ----
 #define ON_COMMAND(id, memberFxn) \

@@ -44,11 +44,37 @@ class CRecorderWnd : public CWnd {
     *result = 5;
   }
   afx_msg void OnUpdateApply(CCmdUI* ui) { g_calls.push_back("update " + std::to_string(ui->m_nID)); }
+  afx_msg void OnCancelMode() { g_calls.push_back("cancelmode"); }
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* info) {
+    g_calls.push_back("minmax " + std::to_string(info->ptMaxTrackSize.x));
+    info->ptMaxTrackSize.x = 746;
+  }
+  afx_msg LRESULT OnNcHitTest(CPoint p) {
+    g_calls.push_back("hittest " + std::to_string(p.x) + "," + std::to_string(p.y));
+    return HTCAPTION;
+  }
+  afx_msg int OnMouseActivate(CWnd*, UINT hit, UINT message) {
+    g_calls.push_back("mouseactivate " + std::to_string(hit) + " " + std::to_string(message));
+    return MA_NOACTIVATE;
+  }
+  afx_msg UINT OnGetDlgCode() { return DLGC_WANTARROWS; }
+  afx_msg LRESULT OnRegistered(WPARAM w, LPARAM) {
+    g_calls.push_back("registered " + std::to_string(w));
+    return 9;
+  }
 
   DECLARE_MESSAGE_MAP()
 };
 
+const UINT g_registered = RegisterWindowMessageA("Quenalto card list changed");
+
 BEGIN_MESSAGE_MAP(CRecorderWnd, CWnd)
+  ON_WM_CANCELMODE()
+  ON_WM_GETMINMAXINFO()
+  ON_WM_NCHITTEST()
+  ON_WM_MOUSEACTIVATE()
+  ON_WM_GETDLGCODE()
+  ON_REGISTERED_MESSAGE(g_registered, OnRegistered)
   ON_WM_SIZE()
   ON_WM_LBUTTONDOWN()
   ON_WM_KEYDOWN()
@@ -100,6 +126,22 @@ TEST_F(MessageMaps, WindowMessagesReachHandlersWithTheirParameters) {
   const std::vector<std::string> want = {"size 0 740x380", "down 5 -3,12", "key 13 2 16412", "hscroll 5 140 none",
                                          "ctlcolor 6", "notify 2 11265"};
   EXPECT_EQ(g_calls, want);
+
+  // The entries of the less common messages, a registered one among them.
+  g_calls.clear();
+  ASSERT_GE(g_registered, 0xC000u);
+  EXPECT_EQ(w.SendMessage(g_registered, 3, 0), 9);
+  w.SendMessage(WM_CANCELMODE);
+  MINMAXINFO info{};
+  info.ptMaxTrackSize.x = 1000;
+  w.SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMaxTrackSize.x, 746);
+  EXPECT_EQ(w.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(-5, 7)), HTCAPTION);
+  EXPECT_EQ(w.SendMessage(WM_MOUSEACTIVATE, 0, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)), MA_NOACTIVATE);
+  EXPECT_EQ(w.SendMessage(WM_GETDLGCODE), DLGC_WANTARROWS);
+  const std::vector<std::string> rare = {"registered 3", "cancelmode", "minmax 1000", "hittest -5,7",
+                                         "mouseactivate 1 513"};
+  EXPECT_EQ(g_calls, rare);
   w.DestroyWindow();
   EXPECT_EQ(w.m_hWnd, nullptr);
 }
