@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "afxdlgs.h"
-#include "resource_lookup.h"
 #include "resource_templates.h"
 #include "thread_state.h"
 
@@ -26,10 +25,12 @@ std::optional<res::Dialog> page_template(LPCSTR name, LPCDLGTEMPLATE in_memory) 
     return res::decode_dialog(in_memory, size);
   }
   if (name == nullptr) return std::nullopt;
-  const void* data = nullptr;
-  size_t size = 0;
-  if (!user32::find_resource_data(AfxGetResourceHandle(), name, RT_DIALOG, &data, &size)) return std::nullopt;
-  return res::decode_dialog(data, size);
+  HINSTANCE module = AfxGetResourceHandle();
+  HRSRC found = ::FindResourceA(module, name, RT_DIALOG);
+  if (found == nullptr) return std::nullopt;
+  const void* data = ::LockResource(::LoadResource(module, found));
+  if (data == nullptr) return std::nullopt;
+  return res::decode_dialog(data, ::SizeofResource(module, found));
 }
 
 // The dialog base units of a font, as the dialog manager takes them: the

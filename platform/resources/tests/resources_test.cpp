@@ -128,6 +128,39 @@ TEST(ProgramResources, TheProgramsOwnBlockAnswersByModule) {
   EXPECT_EQ(resources::name_from("#12x")->text, "#12X") << "not a number: a string name";
 }
 
+TEST(ProgramResources, TheWindowsCallsFindLoadAndSizeThem) {
+  HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(139), RT_BITMAP);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(FindResourceA(GetModuleHandleA(nullptr), "#139", RT_BITMAP), found) << "one handle per resource";
+  HGLOBAL loaded = LoadResource(nullptr, found);
+  const void* bytes = LockResource(loaded);
+  ASSERT_NE(bytes, nullptr);
+  auto direct = resources::find(nullptr, resources::kBitmap, Name::id(139), nullptr);
+  ASSERT_TRUE(direct);
+  EXPECT_EQ(bytes, direct->data());
+  EXPECT_EQ(SizeofResource(nullptr, found), direct->size());
+
+  struct Miss {
+    LPCSTR name, type;
+    DWORD error;
+  };
+  const Miss misses[] = {
+      {MAKEINTRESOURCEA(138), RT_BITMAP, ERROR_RESOURCE_NAME_NOT_FOUND},
+      {MAKEINTRESOURCEA(139), RT_DIALOG, ERROR_RESOURCE_TYPE_NOT_FOUND},
+      {MAKEINTRESOURCEA(139), "SKINS", ERROR_RESOURCE_TYPE_NOT_FOUND},
+      {nullptr, RT_BITMAP, ERROR_RESOURCE_NAME_NOT_FOUND},
+  };
+  for (const Miss& m : misses) {
+    SetLastError(0);
+    EXPECT_EQ(FindResourceA(nullptr, m.name, m.type), nullptr);
+    EXPECT_EQ(GetLastError(), m.error);
+  }
+  EXPECT_EQ(FindResourceA(reinterpret_cast<HMODULE>(0x7654000), MAKEINTRESOURCEA(139), RT_BITMAP), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  EXPECT_EQ(LoadResource(nullptr, nullptr), nullptr);
+  EXPECT_EQ(SizeofResource(nullptr, nullptr), 0u);
+}
+
 TEST(IconFiles, ACursorRoundTripsAndDamageIsRefused) {
   resources::IconImage image;
   image.width = 3;
