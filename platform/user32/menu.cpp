@@ -10,6 +10,7 @@
 
 #include "handles.h"
 #include "resource_templates.h"
+#include "window_tree.h"
 
 namespace user32::menus {
 namespace {
@@ -272,6 +273,12 @@ HMENU make_menu(bool popup) {
 }
 
 std::unordered_map<uint32_t, HMENU>& system_menu_map() { return table().system_menus; }
+
+HMENU existing_system_menu(uint32_t hwnd) {
+  std::lock_guard g(lock());
+  auto it = system_menu_map().find(hwnd);
+  return it != system_menu_map().end() && find(it->second) ? it->second : nullptr;
+}
 std::unordered_map<uint32_t, HMENU>& window_menu_map() { return table().window_menus; }
 
 }  // namespace user32::menus
@@ -405,12 +412,21 @@ BOOL WINAPI CheckMenuRadioItem(HMENU hmenu, UINT first, UINT last, UINT check, U
 }
 
 BOOL WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
-  std::lock_guard g(lock());
-  Place p;
-  if (!locate(hMenu, uIDEnableItem, uEnable & MF_BYPOSITION, &p)) return -1;
-  Item& item = p.menu->items[p.index];
-  UINT old = item.state & (MF_GRAYED | MF_DISABLED);
-  item.state = (item.state & ~static_cast<UINT>(MF_GRAYED | MF_DISABLED)) | (uEnable & (MF_GRAYED | MF_DISABLED));
+  UINT old;
+  uint32_t close_box_of = 0;  // the window whose close box changes with its system menu's Close
+  {
+    std::lock_guard g(lock());
+    Place p;
+    if (!locate(hMenu, uIDEnableItem, uEnable & MF_BYPOSITION, &p)) return -1;
+    Item& item = p.menu->items[p.index];
+    old = item.state & (MF_GRAYED | MF_DISABLED);
+    UINT now = uEnable & (MF_GRAYED | MF_DISABLED);
+    item.state = (item.state & ~static_cast<UINT>(MF_GRAYED | MF_DISABLED)) | now;
+    if (p.menu->system && item.id == SC_CLOSE && old != now)
+      for (auto& [window, menu] : system_menu_map())
+        if (menu == hMenu) close_box_of = window;
+  }
+  if (close_box_of) RedrawWindow(tree::hwnd_of(close_box_of), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
   return static_cast<BOOL>(old);
 }
 

@@ -57,6 +57,9 @@ void window_destroyed(uint32_t hwnd);
 // at or after `start`, wrapping; -1 when none.
 int find_mnemonic(HMENU menu, char ch, int start);
 
+// The window's system menu if it has been made (null otherwise); takes the lock.
+HMENU existing_system_menu(uint32_t hwnd);
+
 // Greys the system menu's entries that do not apply to the window as it is now.
 void update_system_menu(HWND hwnd, HMENU menu);
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "handles.h"
+#include "menu.h"
 #include "metrics.h"
 #include "state.h"
 #include "window_layer.h"
@@ -154,9 +155,15 @@ Glyph glyph_of(const Layout& l, Button b) {
 bool button_enabled(uint32_t hwnd, const Layout& l, Button b) {
   switch (b) {
     case Button::kClose: {
-      Lock lock;
-      WindowRecord* w = find_window(hwnd);
-      return w && !(w->class_style & CS_NOCLOSE);
+      {
+        Lock lock;
+        WindowRecord* w = find_window(hwnd);
+        if (!w || (w->class_style & CS_NOCLOSE)) return false;
+      }
+      // A greyed or disabled Close in the system menu greys the close box.
+      HMENU sys = menus::existing_system_menu(hwnd);
+      UINT state = sys ? GetMenuState(sys, SC_CLOSE, MF_BYCOMMAND) : 0;
+      return state == static_cast<UINT>(-1) || !(state & (MF_GRAYED | MF_DISABLED));
     }
     case Button::kMin: return l.min_box;
     default: return l.max_box;

@@ -137,3 +137,39 @@ TEST_F(WindowLayer, ADcOfAWindowThatGoesDrawsNowhere) {
 }
 
 }  // namespace
+
+namespace {
+
+// The black pixels of the window's close box, found by hit-testing.
+int black_in_close_box(HWND hwnd) {
+  RECT w;
+  GetWindowRect(hwnd, &w);
+  HDC dc = GetWindowDC(hwnd);
+  int black = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < w.right - w.left; ++x)
+      if (SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(w.left + x, w.top + y)) == HTCLOSE && GetPixel(dc, x, y) == 0)
+        ++black;
+  ReleaseDC(hwnd, dc);
+  return black;
+}
+
+}  // namespace
+
+TEST_F(WindowLayer, ACloseGreyedInTheSystemMenuGreysTheCloseBox) {
+  HWND h = make(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 10, 10, 200, 120);
+  pump();
+  int enabled = black_in_close_box(h);  // the cross and the button's dark edge
+  EnableMenuItem(GetSystemMenu(h, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+  pump();
+  int greyed = black_in_close_box(h);
+  EXPECT_LT(greyed, enabled - 10) << "the black cross goes at once";
+  seen().clear();
+  RECT w;
+  GetWindowRect(h, &w);
+  SendMessageA(h, WM_NCLBUTTONDOWN, HTCLOSE, MAKELPARAM(w.right - 8, w.top + 10));
+  for (const Seen& s : seen()) EXPECT_NE(s.msg, static_cast<UINT>(WM_SYSCOMMAND)) << "a grey close box does nothing";
+  EnableMenuItem(GetSystemMenu(h, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
+  pump();
+  EXPECT_EQ(black_in_close_box(h), enabled);
+}
