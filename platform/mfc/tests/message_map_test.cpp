@@ -66,7 +66,12 @@ class CRecorderWnd : public CWnd {
   DECLARE_MESSAGE_MAP()
 };
 
-const UINT g_registered = RegisterWindowMessageA("Quenalto card list changed");
+// Registered when first asked for: a static object's registration would reach
+// the machine before the test has chosen it.
+UINT registered_message() {
+  static const UINT number = RegisterWindowMessageA("Quenalto card list changed");
+  return number;
+}
 
 BEGIN_MESSAGE_MAP(CRecorderWnd, CWnd)
   ON_WM_CANCELMODE()
@@ -74,7 +79,7 @@ BEGIN_MESSAGE_MAP(CRecorderWnd, CWnd)
   ON_WM_NCHITTEST()
   ON_WM_MOUSEACTIVATE()
   ON_WM_GETDLGCODE()
-  ON_REGISTERED_MESSAGE(g_registered, OnRegistered)
+  ON_REGISTERED_MESSAGE(registered_message(), OnRegistered)
   ON_WM_SIZE()
   ON_WM_LBUTTONDOWN()
   ON_WM_KEYDOWN()
@@ -129,8 +134,8 @@ TEST_F(MessageMaps, WindowMessagesReachHandlersWithTheirParameters) {
 
   // The entries of the less common messages, a registered one among them.
   g_calls.clear();
-  ASSERT_GE(g_registered, 0xC000u);
-  EXPECT_EQ(w.SendMessage(g_registered, 3, 0), 9);
+  ASSERT_GE(registered_message(), 0xC000u);
+  EXPECT_EQ(w.SendMessage(registered_message(), 3, 0), 9);
   w.SendMessage(WM_CANCELMODE);
   MINMAXINFO info{};
   info.ptMaxTrackSize.x = 1000;
