@@ -13,21 +13,9 @@
 namespace {
 
 using namespace quen;
+using kx_system_test::eventually;
 using kx_system_test::KxPc;
 using kx_system_test::WindowClient;
-
-constexpr auto kLongWait = std::chrono::seconds(60);
-
-// Polls `done` until it holds or a generous bound passes.
-template <class F>
-bool eventually(F done) {
-  const auto give_up = std::chrono::steady_clock::now() + kLongWait;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 class OneCard : public ::testing::Test {
  protected:

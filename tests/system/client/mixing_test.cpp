@@ -15,9 +15,9 @@
 
 namespace {
 
+using kx_system_test::eventually;
 using kx_system_test::KxPc;
 
-constexpr auto kLongWait = std::chrono::seconds(60);
 // Material nobody here wrote: a 48 kHz mono 16-bit speech file of alsa-utils.
 constexpr const char* kSpeech = "/usr/share/sounds/alsa/Front_Center.wav";
 
@@ -37,15 +37,6 @@ int mute_of(int channel) { return id(channel, 0x06, 1); }
 int pan_of(int channel) { return id(channel, 0x05, 1); }
 int peak_of(int channel) { return id(channel, 0x51, 1); }
 
-template <class F>
-bool eventually(F done) {
-  const auto give_up = std::chrono::steady_clock::now() + kLongWait;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 std::vector<int> read_wav(const std::string& path, SF_INFO& info) {
   info = {};
