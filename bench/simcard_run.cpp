@@ -3,7 +3,8 @@
 // read from the rings), MIBs handed back as the service does; once with the
 // mixer at its start (every gain unity) and once with a full mix: every input
 // through a level and a pan into bus 1, the monitor mix taking every source,
-// outputs fed from the mix and bus 2 through their levels.
+// outputs fed from the mix and bus 2 through their levels, every input's
+// equaliser and compressor at work.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -36,6 +37,14 @@ void mix_everything(CardHost& host) {
     }
   }
   host.post(levels);
+  // Every input's equaliser (three one-pole low-passes) and compressor (threshold
+  // -48 dBFS, ratio 4: always at work) on.
+  for (uint32_t ch = 0; ch < 10; ++ch) {
+    std::vector<uint32_t> inserts{0xC80011, ch << 8};
+    for (int band = 0; band < 3; ++band) inserts.insert(inserts.end(), {0xE00000, 0, 0x200000, 0, 0});
+    inserts.insert(inserts.end(), {0xC70006, ch << 8, 0x27DD8C, 0xA00000, 0x060000, 0x000100});
+    host.post(inserts);
+  }
 }
 
 std::unique_ptr<CardHost> running_card(sim::firmware::Family family, uint16_t subsystem) {

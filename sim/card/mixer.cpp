@@ -62,6 +62,7 @@ void Mixer::reset() {
     output_source_[c] = static_cast<uint8_t>(kFirstPlayback + c);
     record_source_[c] = static_cast<uint8_t>(c);
     trim_[c] = input_level_[c] = output_level_[c] = kUnity;
+    inserts_[c].reset();
     post_fader_meter_[c] = false;
     pan_[c] = c % 2 == 0 ? std::array<int64_t, 2>{kUnity, 0} : std::array<int64_t, 2>{0, kUnity};
   }
@@ -100,6 +101,8 @@ void Mixer::apply(const dsp::Message& message) {
           }
         } else if constexpr (std::is_same_v<T, dsp::Pan>) {
           if (dsp::is_input(m.channel)) pan_[m.channel - 1] = {coefficient_gain(m.left_word), coefficient_gain(m.right_word)};
+        } else if constexpr (std::is_same_v<T, dsp::Equaliser> || std::is_same_v<T, dsp::Compressor>) {
+          if (dsp::is_input(m.channel)) inserts_[m.channel - 1].set(m);
         } else if constexpr (std::is_same_v<T, dsp::InputSection>) {
           // The trim word: 2^21 is unity; bit 18 is a flag the host sets.
           if (dsp::is_input(m.channel)) trim_[m.channel - 1] = int64_t{m.trim_word & ~0x40000u & 0x7FFFFF} << 2;
@@ -171,12 +174,11 @@ void Mixer::mix(unsigned frames, const Block& inputs, const Block& playback, Blo
   frames = std::min(frames, kMaxFrames);
   playback_ = &playback;
   for (unsigned i = 0; i < kChannels; ++i) {
-    if (i < kRouted && trim_[i] != kUnity) {
-      scale(inputs[i].data(), trim_[i], trimmed_[i].data(), frames);
-      in_[i] = &trimmed_[i];
-    } else {
-      in_[i] = &inputs[i];
-    }
+    in_[i] = &inputs[i];
+    if (i >= kRouted || (trim_[i] == kUnity && !inserts_[i].active())) continue;
+    scale(inputs[i].data(), trim_[i], trimmed_[i].data(), frames);
+    inserts_[i].process(trimmed_[i].data(), frames);
+    in_[i] = &trimmed_[i];
   }
   mix_bus1(frames);
   mix_bus2(frames, playback);

@@ -13,7 +13,8 @@
 // plays its own playback pair).
 //
 // Signal flow, per frame:
-//   input i      = converter i x input-section trim
+//   input i      = converter i x input-section trim, through its equaliser
+//                  and compressor (inserts.h)
 //   bus 1 (0x81) = sum of input i x level(i) x pan(i), x level(0x81)
 //   bus 2 (0x82) = the monitor mix: inputs, playback channels and bus 1, each
 //                  through its left and right gain bytes, x level(0x82)
@@ -29,6 +30,7 @@
 #include <cstdint>
 
 #include "dsp_messages.h"
+#include "inserts.h"
 
 namespace sim {
 
@@ -73,6 +75,7 @@ class Mixer {
   std::array<uint8_t, kRouted> output_source_{};
   std::array<uint8_t, kRouted> record_source_{};
   std::array<int64_t, kRouted> trim_{};
+  std::array<ChannelInserts, kRouted> inserts_{};
   std::array<int64_t, kRouted> input_level_{};
   std::array<bool, kRouted> post_fader_meter_{};
   std::array<std::array<int64_t, 2>, kRouted> pan_{};
@@ -83,7 +86,7 @@ class Mixer {
 
   // Working frames of the current stretch.
   const Block* playback_ = nullptr;
-  std::array<const Side*, kChannels> in_{};  // the inputs after their trim
+  std::array<const Side*, kChannels> in_{};  // the inputs after their trim and inserts
   Block trimmed_{};
   std::array<Side, 2> bus1_{}, bus2_{};
   Side scratch_{};

@@ -22,7 +22,7 @@ using kx_system_test::KxPc;
 constexpr const char* kSpeech = "/usr/share/sounds/alsa/Front_Center.wav";
 
 // Inputs 1/2: the speech file; 3/4: a tone at -12 dBFS; 5/6: a tone at -1 dBFS.
-constexpr const char* kNova =
+constexpr const char* const kNova =
     "[card0]\nslot = 1\nsubsystem_id = 0x7F32\nboard = nova\n"
     "input1 = file /usr/share/sounds/alsa/Front_Center.wav\n"
     "input2 = tone 1000 -12\ninput3 = tone 440 -1\noutput1 = file out1.wav\n";
@@ -48,7 +48,9 @@ std::vector<int> read_wav(const std::string& path, SF_INFO& info) {
   return samples;
 }
 
-class NovaMixer : public ::testing::Test {
+// A booted machine with one card, the test its client.
+template <const char* const* Description>
+class OneCardClient : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(pc_.error(), "");
@@ -74,9 +76,12 @@ class NovaMixer : public ::testing::Test {
     return p;
   }
 
-  KxPc pc_{kNova};
+  KxPc pc_{*Description};
   int client_ = 0;
 };
+
+constexpr const char* const* kNovaCard = &kNova;
+using NovaMixer = OneCardClient<kNovaCard>;
 
 TEST_F(NovaMixer, AFileRoutedAtUnityArrivesBitExactInTheOutputFile) {
   SF_INFO info;
@@ -189,6 +194,36 @@ TEST_F(NovaMixer, TheSpdifCablePulledOutAndPluggedInAgain) {
   ASSERT_EQ(kx_system_test::simpc({"--root", pc_.root().string(), "cable", "1", "spdif", "44100"}, "/dev/null"), 0);
   EXPECT_TRUE(reads(measured_rate, 441000)) << "locked again, at the new rate: " << value;
   EXPECT_TRUE(reads(spdif_signal, 1));
+}
+
+// The Vireo Kappa's inserts driven by the service's own words: input 1's
+// equaliser lifts its 1 kHz tone by the middle band's +12 dB; its compressor,
+// threshold -30 dBFS and ratio 4, holds the -18 dBFS tone at -27 dBFS.
+constexpr const char* const kKappa =
+    "[card0]\nslot = 1\nsubsystem_id = 0x7F35\nstatus_bits = 0x400000\ninput1 = tone 1000 -18\n";
+constexpr const char* const* kKappaCard = &kKappa;
+using KappaInserts = OneCardClient<kKappaCard>;
+
+TEST_F(KappaInserts, TheEqualiserAndTheCompressorOfAnInputActOnItsSound) {
+  const double tone = std::pow(10.0, -18 / 20.0);
+  EXPECT_NEAR(steady_peak(1, tone, 0.005), tone, 0.005) << "bypassed at first";
+  set(id(1, 0x03, 1), 24);  // treble 0 dB
+  set(id(1, 0x03, 2), 24);  // bass 0 dB
+  set(id(1, 0x03, 3), 48);  // middle +12 dB
+  set(id(1, 0x03, 4), 15);  // at 1000 Hz
+  set(id(1, 0x03, 5), 0);   // on
+  const double lifted = tone * std::pow(10.0, 12 / 20.0);
+  EXPECT_NEAR(20 * std::log10(steady_peak(1, lifted, lifted * 0.06) / tone), 12.0, 0.5);
+  set(id(1, 0x03, 5), 1);
+  EXPECT_NEAR(steady_peak(1, tone, 0.005), tone, 0.005) << "bypassed again";
+
+  set(id(1, 0x02, 1), 12);  // threshold -30 dB
+  set(id(1, 0x02, 2), 12);  // ratio 4
+  set(id(1, 0x02, 3), 0);   // attack 1 ms
+  set(id(1, 0x02, 4), 43);  // release 2 s
+  set(id(1, 0x02, 5), 0);   // on
+  const double held = std::pow(10.0, -27 / 20.0);
+  EXPECT_NEAR(20 * std::log10(steady_peak(1, held, held * 0.06)), -27.0, 0.5);
 }
 
 }  // namespace
