@@ -15,6 +15,7 @@
 #include <new>
 
 #include "gsif.h"
+#include "gsif_periods.h"
 #include "quen/card_types.h"
 #include "quen/mailbox.h"
 #include "quenphys.h"
@@ -27,10 +28,7 @@ using namespace gsif;
 
 constexpr ULONG kPeriodBytes = 1024;
 constexpr ULONG kPeriodFrameCount = kPeriodBytes / 8;
-constexpr ULONG kCounterUnits = 0x20000;  // the position counters wrap here
-constexpr ULONG kBytesPerUnit = 256;      // 32 frames of 8 bytes
 constexpr ULONG kInitialRate = 96000;
-constexpr ULONG kFillAheadCalls = 3;      // extra calls of the first period above 48 kHz
 
 // What the interface says of a card model and what it may open.
 struct ModelFacts {
@@ -125,11 +123,7 @@ class GsifInterface final : public IGsifInterface {
   ULONG allocated_[quen::MAX_CARDS] = {};
   ULONG mask_[quen::MAX_CARDS] = {};
   ULONG reference_pair_[quen::MAX_CARDS] = {};
-  LONGLONG position_[quen::MAX_CARDS] = {};
-  LONGLONG next_period_[quen::MAX_CARDS] = {};
-  ULONGLONG unit_total_[quen::MAX_CARDS] = {};
-  ULONG last_counter_[quen::MAX_CARDS] = {};
-  ULONG ring_offset_[quen::MAX_CARDS] = {};
+  CardPeriods periods_[quen::MAX_CARDS] = {};
   ULONG rate_ = kInitialRate;
   ULONG rate_copy_ = 0;
   ULONG period_size_ = 0;
@@ -291,14 +285,12 @@ ULONG GsifInterface::Control(ULONG code, ULONG card, ULONG* data) {
         Lock hold(lock_);
         started_ = false;
         for (ULONG c = 0; c < quen::MAX_CARDS; ++c) {
-          position_[c] = 0;
-          next_period_[c] = 0;
+          periods_[c].position = 0;
+          periods_[c].next_period = 0;
           // A start after a stop brings the periods of the pairs still held back.
           masks[c] = mask_[c] = allocated_[c];
         }
-        unit_total_[card] = 0;
-        last_counter_[card] = 0;
-        ring_offset_[card] = 0;
+        periods_[card] = CardPeriods{};
       }
       post_pairs(quen::REQUEST_START, masks);
       return GSIF_OK;
@@ -318,7 +310,7 @@ ULONG GsifInterface::Control(ULONG code, ULONG card, ULONG* data) {
     }
     case GSIF_RING_OFFSET: {
       Lock hold(lock_);
-      return ring_offset_[card];
+      return periods_[card].ring_offset;
     }
     case GSIF_SET_PERIOD: {
       if (!data) return GSIF_REFUSED;
@@ -391,7 +383,8 @@ void GsifInterface::run_periods() {
   for (ULONG c = 0; c < count && c < quen::MAX_CARDS; ++c) {
     PeriodCallback callback = nullptr;
     PVOID context = nullptr;
-    ULONG first = 0, calls = 0, period = 0, ring = 0;
+    DueCalls due;
+    ULONG period = 0, ring = 0;
     {
       Lock hold(lock_);
       // No periods without a period size or a callback to call.
@@ -404,38 +397,9 @@ void GsifInterface::run_periods() {
 
       const ULONG word = __atomic_load_n(
           &mib_[c][quen::mib_output_position_offset(reference_pair_[c]) / sizeof(ULONG)], __ATOMIC_ACQUIRE);
-      const ULONG v = word >> 8;
-      ULONG u = v & (kCounterUnits - 1);
-      if (!started_ && u != 0) u = (v & 0x1FFFC) + 4;  // the first period begins at a period boundary
-      LONG d = static_cast<LONG>(u) - static_cast<LONG>(last_counter_[c]);
-      if (d < 0) d += kCounterUnits;
-      // A counter behind the last one by up to half its range has not passed
-      // the boundary the first period rounded up to: nothing moved yet.
-      if (d < static_cast<LONG>(kCounterUnits / 2)) {
-        unit_total_[c] += static_cast<ULONG>(d);
-        last_counter_[c] = u;
-      }
-      position_[c] = static_cast<LONGLONG>(unit_total_[c] * kBytesPerUnit);
-
-      if (!started_) {
-        if (position_[c] > 0) {
-          // The first period fills from the ring's start to past the position.
-          started_ = true;
-          first = 0;
-          calls = static_cast<ULONG>(position_[c] / period) + 1;
-          if (rate_ != 32000 && rate_ != 44100 && rate_ != 48000) calls += kFillAheadCalls;
-          ring_offset_[c] = static_cast<ULONG>((static_cast<ULONGLONG>(calls - 1) * period) % ring);
-        }
-        next_period_[c] = position_[c] + period;
-      } else if (next_period_[c] <= position_[c]) {
-        calls = static_cast<ULONG>((position_[c] - next_period_[c]) / period) + 1;
-        first = (ring_offset_[c] + period) % ring;
-        next_period_[c] += static_cast<LONGLONG>(calls) * period;
-        ring_offset_[c] = static_cast<ULONG>((first + static_cast<ULONGLONG>(calls - 1) * period) % ring);
-      }
+      due = follow(periods_[c], started_, word, period, ring, rate_);
     }
-    for (ULONG k = 0; k < calls; ++k)
-      callback(static_cast<ULONG>((first + static_cast<ULONGLONG>(k) * period) % ring), context);
+    for (ULONG k = 0; k < due.count; ++k) callback(call_offset(due, k, period, ring), context);
   }
 }
 
