@@ -147,16 +147,14 @@ void append(GsifInterface* object) {
   *at = object;
 }
 
-// Takes `object` off the list; false when it was not on it.
-bool unlink(GsifInterface* object) {
-  Lock hold(g_objects.lock);
+// Takes `object` off the list, under the list lock.
+void unlink_locked(GsifInterface* object) {
   for (GsifInterface** at = &g_objects.head; *at; at = &(*at)->next)
     if (*at == object) {
       *at = object->next;
       object->next = nullptr;
-      return true;
+      return;
     }
-  return false;
 }
 
 // The first object from `from` on that takes a reference, under the list lock.
@@ -220,10 +218,10 @@ bool GsifInterface::add_ref_unless_gone() {
 ULONG GsifInterface::Release() {
   const LONG left = InterlockedDecrement(&refs_);
   if (left != 0) return static_cast<ULONG>(left);
-  unlink(this);
   {
-    // The block no longer names a freed object.
+    // Off the list, and the block no longer names it, before it goes.
     Lock list(g_objects.lock);
+    unlink_locked(this);
     Lock hold(lock_);
     if (block_ && block_->object == this) block_->object = nullptr;
     block_ = nullptr;

@@ -23,6 +23,12 @@ const char* const kNova =
     "[card0]\nslot = 1\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\n"
     "output1 = file out1.wav\noutput3 = file out3.wav\n";
 
+// A card of another maker in the first slot: the Nova behind it is card 0,
+// and its device carries the interface.
+const char* const kForeignThenNova =
+    "[card0]\nslot = 1\nsubsystem_id = 0x7F31\nsubsystem_vendor_id = 0x1234\n"
+    "[card1]\nslot = 2\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\n";
+
 constexpr long long kPairs0And2 = 0x5;
 constexpr long long kReferencePair = 2;
 constexpr long long kPeriodBytes = 1024;
@@ -68,8 +74,8 @@ Frames test_signal(size_t frames) {
   return f;
 }
 
-TEST(GsifInterface, FoundWithItsObjectAndAnswersItsControlCodes) {
-  GsifPc pc(kNova);
+TEST(GsifInterface, FoundWithItsObjectOnTheFirstCardAndAnswersItsControlCodes) {
+  GsifPc pc(kForeignThenNova);
   ASSERT_EQ(pc.error(), "");
   const std::string found = pc.host({"find"});
   EXPECT_EQ(found.rfind("found file quenphys.sys cards 1 object 0x", 0), 0u) << found;
@@ -249,12 +255,17 @@ TEST(GsifSession, WithoutTheServiceOpenFailsAfterItsTimeOutAndNothingHangs) {
   Counter counter;
   ASSERT_TRUE(counter.ok());
   const auto until = std::chrono::steady_clock::now() + kRealBound;
-  while (counter.units(0) < 64 && std::chrono::steady_clock::now() < until) {
-  }
+  while (counter.units(0) < 64 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
   EXPECT_GE(counter.units(0), 64) << "the pair runs";
   EXPECT_EQ(field(pc.host({"report"}), "callbacks"), 0);
   EXPECT_EQ(pc.host({"period"}), "period 0 frames 128");
-  EXPECT_GT(field(report_when(pc, [](const std::string& r) { return field(r, "callbacks") > 0; }), "callbacks"), 0);
+  auto called = [](const std::string& r) { return field(r, "callbacks") > 0; };
+  EXPECT_TRUE(called(report_when(pc, called)));
+  // A stop keeps the pair; a start after it brings the periods back.
+  EXPECT_EQ(pc.host({"stop"}), "stop 0");
+  EXPECT_EQ(kx_allocate_channels(again, 0, nullptr, 0, 0x1), static_cast<int>(HM_ALREADY_ALLOCATED_ERROR));
+  EXPECT_EQ(pc.host({"start"}), "start 0");
+  EXPECT_TRUE(called(report_when(pc, called)));
 
   // Removing the card's device takes the interface away; the object the host
   // still holds has no more periods and goes with its last Release.
