@@ -204,7 +204,8 @@ TEST(GsifSession, NovaAt88k2OnTwoPairsStreamsEveryFrameAndGivesThePairsBack) {
 TEST(GsifSession, WithoutTheServiceOpenFailsAfterItsTimeOutAndNothingHangs) {
   GsifPc pc(kNova);
   ASSERT_EQ(pc.error(), "");
-  ASSERT_EQ(pc.host({"find"}).rfind("found ", 0), 0u);
+  const std::string found = pc.host({"find"});
+  ASSERT_EQ(found.rfind("found ", 0), 0u);
   const int client = kx_open(nullptr, 0);
   ASSERT_GT(client, 0);
   int clock_before = -1;
@@ -266,6 +267,14 @@ TEST(GsifSession, WithoutTheServiceOpenFailsAfterItsTimeOutAndNothingHangs) {
   EXPECT_EQ(kx_allocate_channels(again, 0, nullptr, 0, 0x1), static_cast<int>(HM_ALREADY_ALLOCATED_ERROR));
   EXPECT_EQ(pc.host({"start"}), "start 0");
   EXPECT_TRUE(called(report_when(pc, called)));
+
+  // A restart of the card's device registers nothing again: the same object.
+  for (const char* command : {"stop 1", "start 1"}) {
+    const auto answer = ntos::kernel_control(command);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 0) << command << ": " << answer->text;
+  }
+  EXPECT_EQ(field(pc.host({"find"}), "object"), field(found, "object"));
 
   // Removing the card's device takes the interface away; the object the host
   // still holds has no more periods and goes with its last Release.
