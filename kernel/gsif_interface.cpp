@@ -296,14 +296,14 @@ ULONG GsifInterface::Control(ULONG code, ULONG card, ULONG* data) {
     case GSIF_STOP: {
       ULONG masks[quen::MAX_CARDS];
       {
-        // The periods end at once; the pairs stay the host's until it releases them.
         Lock hold(lock_);
-        for (ULONG c = 0; c < quen::MAX_CARDS; ++c) {
-          masks[c] = allocated_[c];
-          mask_[c] = 0;
-        }
+        for (ULONG c = 0; c < quen::MAX_CARDS; ++c) masks[c] = allocated_[c];
       }
+      // The periods go on until the service has stopped the pairs; the pairs
+      // stay the host's until it releases them.
       post_pairs(quen::REQUEST_STOP, masks);
+      Lock hold(lock_);
+      for (ULONG& mask : mask_) mask = 0;
       return GSIF_OK;
     }
     case GSIF_RING_OFFSET: {

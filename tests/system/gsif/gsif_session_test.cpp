@@ -167,6 +167,9 @@ TEST(GsifSession, NovaAt88k2OnTwoPairsStreamsEveryFrameAndGivesThePairsBack) {
 
   EXPECT_EQ(pc.host_stepping({"stop"}, 1), "stop 0");
   const std::string stopped = pc.host({"report"});
+  // What the card plays after the host's last period is no longer the host's.
+  const long long written = field(stopped, "frames");
+  ASSERT_GT(written, units * 32);
   ASSERT_TRUE(pc.step(10));
   EXPECT_EQ(field(pc.host({"report"}), "callbacks"), field(stopped, "callbacks")) << "no periods after a stop";
   EXPECT_EQ(pc.host_stepping({"release"}, 1), "release 0");
@@ -181,8 +184,8 @@ TEST(GsifSession, NovaAt88k2OnTwoPairsStreamsEveryFrameAndGivesThePairsBack) {
   kx_close(client);
   pc.shutdown();
 
-  // Every frame the card played after the first period was written arrived
-  // exact to its 24 bits; the frames before it were the ring's silence.
+  // Every frame the host wrote that the card played after the first period
+  // arrived exact to its 24 bits; the frames before it were the ring's silence.
   for (const char* name : {"out1.wav", "out3.wav"}) {
     SCOPED_TRACE(name);
     const Frames out = read_wav24(pc.root() / name);
@@ -193,7 +196,7 @@ TEST(GsifSession, NovaAt88k2OnTwoPairsStreamsEveryFrameAndGivesThePairsBack) {
     EXPECT_GE(k0, static_cast<size_t>(128 * (burst - 5)));
     EXPECT_LT(k0, static_cast<size_t>(128 * (burst - 4) + 176)) << "the first period came at the first counter seen";
     size_t wrong = 0, first_wrong = 0;
-    const size_t n = std::min(out.count(), signal.count());
+    const size_t n = std::min(out.count(), static_cast<size_t>(written));
     for (size_t f = k0; f < n; ++f)
       if (out.samples[2 * f] != signal.samples[2 * f] || out.samples[2 * f + 1] != signal.samples[2 * f + 1])
         if (wrong++ == 0) first_wrong = f;
