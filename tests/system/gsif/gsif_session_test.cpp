@@ -35,9 +35,14 @@ constexpr long long kPeriodBytes = 1024;
 constexpr long long kRing = 0x10000;
 
 // Callbacks due once the reference pair's counter has reached `units` since
-// the start: the first period fills up to one period past the position it
-// rounded up to, and three more above 48 kHz; then one per period.
-long long callbacks_due(long long units) { return units == 0 ? 0 : units / 4 + 4; }
+// the start: the first period fills up to one period past the boundary it
+// rounds the counter up to, with three more above 48 kHz; then one per period.
+// `burst` is how many calls the first period made.
+long long callbacks_due(long long units, long long burst) {
+  if (burst == 0) return 0;
+  const long long rounded = 4 * (burst - 4);  // the boundary, in units
+  return units / 4 + 4 + (units < rounded ? 1 : 0);
+}
 
 // Waits, asking the host, until `done(report line)` holds; the last line.
 template <class Done>
@@ -58,6 +63,8 @@ class Counter {
   }
   bool ok() const { return positions_ != nullptr; }
   long long units(uint32_t pair) const { return positions_[RING_PAIRS + pair] >> 8 & 0x1FFFF; }
+  // The card's time counter (MIB + 2144), in 32-frame units: it moves whenever the card has run.
+  uint32_t time() const { return positions_[24] >> 8 & 0xFFFFFF; }
 
  private:
   const volatile uint32_t* positions_ = nullptr;
@@ -140,29 +147,38 @@ TEST(GsifSession, NovaAt88k2OnTwoPairsStreamsEveryFrameAndGivesThePairsBack) {
   EXPECT_EQ(pc.host({"load", (pc.root() / "signal.wav").string()}), "loaded 40000 frames");
   ASSERT_EQ(pc.host_stepping({"start"}, 1), "start 0");
 
-  // Steps of 2 ms (176 frames); before each the host has had the periods due
-  // at the counter the step starts from, so it stays ahead of the card.
-  long long before = counter.units(kReferencePair);
+  // The service's own access to the driver: after each step of 2 ms (176
+  // frames) the test waits until the card has played it and sends a tick of
+  // its own, so the host has had every period due before the next step.
+  LineChild ticks(bin_dir() / "kernel_device_child", {},
+                  {{"SIMPC_ROOT", pc.root().string()}, {"SIMPC_ACCOUNT", "SYSTEM"}});
+  ASSERT_EQ(ticks.read_line(), "ok");
   std::string report;
+  long long burst = 0, units = 0;
   for (int ms = 0; ms < 400; ms += 2) {
+    const uint32_t time = counter.time();
     ASSERT_TRUE(pc.step(2));
-    if (before > 0) {
-      report = report_when(pc, [&](const std::string& r) { return field(r, "callbacks") >= callbacks_due(before); });
-      ASSERT_GE(field(report, "callbacks"), callbacks_due(before)) << report;
+    const auto give_up = std::chrono::steady_clock::now() + kRealBound;
+    while (((counter.time() - time) & 0xFFFFFF) < 5 && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::yield();
+    // A tick that saw the counter as it stands now (the card is frozen until the next step).
+    for (long long seen = -1; seen != units;) {
+      seen = counter.units(kReferencePair);
+      ASSERT_EQ(ticks.ask("ioctl 0x22208B 4 0").rfind("ok 0 ", 0), 0u);
+      units = counter.units(kReferencePair);
     }
-    before = counter.units(kReferencePair);
+    report = pc.host({"report"});
+    burst = field(report, "burst");
+    ASSERT_EQ(field(report, "callbacks"), callbacks_due(units, burst)) << "at " << units << " units: " << report;
   }
-  const long long units = counter.units(kReferencePair);
   EXPECT_GT(units * 32, 3 * 8192) << "the rings wrapped three times";
   const long long callbacks = field(report, "callbacks");
-  EXPECT_LE(callbacks, callbacks_due(units)) << report;
   EXPECT_EQ(field(report, "breaks"), 0) << "each offset the one after the last: " << report;
   EXPECT_EQ(field(report, "bad"), 0);
   EXPECT_EQ(field(report, "last-offset"), (callbacks - 1) * kPeriodBytes % kRing) << report;
   EXPECT_EQ(field(report, "ring-offset"), field(report, "last-offset")) << "0x1007: the offset of the last callback";
   const std::vector<long long> first = fields_after(report, "offsets");
   for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i], static_cast<long long>(i) * kPeriodBytes) << i;
-  const long long burst = field(report, "burst");
   EXPECT_GE(burst, 5) << "the first period: up to past the position, and three more at 88.2 kHz";
 
   EXPECT_EQ(pc.host_stepping({"stop"}, 1), "stop 0");
@@ -194,7 +210,7 @@ TEST(GsifSession, NovaAt88k2OnTwoPairsStreamsEveryFrameAndGivesThePairsBack) {
     size_t k0 = 0;
     while (k0 < out.count() && out.samples[2 * k0] == 0 && out.samples[2 * k0 + 1] == 0) ++k0;
     EXPECT_GE(k0, static_cast<size_t>(128 * (burst - 5)));
-    EXPECT_LT(k0, static_cast<size_t>(128 * (burst - 4) + 176)) << "the first period came at the first counter seen";
+    EXPECT_LT(k0, static_cast<size_t>(128 * (burst - 4))) << "the first period came at the counter it was made for";
     size_t wrong = 0, first_wrong = 0;
     const size_t n = std::min(out.count(), static_cast<size_t>(written));
     for (size_t f = k0; f < n; ++f)
