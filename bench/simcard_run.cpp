@@ -4,7 +4,7 @@
 // mixer at its start (every gain unity) and once with a full mix: every input
 // through a level and a pan into bus 1, the monitor mix taking every source,
 // outputs fed from the mix and bus 2 through their levels, every input's
-// equaliser and compressor at work.
+// equaliser and compressor at work and the reverb fed by every send.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -45,6 +45,24 @@ void mix_everything(CardHost& host) {
     inserts.insert(inserts.end(), {0xC70006, ch << 8, 0x27DD8C, 0xA00000, 0x060000, 0x000100});
     host.post(inserts);
   }
+  // The reverb on, every input and playback channel sending into it.
+  const uint32_t n[] = {7992, 1207, 2225, 8971, 9632, 3350, 3910, 10553, 11590, 4555, 5575, 12128, 13288, 6565,
+                        14011, 620, 7223, 3354, 9960, 4836, 4876, 11678, 11729};
+  std::vector<uint32_t> taps(53, 0);
+  taps[0] = 0xCA0035;
+  for (unsigned k = 0; k < 14; ++k) {
+    taps[1 + 2 * k] = static_cast<uint32_t>((700 + n[k]) * 0.6);
+    taps[2 + 2 * k] = k % 2 ? 0xCE147B : 0x31EB85;  // -0.39, 0.39
+  }
+  for (unsigned k = 0; k < 9; ++k) taps[29 + k] = static_cast<uint32_t>((700 + n[14 + k]) * 0.6);
+  taps[38] = 421;
+  for (unsigned k = 0; k < 13; ++k) taps[39 + k] = 171 + 900 * k;
+  host.post(taps);
+  std::vector<uint32_t> reverb{0xCB000B, 0x6B851F, 0x733333, 0x666666, 0x21EB85, 0x578D4F, 0x246A7F, 0x5B9581, 9,
+                               0x000219, 0};
+  for (uint32_t ch : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 0x41u, 0x42u, 0x43u, 0x44u, 0x45u, 0x46u})
+    reverb.insert(reverb.end(), {0xCE0003, ch - 1, 0x400000});
+  host.post(reverb);
 }
 
 std::unique_ptr<CardHost> running_card(sim::firmware::Family family, uint16_t subsystem) {

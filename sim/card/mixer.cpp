@@ -67,6 +67,8 @@ void Mixer::reset() {
     pan_[c] = c % 2 == 0 ? std::array<int64_t, 2>{kUnity, 0} : std::array<int64_t, 2>{0, kUnity};
   }
   bus_level_ = {kUnity, kUnity};
+  send_.fill(0);
+  reverb_.reset();
   for (auto& m : monitor_) m = {0, 0};
   meters_ = {};
 }
@@ -103,6 +105,11 @@ void Mixer::apply(const dsp::Message& message) {
           if (dsp::is_input(m.channel)) pan_[m.channel - 1] = {coefficient_gain(m.left_word), coefficient_gain(m.right_word)};
         } else if constexpr (std::is_same_v<T, dsp::Equaliser> || std::is_same_v<T, dsp::Compressor>) {
           if (dsp::is_input(m.channel)) inserts_[m.channel - 1].set(m);
+        } else if constexpr (std::is_same_v<T, dsp::Reverb> || std::is_same_v<T, dsp::ReverbTaps>) {
+          reverb_.set(m);
+        } else if constexpr (std::is_same_v<T, dsp::ReverbSend>) {
+          if (dsp::is_input(m.channel)) send_[m.channel - 1] = coefficient_gain(m.send_word);
+          if (dsp::is_playback(m.channel)) send_[kRouted + m.channel - 0x41] = coefficient_gain(m.send_word);
         } else if constexpr (std::is_same_v<T, dsp::InputSection>) {
           // The trim word: 2^21 is unity; bit 18 is a flag the host sets.
           if (dsp::is_input(m.channel)) trim_[m.channel - 1] = int64_t{m.trim_word & ~0x40000u & 0x7FFFFF} << 2;
@@ -113,17 +120,34 @@ void Mixer::apply(const dsp::Message& message) {
 
 void Mixer::mix_bus1(unsigned frames) {
   std::array<int64_t, kMaxFrames> acc[2]{};
+  bool any[2] = {false, false};
   for (unsigned side = 0; side < 2; ++side) {
-    bool any = false;
     for (unsigned i = 0; i < kRouted; ++i) {
       const int64_t gain = times(input_level_[i], pan_[i][side]);
       if (gain == 0) continue;
-      any = true;
+      any[side] = true;
       const int32_t* in = in_[i]->data();
       for (unsigned f = 0; f < frames; ++f) acc[side][f] += int64_t{in[f]} * gain;
     }
+  }
+  if (reverb_.active()) {
+    // The sends: inputs after their faders, playback channels as they come.
+    std::array<int64_t, kMaxFrames> sum{};
+    auto add = [&](const int32_t* in, int64_t gain) {
+      if (gain != 0)
+        for (unsigned f = 0; f < frames; ++f) sum[f] += int64_t{in[f]} * gain;
+    };
+    for (unsigned i = 0; i < kRouted; ++i) {
+      add(in_[i]->data(), times(send_[i], input_level_[i]));
+      add((*playback_)[i].data(), send_[kRouted + i]);
+    }
+    for (unsigned f = 0; f < frames; ++f) scratch_[f] = round_down23(sum[f]);
+    reverb_.run(scratch_.data(), frames, acc[0].data(), acc[1].data());
+    any[0] = any[1] = true;
+  }
+  for (unsigned side = 0; side < 2; ++side) {
     int32_t* out = bus1_[side].data();
-    if (!any) {
+    if (!any[side]) {
       std::fill_n(out, frames, 0);
       continue;
     }

@@ -15,7 +15,10 @@
 // Signal flow, per frame:
 //   input i      = converter i x input-section trim, through its equaliser
 //                  and compressor (inserts.h)
-//   bus 1 (0x81) = sum of input i x level(i) x pan(i), x level(0x81)
+//   bus 1 (0x81) = sum of input i x level(i) x pan(i), plus the reverb's
+//                  return (reverb.h; its input the sends: input i x level(i)
+//                  x send(i) and playback channel i x send(0x41 + i)),
+//                  x level(0x81)
 //   bus 2 (0x82) = the monitor mix: inputs, playback channels and bus 1, each
 //                  through its left and right gain bytes, x level(0x82)
 //   output j     = routed source x level(0x41 + j)
@@ -31,6 +34,7 @@
 
 #include "dsp_messages.h"
 #include "inserts.h"
+#include "reverb.h"
 
 namespace sim {
 
@@ -83,6 +87,9 @@ class Mixer {
   std::array<int64_t, 2> bus_level_{};
   // Monitor-mix gains, left and right: inputs 0-9, playback channels 10-19, bus 1 at 20.
   std::array<std::array<int64_t, 2>, 21> monitor_{};
+  // Reverb sends: inputs 0-9, playback channels 10-19.
+  std::array<int64_t, 2 * kRouted> send_{};
+  Reverb reverb_;
 
   // Working frames of the current stretch.
   const Block* playback_ = nullptr;

@@ -178,5 +178,56 @@ TEST(Mixer, MetersAndTrims) {
   EXPECT_EQ((*r.rec)[0][0], 0x800);
 }
 
+// The reverb: the sends feed it, its return goes into bus 1; while it is
+// bypassed, or nothing is sent, it adds nothing; an impulse rings on and dies.
+TEST(Mixer, TheReverbRingsOnAfterAnImpulseSentIntoIt) {
+  Rig r;
+  Words taps(53, 0);
+  taps[0] = 0xCA0035;
+  for (unsigned k = 0; k < 14; ++k) {
+    taps[1 + 2 * k] = 100 + 37 * k;
+    taps[2 + 2 * k] = fixed(k % 2 ? -0.3 : 0.3);
+  }
+  const uint32_t delays[] = {1557, 1617, 1491, 1422, 1277, 1356, 1188, 1116, 225, 341};
+  for (unsigned j = 0; j < 10; ++j) taps[29 + j] = delays[j];
+  for (unsigned k = 0; k < 13; ++k) taps[39 + k] = 50 + 113 * k;
+  r.set(taps);
+  // Decay gain 0.84, wet levels 0.9 and 0.8, damping, depth 10, a 1 Hz oscillator; bypassed.
+  Words reverb{0xCB000B, fixed(0.84), fixed(0.9), fixed(0.8), fixed(0.84 * 0.316), fixed(1 - 0.316),
+               fixed(0.316 * 0.9), fixed(1 - 0.316 * 0.9), 10, fixed(2 * std::sin(3.14159265 / 48000)), 1};
+  r.set(reverb);
+  r.set(Words{0xCE0003, 0, fixed(1.0)});  // input 1 sends at unity
+  r.set(pan(1, 0, 0x7FFFFF));              // its dry sound only on the right
+  r.set(routing({{1, 0x1819}}));
+  auto left_energy = [&](unsigned stretches) {
+    double e = 0;
+    for (unsigned i = 0; i < stretches; ++i) {
+      r.run();
+      for (unsigned f = 0; f < kFrames; ++f) e += std::pow(static_cast<double>((*r.out)[0][f]), 2);
+      (*r.in)[0].fill(0);
+    }
+    return e;
+  };
+  (*r.in)[0][0] = 0x400000;
+  EXPECT_EQ(left_energy(40), 0.0) << "bypassed";
+
+  reverb.back() = 0;
+  r.set(reverb);
+  (*r.in)[0][0] = 0x400000;
+  const double first = left_energy(40);
+  const double later = left_energy(40);
+  EXPECT_GT(first, 0.0);
+  EXPECT_LT(later, first / 4) << "it dies away";
+  EXPECT_GT(later, 0.0);
+
+  // Nothing sent: the dry sound passes unchanged.
+  r.set(Words{0xCE0003, 0, 0});
+  for (int i = 0; i < 400; ++i) r.run();  // the tail dies out
+  Rig::ramp(*r.in, 0);
+  r.set(pan(1, 0x7FFFFF, 0));
+  r.run();
+  EXPECT_EQ((*r.out)[0], (*r.in)[0]);
+}
+
 }  // namespace
 }  // namespace sim

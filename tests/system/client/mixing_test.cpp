@@ -196,9 +196,10 @@ TEST_F(NovaMixer, TheSpdifCablePulledOutAndPluggedInAgain) {
   EXPECT_TRUE(reads(spdif_signal, 1));
 }
 
-// The Vireo Kappa's inserts driven by the service's own words: input 1's
+// The Vireo Kappa's effects driven by the service's own words: input 1's
 // equaliser lifts its 1 kHz tone by the middle band's +12 dB; its compressor,
-// threshold -30 dBFS and ratio 4, holds the -18 dBFS tone at -27 dBFS.
+// threshold -30 dBFS and ratio 4, holds the -18 dBFS tone at -27 dBFS; the
+// reverb returns what is sent into it.
 constexpr const char* const kKappa =
     "[card0]\nslot = 1\nsubsystem_id = 0x7F35\nstatus_bits = 0x400000\ninput1 = tone 1000 -18\n";
 constexpr const char* const* kKappaCard = &kKappa;
@@ -224,6 +225,19 @@ TEST_F(KappaInserts, TheEqualiserAndTheCompressorOfAnInputActOnItsSound) {
   set(id(1, 0x02, 5), 0);   // on
   const double held = std::pow(10.0, -27 / 20.0);
   EXPECT_NEAR(20 * std::log10(steady_peak(1, held, held * 0.06)), -27.0, 0.5);
+}
+
+// The Kappa's reverb: input 1 panned hard right and input 2 muted leave output
+// 1 (the mix's left) silent until the reverb, sent input 1 at 100, rings there.
+TEST_F(KappaInserts, TheReverbReturnsWhatTheSendsFeedItIntoTheMix) {
+  set(pan_of(1), 127);
+  set(mute_of(2), 1);
+  EXPECT_EQ(steady_peak(0x41, 0, 0), 0.0);
+  set(id(1, 0x41, 1), 100);  // input 1's send
+  set(0x0705, 0);            // reverb on
+  EXPECT_TRUE(eventually([&] { return peak(0x41) > 0.001; })) << "the reverb's return on the left";
+  set(0x0705, 1);
+  EXPECT_EQ(steady_peak(0x41, 0, 0), 0.0) << "bypassed again";
 }
 
 }  // namespace
