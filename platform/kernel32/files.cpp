@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/sendfile.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -64,6 +66,35 @@ std::optional<Resolved> existing(LPCSTR name, struct stat* st) {
 }
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A program, library or driver that some process runs or has loaded: its
+// image is mapped into that process (the kernel host maps the drivers it
+// loads), which /proc/PID/maps shows by device and inode. Only files with
+// the extensions of images are looked for, so deleting data files costs nothing.
+bool image_in_use(const fs::path& host, const struct stat& st) {
+  static const char* const kImageExtensions[] = {".exe", ".dll", ".sys", ".drv", ".vxd", ".cpl", ".ocx"};
+  std::string extension = host.extension().string();
+  if (std::none_of(std::begin(kImageExtensions), std::end(kImageExtensions),
+                   [&](const char* e) { return machine::iequals(extension, e); }))
+    return false;
+  char wanted_dev[32];
+  std::snprintf(wanted_dev, sizeof wanted_dev, "%02x:%02x", major(st.st_dev), minor(st.st_dev));
+  std::string wanted_inode = std::to_string(st.st_ino);
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream maps(entry.path() / "maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+      std::istringstream fields(line);
+      std::string range, perms, offset, dev, inode;
+      if (!(fields >> range >> perms >> offset >> dev >> inode)) continue;
+      if (inode == wanted_inode && dev == wanted_dev) return true;
+    }
+  }
+  return false;
+}
 
 ssize_t read_fully(int fd, void* buffer, size_t size, off_t* offset) {
   size_t done = 0;
@@ -457,6 +488,7 @@ BOOL WINAPI DeleteFileA(LPCSTR name) {
   auto r = k32::existing(name, &st);
   if (!r) return FALSE;
   if (S_ISDIR(st.st_mode) || k32::is_read_only(r->host, st)) return fail(ERROR_ACCESS_DENIED, FALSE);
+  if (k32::image_in_use(r->host, st)) return fail(ERROR_ACCESS_DENIED, FALSE);
   if (::unlink(r->host.c_str()) != 0) return fail(k32::error_from_errno(errno), FALSE);
   return TRUE;
 }

@@ -12,6 +12,7 @@
 #include "handles.h"
 #include "machine.h"
 #include "paths.h"
+#include "wide.h"
 
 namespace k32 {
 namespace {
@@ -190,6 +191,42 @@ BOOL WINAPI FindNextFileA(HANDLE h, LPWIN32_FIND_DATAA data) {
   if (!data) return fail(ERROR_INVALID_PARAMETER, FALSE);
   if (search->next >= search->entries.size()) return fail(ERROR_NO_MORE_FILES, FALSE);
   *data = search->entries[search->next++];
+  return TRUE;
+}
+
+}  // extern "C"
+
+namespace {
+
+void to_wide(const WIN32_FIND_DATAA& a, LPWIN32_FIND_DATAW w) {
+  std::memset(w, 0, sizeof *w);
+  w->dwFileAttributes = a.dwFileAttributes;
+  w->ftCreationTime = a.ftCreationTime;
+  w->ftLastAccessTime = a.ftLastAccessTime;
+  w->ftLastWriteTime = a.ftLastWriteTime;
+  w->nFileSizeHigh = a.nFileSizeHigh;
+  w->nFileSizeLow = a.nFileSizeLow;
+  k32::copy_out_wide(k32::widen(a.cFileName), w->cFileName, MAX_PATH);
+  k32::copy_out_wide(k32::widen(a.cAlternateFileName), w->cAlternateFileName, 14);
+}
+
+}  // namespace
+
+extern "C" {
+
+HANDLE WINAPI FindFirstFileW(LPCWSTR name, LPWIN32_FIND_DATAW data) {
+  if (!name || !data) return fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+  WIN32_FIND_DATAA a;
+  HANDLE h = FindFirstFileA(k32::narrow(name).c_str(), &a);
+  if (h != INVALID_HANDLE_VALUE) to_wide(a, data);
+  return h;
+}
+
+BOOL WINAPI FindNextFileW(HANDLE h, LPWIN32_FIND_DATAW data) {
+  if (!data) return fail(ERROR_INVALID_PARAMETER, FALSE);
+  WIN32_FIND_DATAA a;
+  if (!FindNextFileA(h, &a)) return FALSE;
+  to_wide(a, data);
   return TRUE;
 }
 

@@ -2,12 +2,14 @@
 // machine.ini's [machine] clock says, and the renames and deletions left for
 // the next boot are carried out first; then the kernel host starts (when it is built)
 // and is waited for, then the service manager, which starts the auto-start
-// services; boot returns once they are up.
+// services; once they are up the user logs on (the run-once commands run),
+// and boot returns.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "clock.h"
@@ -54,6 +56,8 @@ int cmd_boot(const Args& args) {
     throw Failure("the machine is running already (service manager pid " + std::to_string(scm->pid) + ")");
   fs::create_directories(machine::run_dir());
   fs::path bin = build_dir() / "bin";
+  // Programs of the machine that shut it down (ExitWindowsEx) do it through this tool.
+  std::ofstream(machine::run_dir() / "simpc-path") << fs::read_symlink("/proc/self/exe").string() << '\n';
 
   // The clock as machine.ini says the machine starts: running, or stopped for a test to step.
   bool manual = false;
@@ -91,6 +95,7 @@ int cmd_boot(const Args& args) {
     throw Failure("the service manager did not finish starting the services; see " +
                   (machine::log_dir() / "services.log").string());
   std::printf("service manager running (pid %d); auto-start services are up\n", m.pid);
+  log_on();
   return 0;
 }
 

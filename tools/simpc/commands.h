@@ -58,5 +58,12 @@ int cmd_control_state(const Args& args);
 int cmd_wait_window(const Args& args);
 int cmd_clock(const Args& args);
 int cmd_cable(const Args& args);
+int cmd_logon(const Args& args);
+int cmd_install(const Args& args);
+
+// The user's logon: the machine's run-once commands, each deleted, run and waited for.
+void log_on();
+// Installs the package into the machine as its installer does; throws Failure.
+void install_package();
 
 }  // namespace simpc

@@ -979,10 +979,13 @@ NTKERNELAPI VOID NTAPI ObDereferenceObject(PVOID Object);
 /* Processes, threads and privileges */
 NTKERNELAPI HANDLE NTAPI PsGetCurrentProcessId(void);
 NTKERNELAPI HANDLE NTAPI PsGetCurrentThreadId(void);
+#ifndef _LUID_DEFINED
+#define _LUID_DEFINED
 typedef struct _LUID {
   ULONG LowPart;
   LONG HighPart;
 } LUID, *PLUID;
+#endif
 #define SE_TCB_PRIVILEGE 7L
 #define SE_LOAD_DRIVER_PRIVILEGE 10L
 static inline LUID RtlConvertLongToLuid(LONG Long) {

@@ -2,6 +2,11 @@
 // device objects.
 #include "pnp.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +16,7 @@
 
 #include "io.h"
 #include "machine.h"
+#include "paths.h"
 #include "ntos/driver_table.h"
 #include "registry.h"
 
@@ -34,6 +40,8 @@ const char* state_name(State s) {
 struct LoadedDriver {
   std::string service;
   PDRIVER_OBJECT object = nullptr;
+  void* image = nullptr;  // the driver's file mapped, as a loaded image is: it cannot be deleted meanwhile
+  size_t image_size = 0;
 };
 
 struct Node {
@@ -265,6 +273,31 @@ LoadedDriver* find_loaded(const std::string& service) {
   return nullptr;
 }
 
+// The driver's file (its ImagePath, relative to the Windows folder unless
+// full) mapped for as long as the driver is loaded, when the file is there.
+void map_image(LoadedDriver* d) {
+  std::string image = query_string(HKEY_LOCAL_MACHINE, std::string(registry::kServices) + "\\" + d->service, "ImagePath");
+  if (image.empty()) return;
+  const std::string system_root = "\\SystemRoot\\";
+  if (image.size() > system_root.size() && machine::iequals(image.substr(0, system_root.size()), system_root))
+    image = "C:\\WINDOWS\\" + image.substr(system_root.size());
+  else if (image.find(':') == std::string::npos && image[0] != '\\')
+    image = "C:\\WINDOWS\\" + image;
+  auto host = k32::host_path(image);
+  if (!host) return;
+  int fd = ::open(host->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p != MAP_FAILED) {
+      d->image = p;
+      d->image_size = static_cast<size_t>(st.st_size);
+    }
+  }
+  ::close(fd);
+}
+
 LoadedDriver* load_driver(const std::string& service) {
   if (LoadedDriver* d = find_loaded(service)) return d;
   const DriverRegistration* reg = nullptr;
@@ -294,6 +327,7 @@ LoadedDriver* load_driver(const std::string& service) {
     return nullptr;
   }
   auto* d = new LoadedDriver{service, object};
+  map_image(d);
   manager().drivers.push_back(d);
   logf("driver %s loaded", service.c_str());
   return d;
@@ -317,6 +351,7 @@ void unload_driver(LoadedDriver* d) {
   logf("driver %s unloaded", d->service.c_str());
   auto& list = manager().drivers;
   list.erase(std::remove(list.begin(), list.end(), d), list.end());
+  if (d->image) ::munmap(d->image, d->image_size);
   delete d;
 }
 
