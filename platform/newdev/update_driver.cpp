@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "device_tree.h"
+#include "found_new_hardware.h"
 #include "handles.h"
 #include "inf_file.h"
 #include "inf_store.h"
@@ -40,13 +41,14 @@ DWORD number(const std::string& text) {
   }
 }
 
-// "%12%\quenphys.sys" and the like are already substituted; dirids stay as
-// numbers: "12\quenphys.sys" is not a form INFs use, so a plain path is kept.
+// ServiceBinary names its folder by a directory id: "%12%\quenphys.sys".
 std::string image_path_of(const std::string& binary) {
-  // ServiceBinary is written with a dirid: 10, 11 or 12 followed by a file.
   size_t cut = binary.find('\\');
-  if (cut != std::string::npos)
-    if (auto folder = setup::directory_of_id(binary.substr(0, cut), "")) return *folder + binary.substr(cut);
+  if (cut != std::string::npos) {
+    std::string dirid = binary.substr(0, cut);
+    if (dirid.size() > 2 && dirid.front() == '%' && dirid.back() == '%') dirid = dirid.substr(1, dirid.size() - 2);
+    if (auto folder = setup::directory_of_id(dirid, "")) return *folder + binary.substr(cut);
+  }
   return binary;
 }
 
@@ -292,3 +294,39 @@ BOOL WINAPI UpdateDriverForPlugAndPlayDevicesW(HWND, LPCWSTR hardware_id, LPCWST
 }
 
 }  // extern "C"
+
+namespace newdev {
+
+int install_found_devices() {
+  std::vector<std::string> infs;
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA((std::string(setup::kInfFolder) + "\\oem*.inf").c_str(), &data);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) infs.push_back(std::string(setup::kInfFolder) + "\\" + data.cFileName);
+    } while (FindNextFileA(h, &data));
+    FindClose(h);
+  }
+  int installed = 0;
+  for (const auto& d : setup::devices()) {
+    if (!d.present || !d.service.empty()) continue;
+    std::vector<std::string> ids = d.hardware_ids.value_or(std::vector<std::string>{});
+    ids.insert(ids.end(), d.compatible_ids.begin(), d.compatible_ids.end());
+    for (const auto& path : infs) {
+      auto host = k32::host_path(path);
+      auto inf = host ? InfFile::load(*host) : std::nullopt;
+      auto model = inf ? setup::find_model(*inf, ids) : std::nullopt;
+      if (!model) continue;
+      BOOL reboot = FALSE;
+      std::u16string id = k32::widen(model->matching_id), file = k32::widen(path);
+      if (UpdateDriverForPlugAndPlayDevicesW(nullptr, id.c_str(), file.c_str(), 0, &reboot)) {
+        machine::log("setupapi", "found new hardware " + d.instance_id + ": installed the driver of " + path);
+        ++installed;
+      }
+      break;
+    }
+  }
+  return installed;
+}
+
+}  // namespace newdev

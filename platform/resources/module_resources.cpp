@@ -1,6 +1,7 @@
 #include "module_resources.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -136,8 +137,14 @@ extern "C" void resources_register_block(const void* block, size_t size) {
   b->data = static_cast<const uint8_t*>(block);
   b->size = size;
   Dl_info info{};
-  if (dladdr(block, &info) && info.dli_fname && info.dli_fname[0]) b->object = canonical_or_same(info.dli_fname);
-  b->program = b->object.empty() || b->object == program_file();
+  link_map* map = nullptr;
+  if (dladdr1(block, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) && info.dli_fname && info.dli_fname[0])
+    b->object = canonical_or_same(info.dli_fname);
+  // The program's own block: its name as the loader knows it is the program's
+  // first argument, which for a program started by CreateProcessA is a Windows path.
+  static void* const program_map = dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD);
+  b->program = b->object.empty() || b->object == program_file() || (map && map == program_map);
+  if (b->program) b->object = program_file();
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   r.blocks.push_back(std::move(b));

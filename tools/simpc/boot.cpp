@@ -1,7 +1,8 @@
 // simpc boot: starts the machine. Its clock is set running or stopped as
 // machine.ini's [machine] clock says, and the renames and deletions left for
 // the next boot are carried out first; then the kernel host starts (when it is built)
-// and is waited for, then the service manager, which starts the auto-start
+// and is waited for, and cards without a driver get one from the INF store,
+// then the service manager, which starts the auto-start
 // services; once they are up the user logs on (the run-once commands run),
 // and boot returns.
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include "clock.h"
 #include "commands.h"
 #include "files.h"
+#include "found_new_hardware.h"
 #include "machine.h"
 #include "machine_processes.h"
 #include "scm/protocol.h"
@@ -24,29 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kReadyTimeoutMs = 30000;
-constexpr int kPollMs = 10;
 // Each auto-start service has its own time-out in the manager; this bounds them all.
 constexpr int kBootWaitMs = 600000;
-
-// Waits until the socket accepts a connection; throws when the process ends
-// first or the time runs out.
-void wait_until_serving(const MachineProcess& p, const fs::path& socket, int type, const std::string& what) {
-  for (int waited = 0;; waited += kPollMs) {
-    if (int fd = scm::connect_to(socket, type); fd >= 0) {
-      ::close(fd);
-      return;
-    }
-    int status = 0;
-    if (::waitpid(p.pid, &status, WNOHANG) == p.pid || !alive(p))
-      throw Failure(what + " ended while starting; see " + (machine::log_dir()).string());
-    if (waited >= kReadyTimeoutMs) {
-      end_process(p, 1000);
-      throw Failure(what + " did not start serving " + socket.string() + " in time");
-    }
-    ::usleep(kPollMs * 1000);
-  }
-}
 
 }  // namespace
 
@@ -78,6 +59,9 @@ int cmd_boot(const Args& args) {
     write_pid_file("kernel", k);
     wait_until_serving(k, machine::run_dir() / "kernel.sock", SOCK_STREAM, "the kernel host");
     std::printf("kernel host running (pid %d)\n", k.pid);
+    // Cards found without a driver get one from the system's INF store.
+    if (int found = newdev::install_found_devices())
+      std::printf("installed the driver of %d new card(s)\n", found);
   }
 
   fs::path manager = bin / "services";

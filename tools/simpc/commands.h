@@ -27,6 +27,8 @@ using Args = std::vector<std::string>;
 // The build folder simpc runs from (the parent of its bin/), and its share/simpc.
 std::filesystem::path build_dir();
 std::filesystem::path share_dir();
+// A file simpc ships with: from the build's share/simpc, else the source tree.
+std::filesystem::path shipped_file(const char* name, const char* source_relative);
 
 // Makes a new machine in `dir`: machine.ini, drive_c, run, log, the standard
 // registry keys and the installed programs. An existing machine is made

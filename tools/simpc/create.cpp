@@ -26,6 +26,7 @@ const char* const kFolders[] = {
     "drive_c/Program Files/Quenalto",
     "drive_c/Documents and Settings/User/Application Data",
     "drive_c/Documents and Settings/User/My Documents",
+    "drive_c/Documents and Settings/User/Local Settings/Temporary Internet Files",
     "run",
     "log",
 };
@@ -45,7 +46,8 @@ const StandardValue kStandardKeys[] = {
     {HKEY_CURRENT_USER, "Software", nullptr, nullptr},
 };
 
-// A file simpc ships with: from the build's share/simpc, else the source tree.
+}  // namespace
+
 fs::path shipped_file(const char* name, const char* source_relative) {
   fs::path built = share_dir() / name;
   if (fs::exists(built)) return built;
@@ -54,6 +56,8 @@ fs::path shipped_file(const char* name, const char* source_relative) {
   throw Failure(std::string("cannot find ") + name + " (looked for " + built.string() + " and " + source.string() +
                 ")");
 }
+
+namespace {
 
 void write_standard_keys() {
   for (const auto& v : kStandardKeys) {
@@ -70,52 +74,8 @@ void write_standard_keys() {
   }
 }
 
-struct InstallEntry {
-  int line;
-  std::string artifact;  // relative to the build folder
-  std::string windows;   // where it goes in the machine
-};
-
-std::vector<InstallEntry> read_install_list(const fs::path& file) {
-  std::ifstream in(file);
-  if (!in) throw Failure(file.string() + ": cannot be read");
-  std::vector<InstallEntry> entries;
-  std::string text;
-  for (int n = 1; std::getline(in, text); ++n) {
-    std::istringstream words(text);
-    std::string artifact, windows;
-    if (!(words >> artifact) || artifact[0] == '#') continue;
-    std::getline(words >> std::ws, windows);
-    while (!windows.empty() && std::isspace(static_cast<unsigned char>(windows.back()))) windows.pop_back();
-    if (windows.empty()) throw Failure(file.string() + ":" + std::to_string(n) + ": no Windows path for " + artifact);
-    entries.push_back({n, artifact, windows});
-  }
-  return entries;
-}
-
-// Copies the built programs and libraries into drive_c, as the outside installer would.
-void install_programs() {
-  fs::path list = shipped_file("install.list", "tools/simpc/install.list");
-  auto entries = read_install_list(list);
-  std::string missing;
-  for (const auto& e : entries)
-    if (!fs::is_regular_file(build_dir() / e.artifact)) missing += (missing.empty() ? "" : ", ") + e.artifact;
-  if (!missing.empty())
-    throw Failure("not built, so not installed: " + missing + " (in " + build_dir().string() + ", listed in " +
-                  list.string() + ")");
-  for (const auto& e : entries) {
-    DWORD error = 0;
-    auto target = k32::host_path(e.windows, &error);
-    if (!target)
-      throw Failure(list.string() + ":" + std::to_string(e.line) + ": not a path of drive C: " + e.windows +
-                    " (error " + std::to_string(error) + ")");
-    fs::create_directories(target->parent_path());
-    fs::copy_file(build_dir() / e.artifact, *target, fs::copy_options::overwrite_existing);
-  }
-}
-
-// Enters the installed programs' registry entries: each line of install.reg is
-// the argument list of one `reg add`.
+// Enters what a machine has before the package is installed: each line of
+// install.reg is the argument list of one `reg add`.
 void install_registry() {
   fs::path list = shipped_file("install.reg", "tools/simpc/install.reg");
   std::ifstream in(list);
@@ -143,10 +103,10 @@ void build_machine(const fs::path& dir) {
   install_registry();
   if (LONG e = reg::flush()) throw Failure("cannot write " + (dir / "registry.db").string() + " (error " +
                                            std::to_string(e) + ")");
-  install_programs();
-  // The description goes last: a folder with a machine.ini is a whole machine.
+  // The cards are known from the description; the package's installer runs on the machine they are in.
   fs::copy_file(shipped_file("default.ini", "sim/machine/default.ini"), dir / "machine.ini",
                 fs::copy_options::overwrite_existing);
+  install_package();
 }
 
 }  // namespace

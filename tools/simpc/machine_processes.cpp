@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include "commands.h"
 #include "machine.h"
 #include "process_identity.h"
+#include "scm/protocol.h"
 
 extern char** environ;
 
@@ -135,6 +137,25 @@ void end_process(const MachineProcess& p, int grace_ms) {
   if (wait_for_end(p, grace_ms)) return;
   ::kill(p.pid, SIGKILL);
   wait_for_end(p, 10000);
+}
+
+void wait_until_serving(const MachineProcess& p, const fs::path& socket, int type, const std::string& what) {
+  constexpr int kReadyTimeoutMs = 30000;
+  constexpr int kPollMs = 10;
+  for (int waited = 0;; waited += kPollMs) {
+    if (int fd = scm::connect_to(socket, type); fd >= 0) {
+      ::close(fd);
+      return;
+    }
+    int status = 0;
+    if (::waitpid(p.pid, &status, WNOHANG) == p.pid || !alive(p))
+      throw Failure(what + " ended while starting; see " + (machine::log_dir()).string());
+    if (waited >= kReadyTimeoutMs) {
+      end_process(p, 1000);
+      throw Failure(what + " did not start serving " + socket.string() + " in time");
+    }
+    ::usleep(kPollMs * 1000);
+  }
 }
 
 std::vector<MachineProcess> processes_of_machine(const fs::path& root) {

@@ -35,6 +35,11 @@ bool wait_for_end(const MachineProcess& p, int timeout_ms);
 // Ends a process: SIGTERM, and SIGKILL when it is still there after `grace_ms`.
 void end_process(const MachineProcess& p, int grace_ms);
 
+// Waits until the socket (of `type`) accepts a connection; throws Failure
+// naming `what` when the process ends first or the time runs out.
+void wait_until_serving(const MachineProcess& p, const std::filesystem::path& socket, int type,
+                        const std::string& what);
+
 // Every running process whose environment places it in the machine at `root`,
 // except this process and its ancestors.
 std::vector<MachineProcess> processes_of_machine(const std::filesystem::path& root);

@@ -39,6 +39,7 @@ const Command kCommands[] = {
     {"boot", "", "start the machine: kernel host, service manager, auto-start services, then the user's logon",
      Needs::Machine, cmd_boot},
     {"logon", "", "log the user on: run and delete the machine's run-once commands", Needs::Machine, cmd_logon},
+    {"install", "", "install the package into the machine, as its installer does", Needs::Machine, cmd_install},
     {"shutdown", "", "stop the services and the machine, leaving no process of it running", Needs::Machine,
      cmd_shutdown},
     {"sc", "query|start|stop NAME [ARGS...]", "query, start and stop services, as sc.exe does", Needs::Machine, cmd_sc},

@@ -55,7 +55,7 @@ inline const char* const kProbeRegistry[][4] = {
 };
 
 inline const char* const kServiceDisabled[4] = {
-    "HKLM\\SYSTEM\\CurrentControlSet\\Services\\Quenalto Persistence Manager", "Start", "REG_DWORD", "4"};
+    "HKLM\\SYSTEM\\CurrentControlSet\\Services\\Quenaltopm", "Start", "REG_DWORD", "4"};
 
 class BootedMachine {
  public:

@@ -83,7 +83,7 @@ inline const char* const kOneCard =
 
 class KxPc {
  public:
-  static constexpr const char* kService = "Quenalto Persistence Manager";
+  static constexpr const char* kService = "Quenaltopm";  // the service key; "Quenalto Persistence Manager" is its display name
 
   // `cards`: the [cardN] sections; empty: the default machine's four cards.
   // Machine time runs twice as fast as real time.

@@ -96,7 +96,7 @@ struct PcOptions {
 
 class QuenaltoPc {
  public:
-  static constexpr const char* kService = "Quenalto Persistence Manager";
+  static constexpr const char* kService = "Quenaltopm";  // the service key; "Quenalto Persistence Manager" is its display name
 
   explicit QuenaltoPc(const PcOptions& options = {}) {
     char dir[] = "/tmp/quenalto-test.XXXXXX";
