@@ -297,36 +297,37 @@ BOOL WINAPI UpdateDriverForPlugAndPlayDevicesW(HWND, LPCWSTR hardware_id, LPCWST
 
 namespace newdev {
 
-int install_found_devices() {
+std::string install_from_store(const std::string& instance_id, const std::vector<std::string>& device_ids) {
   std::vector<std::string> infs;
   WIN32_FIND_DATAA data;
   HANDLE h = FindFirstFileA((std::string(setup::kInfFolder) + "\\oem*.inf").c_str(), &data);
   if (h != INVALID_HANDLE_VALUE) {
     do {
-      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) infs.push_back(std::string(setup::kInfFolder) + "\\" + data.cFileName);
+      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        infs.push_back(std::string(setup::kInfFolder) + "\\" + data.cFileName);
     } while (FindNextFileA(h, &data));
     FindClose(h);
   }
-  int installed = 0;
-  for (const auto& d : setup::devices()) {
-    if (!d.present || !d.service.empty()) continue;
-    std::vector<std::string> ids = d.hardware_ids.value_or(std::vector<std::string>{});
-    ids.insert(ids.end(), d.compatible_ids.begin(), d.compatible_ids.end());
-    for (const auto& path : infs) {
-      auto host = k32::host_path(path);
-      auto inf = host ? InfFile::load(*host) : std::nullopt;
-      auto model = inf ? setup::find_model(*inf, ids) : std::nullopt;
-      if (!model) continue;
-      BOOL reboot = FALSE;
-      std::u16string id = k32::widen(model->matching_id), file = k32::widen(path);
-      if (UpdateDriverForPlugAndPlayDevicesW(nullptr, id.c_str(), file.c_str(), 0, &reboot)) {
-        machine::log("setupapi", "found new hardware " + d.instance_id + ": installed the driver of " + path);
-        ++installed;
-      }
-      break;
+  setup::Device device;
+  device.instance_id = instance_id;
+  for (const auto& path : infs) {
+    auto host = k32::host_path(path);
+    auto inf = host ? InfFile::load(*host) : std::nullopt;
+    auto model = inf ? setup::find_model(*inf, device_ids) : std::nullopt;
+    if (!model || !setup::parse_guid(inf->value("Version", "ClassGuid"))) continue;
+    DWORD error = 0;
+    std::string service;
+    if (!copy_files(*inf, model->install_section, setup::source_folder(path), &error) ||
+        !add_services(*inf, model->install_section, &service, &error) ||
+        !install_on(device, *inf, *model, path, service, &error)) {
+      machine::log("setupapi", "found new hardware " + instance_id + ": the driver of " + path +
+                                   " could not be installed (error " + std::to_string(error) + ")");
+      return {};
     }
+    machine::log("setupapi", "found new hardware " + instance_id + ": installed " + service + " from " + path);
+    return service;
   }
-  return installed;
+  return {};
 }
 
 }  // namespace newdev

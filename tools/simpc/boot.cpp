@@ -1,8 +1,7 @@
 // simpc boot: starts the machine. Its clock is set running or stopped as
 // machine.ini's [machine] clock says, and the renames and deletions left for
 // the next boot are carried out first; then the kernel host starts (when it is built)
-// and is waited for, and cards without a driver get one from the INF store,
-// then the service manager, which starts the auto-start
+// and is waited for, then the service manager, which starts the auto-start
 // services; once they are up the user logs on (the run-once commands run),
 // and boot returns.
 #include <sys/wait.h>
@@ -16,7 +15,6 @@
 #include "clock.h"
 #include "commands.h"
 #include "files.h"
-#include "found_new_hardware.h"
 #include "machine.h"
 #include "machine_processes.h"
 #include "scm/protocol.h"
@@ -59,9 +57,6 @@ int cmd_boot(const Args& args) {
     write_pid_file("kernel", k);
     wait_until_serving(k, machine::run_dir() / "kernel.sock", SOCK_STREAM, "the kernel host");
     std::printf("kernel host running (pid %d)\n", k.pid);
-    // Cards found without a driver get one from the system's INF store.
-    if (int found = newdev::install_found_devices())
-      std::printf("installed the driver of %d new card(s)\n", found);
   }
 
   fs::path manager = bin / "services";

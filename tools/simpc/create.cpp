@@ -107,6 +107,8 @@ void build_machine(const fs::path& dir) {
   fs::copy_file(shipped_file("default.ini", "sim/machine/default.ini"), dir / "machine.ini",
                 fs::copy_options::overwrite_existing);
   install_package();
+  // The machine starts its life with the installation done and nothing of it running.
+  for (const char* folder : {"run", "log"}) remove_contents(dir / folder);
 }
 
 }  // namespace

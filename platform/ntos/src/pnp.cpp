@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "io.h"
+#include "found_new_hardware.h"
 #include "machine.h"
 #include "paths.h"
 #include "ntos/driver_table.h"
@@ -236,7 +237,10 @@ std::string bind_service(Node* node) {
     }
     return service;
   }
-  return {};
+  // A card without a driver gets the one the INF store has for it.
+  service = newdev::install_from_store(slot.instance_path(), ids);
+  if (!service.empty()) logf("PnP: slot %u: installed the driver %s from the INF store", slot.number, service.c_str());
+  return service;
 }
 
 struct ServiceEntry {
