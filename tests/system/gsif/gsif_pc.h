@@ -37,7 +37,7 @@ constexpr auto kRealBound = std::chrono::seconds(120);
 
 class GsifPc {
  public:
-  static constexpr const char* kService = "Quenalto Persistence Manager";
+  static constexpr const char* kService = "Quenaltopm";  // the service key; "Quenalto Persistence Manager" is its display name
 
   // `cards`: the [cardN] sections. The machine boots with a running clock
   // (four times real time) and is stopped once the services are up.
