@@ -26,10 +26,6 @@ constexpr uint32_t kMaxSteps = kMaxWindows;
 constexpr int kMinimizedAt = -32000;  // where minimized windows go, off the screen
 constexpr int kCascadeStep = 22;
 
-int clamp_side(long long v) { return static_cast<int>(std::clamp<long long>(v, 0, kMaxWindowSide)); }
-// Positions stay where sums with a size cannot overflow.
-constexpr int kMaxPosition = 1 << 24;
-int clamp_position(long long v) { return static_cast<int>(std::clamp<long long>(v, -kMaxPosition, kMaxPosition)); }
 int width(const RECT& r) { return r.right - r.left; }
 int height(const RECT& r) { return r.bottom - r.top; }
 RECT offset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }

@@ -448,8 +448,8 @@ LRESULT default_nonclient(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, boo
       draw_frame(handle, wparam != 0);
       return TRUE;
     case WM_NCCALCSIZE: {
+      if (lparam == 0) return 0;
       RECT* r = wparam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lparam)->rgrc[0] : reinterpret_cast<RECT*>(lparam);
-      if (r == nullptr) return 0;
       uint32_t style = 0, ex = 0;
       bool child = false, minimized = false;
       {

@@ -202,9 +202,9 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     w->class_atom = cls.atom;
     bool default_pos = X == CW_USEDEFAULT;
     bool default_size = nWidth == CW_USEDEFAULT;
-    int x = default_pos ? 0 : X, y = default_pos ? 0 : Y;
-    int cx = default_size ? (child ? 0 : kDefaultWidth) : nWidth;
-    int cy = default_size ? (child ? 0 : kDefaultHeight) : nHeight;
+    int x = default_pos ? 0 : layer::clamp_position(X), y = default_pos ? 0 : layer::clamp_position(Y);
+    int cx = default_size ? (child ? 0 : kDefaultWidth) : layer::clamp_side(nWidth);
+    int cy = default_size ? (child ? 0 : kDefaultHeight) : layer::clamp_side(nHeight);
     w->window_rect = RECT{x, y, x + cx, y + cy};
     w->client_rect = RECT{0, 0, cx, cy};
     w->extra_size = static_cast<uint32_t>(cls.info.cbWndExtra);

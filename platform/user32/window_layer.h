@@ -24,6 +24,12 @@ namespace user32::layer {
 
 // Windows that are larger than this on a side are made this size; negative sizes are 0.
 inline constexpr int kMaxWindowSide = 16384;
+// Positions stay where sums with a size cannot overflow.
+inline constexpr int kMaxPosition = 1 << 24;
+inline int clamp_side(long long v) { return static_cast<int>(v < 0 ? 0 : v > kMaxWindowSide ? kMaxWindowSide : v); }
+inline int clamp_position(long long v) {
+  return static_cast<int>(v < -kMaxPosition ? -kMaxPosition : v > kMaxPosition ? kMaxPosition : v);
+}
 // A framebuffer holds at most this much of a window on a side.
 inline constexpr int kMaxFramebufferSide = 8192;
 

@@ -282,7 +282,7 @@ TEST_F(ServiceManager, WordsThatAreNotRequestsAreRefusedAndTheManagerGoesOn) {
   const std::string malformed[] = {
       std::string("\x01", 1),                                  // too short
       std::string("\xff\xff\x00\x00", 4),                  // too many fields
-      std::string("\x01\x00\x00\x00\x40\x00\x00\x00ab", 10),  // a field longer than the packet
+      std::string("\x01\x00\x00\x00\x40\x00\x00\x00" "ab", 10),  // a field longer than the packet
   };
   for (const auto& bytes : malformed) {
     int fd = scm::connect_to(socket);

@@ -18,7 +18,7 @@ namespace {
 // caught by the sanitizers a test build may run with.
 std::unique_ptr<uint8_t[]> exact(const std::vector<uint8_t>& bytes) {
   auto p = std::make_unique<uint8_t[]>(bytes.size());
-  std::memcpy(p.get(), bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(p.get(), bytes.data(), bytes.size());
   return p;
 }
 
