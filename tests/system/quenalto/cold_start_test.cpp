@@ -84,6 +84,15 @@ TEST_P(ColdStart, EachCardRunsItsFamilysImageChainAndDefaults) {
       if (!e.firmware.empty()) firmware.push_back(e.firmware);
     EXPECT_EQ(firmware, want.firmware);
 
+    // The service runs before its cards' DSPs have taken the whole chain:
+    // wait until every block has arrived, then look at what they took.
+    const auto block_names = [&] {
+      std::set<std::string> names;
+      for (const auto& m : pc.messages_since_start(want.slot))
+        if (auto parsed = sim::dsp::parse_message(m); parsed.message) names.insert(sim::dsp::block_name(*parsed.message));
+      return names;
+    };
+    EXPECT_TRUE(eventually([&] { return block_names().size() >= want.blocks; }));
     const auto messages = pc.messages_since_start(want.slot);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages[0][0], MAIN_BLOCK_HEADER) << "the main block comes first";
