@@ -35,6 +35,10 @@ std::filesystem::path shipped_file(const char* name, const char* source_relative
 // afresh only with `force`. Throws Failure.
 void create_machine(const std::filesystem::path& dir, bool force);
 
+// The MME driver's registrations (driver lists and media-class keys), as its
+// installer writes them; throws std::runtime_error.
+void install_mme_driver_registrations();
+
 // Throws Failure naming the file when `dir` is not a working machine.
 void check_machine(const std::filesystem::path& dir);
 

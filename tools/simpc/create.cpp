@@ -101,6 +101,11 @@ void build_machine(const fs::path& dir) {
   machine::set_root(dir);
   write_standard_keys();
   install_registry();
+  try {
+    install_mme_driver_registrations();
+  } catch (const std::exception& e) {
+    throw Failure(e.what());
+  }
   if (LONG e = reg::flush()) throw Failure("cannot write " + (dir / "registry.db").string() + " (error " +
                                            std::to_string(e) + ")");
   // The cards are known from the description; the package's installer runs on the machine they are in.

@@ -1,0 +1,396 @@
+// Loading, the census and the device tables, the driver lock, the worker
+// thread with its hidden window and 1 ms timer, capabilities and names.
+//
+// Initialise runs at DRV_LOAD (and again from a count, capabilities or open
+// message while it has not succeeded), never inside the library's attach:
+// it starts the worker and waits, bounded, until the worker's window, events
+// and timer exist, then registers with the service once, with that window,
+// so notifications reach it and no pair is ever allocated under an id that
+// is then closed. The lock exists from the library's attach on.
+#include "driver.h"
+
+#include <winuser.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "wave_stream.h"
+
+namespace quenlink {
+namespace {
+
+constexpr DWORD kWorkerStack = 128000;
+constexpr DWORD kWorkerReadyMs = 5000;
+constexpr DWORD kWorkerEndMs = 5000;
+constexpr const char* kWindowClass = "Quenalto Audio Driver";
+constexpr const char* kWindowTitle = "Quenlink window";
+
+// String table ids.
+constexpr UINT IDS_WAVE_IN_NAME = 21;
+constexpr UINT IDS_WAVE_OUT_NAME = 22;
+constexpr UINT IDS_MIDI_NAME = 31;
+constexpr UINT IDS_WAVE_IN_CARD_NAME = 33;
+constexpr UINT IDS_WAVE_OUT_CARD_NAME = 34;
+constexpr UINT IDS_MODEL = 50;  // + card type
+
+constexpr WORD kManufacturer = 11;
+constexpr MMVERSION kDriverVersion = 0x070D;
+constexpr WORD kMidiProduct = 90;
+constexpr size_t kModelInName = 27;
+
+WORD wave_product(uint32_t type, bool playback) {
+  WORD id = 0;
+  switch (type) {
+    case 1: id = 2; break;
+    case 2:
+    case 4: id = 4; break;
+    case 3: id = 6; break;
+    case 5: id = 10; break;
+    case 6: id = 8; break;
+    case 7: id = 12; break;
+    default: return 0;
+  }
+  return playback ? id : static_cast<WORD>(id - 1);
+}
+
+std::string counter_name(const char* prefix) {
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  return prefix + std::to_string(static_cast<long long>(now.QuadPart));
+}
+
+}  // namespace
+
+// ---- The lock ----
+
+bool DriverLock::create() {
+  if (semaphore_) return true;
+  semaphore_ = CreateSemaphoreA(nullptr, 1, 1, counter_name("QuenlinkSemaphore").c_str());
+  return semaphore_ != nullptr;
+}
+
+void DriverLock::close() {
+  if (semaphore_) CloseHandle(semaphore_);
+  semaphore_ = nullptr;
+}
+
+void DriverLock::acquire() {
+  WaitForSingleObject(semaphore_, INFINITE);
+  owner_ = GetCurrentThreadId();
+}
+
+void DriverLock::release() {
+  std::vector<Notification> due;
+  due.swap(pending_);
+  owner_ = 0;
+  ReleaseSemaphore(semaphore_, 1, nullptr);
+  for (const Notification& n : due) DriverCallback(n.callback, n.flags, n.device, n.message, n.instance, n.param1, 0);
+}
+
+void DriverLock::notify(const Notification& n) {
+  if (held_by_me()) {
+    pending_.push_back(n);
+    return;
+  }
+  DriverCallback(n.callback, n.flags, n.device, n.message, n.instance, n.param1, 0);
+}
+
+// ---- Load and unload ----
+
+Driver& Driver::get() {
+  static Driver* d = new Driver;  // never destroyed: the worker may still look at it during exit
+  return *d;
+}
+
+void Driver::attach(HINSTANCE module) {
+  module_ = module;
+  card_count_ = 0;
+  wave_.clear();
+  midi_.clear();
+  lock_.create();
+}
+
+void Driver::detach() {
+  free();
+  lock_.close();
+}
+
+void Driver::load() {
+  loaded_ = true;
+  if (!initialised_) {
+    lock_.acquire();
+    initialise();
+    lock_.release();
+  }
+}
+
+void Driver::free() {
+  if (lock_.exists()) {
+    lock_.acquire();
+    close_all_streams();
+    lock_.release();
+  }
+  stop_worker();
+  if (client_ != 0) kx_close(client_);
+  client_ = 0;
+  initialised_ = false;
+}
+
+void Driver::close_all_streams() {
+  while (!streams_.empty()) {
+    WaveStream* s = streams_.back();
+    s->reset();
+    if (s->close() != MMSYSERR_NOERROR) {  // cannot happen after a reset; never loop on it
+      streams_.pop_back();
+    }
+  }
+}
+
+void Driver::placeholder_tables() {
+  card_count_ = 0;
+  cards_[0] = CardInfo{};
+  wave_.assign(1, WaveDevice{0, 0, false});
+  midi_.assign(1, MidiDevice{0, 0});
+}
+
+bool Driver::initialise() {
+  card_count_ = 0;
+  wave_.clear();
+  midi_.clear();
+  if (!worker_thread_) start_worker();
+  client_ = kx_open(window_, kNotifyMessage);
+  if (client_ == 0) {
+    placeholder_tables();
+    return false;
+  }
+  card_count_ = std::clamp(kx_get_num_quen_cards(client_), 0, KX_MAX_CARDS);
+  for (int card = 0; card < card_count_; ++card) {
+    CardInfo& c = cards_[card];
+    c = CardInfo{};
+    kx_get_quen_card_info(client_, card, &c.type);
+    c.memory_ok = kx_get_shared_memory(0, card, &c.memory);
+    const int pairs = std::clamp(kx_get_number_output_devices(client_, card), 0, 6);
+    for (int p = 0; p < pairs && static_cast<int>(wave_.size()) < kMaxWaveDevices; ++p)
+      wave_.push_back({card, p, c.memory_ok});
+    const int ports = std::clamp(kx_get_number_midi_output_devices(client_, card), 0, kMaxMidiDevices);
+    for (int p = 0; p < ports && static_cast<int>(midi_.size()) < kMaxMidiDevices; ++p) midi_.push_back({card, p});
+  }
+  initialised_ = true;
+  return true;
+}
+
+bool Driver::is_open(WaveStream* s, bool playback) const {
+  return std::find(streams_.begin(), streams_.end(), s) != streams_.end() && s->playback() == playback;
+}
+
+void Driver::kick() const {
+  if (timed_event_) SetEvent(timed_event_);
+}
+
+void Driver::service_all() {
+  lock_.acquire();
+  // A stream may close itself in its tick's callbacks only after the lock is
+  // let go, so the list holds still here.
+  for (WaveStream* s : streams_) s->tick(false);
+  lock_.release();
+}
+
+// ---- The worker ----
+
+bool Driver::start_worker() {
+  ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (!ready_) return false;
+  worker_thread_ = CreateThread(nullptr, kWorkerStack, worker_main, this, 0, nullptr);
+  if (!worker_thread_) {
+    CloseHandle(ready_);
+    ready_ = nullptr;
+    return false;
+  }
+  WaitForSingleObject(ready_, kWorkerReadyMs);
+  return window_ != nullptr;
+}
+
+void Driver::stop_worker() {
+  if (!worker_thread_) return;
+  if (kill_event_) SetEvent(kill_event_);
+  if (WaitForSingleObject(worker_thread_, kWorkerEndMs) == WAIT_OBJECT_0) {
+    CloseHandle(worker_thread_);
+    worker_thread_ = nullptr;
+    if (ready_) CloseHandle(ready_);
+    ready_ = nullptr;
+  }
+}
+
+DWORD WINAPI Driver::worker_main(LPVOID self) {
+  static_cast<Driver*>(self)->worker();
+  return 0;
+}
+
+void Driver::worker() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = window_proc;
+  wc.hInstance = module_;
+  wc.lpszClassName = kWindowClass;
+  RegisterClassA(&wc);
+  HWND window = CreateWindowA(kWindowClass, kWindowTitle, 0, 0, 0, 0, 0, nullptr, nullptr, module_, nullptr);
+  if (window) {
+    timed_event_ = CreateEventA(nullptr, TRUE, FALSE, counter_name("QuenlinkTimedEvent").c_str());
+    kill_event_ = CreateEventA(nullptr, TRUE, FALSE, counter_name("QuenlinkKillEvent").c_str());
+  }
+  if (!window || !timed_event_ || !kill_event_) {
+    if (window) DestroyWindow(window);
+    if (timed_event_) CloseHandle(timed_event_);
+    if (kill_event_) CloseHandle(kill_event_);
+    timed_event_ = kill_event_ = nullptr;
+    UnregisterClassA(kWindowClass, module_);
+    SetEvent(ready_);
+    return;
+  }
+  window_ = window;
+  // The 1 ms tick: the timer sets the timed event itself, so no code of this
+  // library runs on the timer's thread.
+  TIMECAPS caps{};
+  if (timeGetDevCaps(&caps, sizeof caps) == TIMERR_NOERROR) {
+    timer_resolution_ = std::clamp<UINT>(caps.wPeriodMin, 1, std::max<UINT>(1, caps.wPeriodMax));
+    timeBeginPeriod(timer_resolution_);
+    timer_ = timeSetEvent(1, timer_resolution_, reinterpret_cast<LPTIMECALLBACK>(timed_event_), 0,
+                          TIME_PERIODIC | TIME_CALLBACK_EVENT_SET);
+  }
+  SetEvent(ready_);
+
+  const HANDLE waits[2] = {timed_event_, kill_event_};
+  for (;;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    DWORD r = MsgWaitForMultipleObjects(2, waits, FALSE, INFINITE, QS_ALLINPUT);
+    if (r == WAIT_OBJECT_0) {
+      ResetEvent(timed_event_);
+      service_all();
+    } else if (r == WAIT_OBJECT_0 + 1 || r == WAIT_FAILED) {
+      break;
+    }
+  }
+  if (timer_) timeKillEvent(timer_);
+  if (timer_resolution_) timeEndPeriod(timer_resolution_);
+  timer_ = 0;
+  timer_resolution_ = 0;
+  window_ = nullptr;
+  DestroyWindow(window);
+  UnregisterClassA(kWindowClass, module_);
+  CloseHandle(timed_event_);
+  CloseHandle(kill_event_);
+  timed_event_ = kill_event_ = nullptr;
+}
+
+LRESULT CALLBACK Driver::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case kNotifyMessage:
+      // The MIDI ports' time-code settings (0x2A0A-0x2A0D) arrive here; other
+      // identifiers are not the driver's business. No MIDI port opens yet.
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, msg, wparam, lparam);
+  }
+}
+
+// ---- Capabilities and names ----
+
+namespace {
+
+std::u16string load_string(HINSTANCE module, UINT id) {
+  WCHAR buffer[64] = {};
+  LoadStringW(module, id, buffer, 64);
+  return buffer;
+}
+
+void copy_name(const std::u16string& name, WCHAR* to) {
+  size_t n = std::min<size_t>(name.size(), MAXPNAMELEN - 1);
+  name.copy(to, n);
+  to[n] = 0;
+}
+
+}  // namespace
+
+DWORD Driver::wave_caps(bool playback, UINT index, void* out, DWORD size) {
+  if (!out) return MMSYSERR_INVALPARAM;
+  ensure_initialised();
+  const WaveDevice* d = wave_device(index);
+  if (!d) return MMSYSERR_BADDEVICEID;
+  const uint32_t type = card_count_ > 0 ? cards_[d->card].type.type : 0;
+  std::u16string model = load_string(module_, IDS_MODEL + type);
+  WCHAR name[MAXPNAMELEN + 32] = {};
+  if (card_count_ < 2) {
+    std::u16string f = load_string(module_, playback ? IDS_WAVE_OUT_NAME : IDS_WAVE_IN_NAME);
+    wsprintfW(name, f.c_str(), 2 * index + 1, 2 * index + 2, model.c_str());
+  } else {
+    std::u16string f = load_string(module_, playback ? IDS_WAVE_OUT_CARD_NAME : IDS_WAVE_IN_CARD_NAME);
+    model = model.substr(0, kModelInName);
+    wsprintfW(name, f.c_str(), d->card + 1, 2 * d->pair + 1, 2 * d->pair + 2, model.c_str());
+  }
+  if (playback) {
+    WAVEOUTCAPSW caps{};
+    caps.wMid = kManufacturer;
+    caps.wPid = wave_product(type, true);
+    caps.vDriverVersion = kDriverVersion;
+    copy_name(name, caps.szPname);
+    caps.dwFormats = WAVE_FORMAT_4M16 | WAVE_FORMAT_4S16;
+    caps.wChannels = 2;
+    caps.dwSupport = WAVECAPS_SAMPLEACCURATE;
+    std::memcpy(out, &caps, std::min<size_t>(size, sizeof caps));
+  } else {
+    WAVEINCAPSW caps{};
+    caps.wMid = kManufacturer;
+    caps.wPid = wave_product(type, false);
+    caps.vDriverVersion = kDriverVersion;
+    copy_name(name, caps.szPname);
+    caps.dwFormats = WAVE_FORMAT_4M16 | WAVE_FORMAT_4S16;
+    caps.wChannels = 2;
+    std::memcpy(out, &caps, std::min<size_t>(size, sizeof caps));
+  }
+  return MMSYSERR_NOERROR;
+}
+
+DWORD Driver::midi_caps(bool output, UINT index, void* out, DWORD size) {
+  if (!out) return MMSYSERR_INVALPARAM;
+  ensure_initialised();
+  const MidiDevice* d = midi_device(index);
+  if (!d) return MMSYSERR_BADDEVICEID;
+  const uint32_t type = card_count_ > 0 ? cards_[d->card].type.type : 0;
+  std::u16string model = load_string(module_, IDS_MODEL + type);
+  WCHAR name[MAXPNAMELEN + 32] = {};
+  if (midi_.size() < 2) {
+    copy_name(model, name);
+  } else {
+    std::u16string f = load_string(module_, IDS_MIDI_NAME);
+    wsprintfW(name, f.c_str(), d->card + 1, model.substr(0, kModelInName).c_str());
+  }
+  if (output) {
+    MIDIOUTCAPSW caps{};
+    caps.wMid = kManufacturer;
+    caps.wPid = kMidiProduct;
+    caps.vDriverVersion = kDriverVersion;
+    copy_name(name, caps.szPname);
+    caps.wTechnology = MOD_MIDIPORT;
+    caps.wChannelMask = 0xFFFF;
+    std::memcpy(out, &caps, std::min<size_t>(size, sizeof caps));
+  } else {
+    MIDIINCAPSW caps{};
+    caps.wMid = kManufacturer;
+    caps.wPid = kMidiProduct;
+    caps.vDriverVersion = kDriverVersion;
+    copy_name(name, caps.szPname);
+    std::memcpy(out, &caps, std::min<size_t>(size, sizeof caps));
+  }
+  return MMSYSERR_NOERROR;
+}
+
+}  // namespace quenlink

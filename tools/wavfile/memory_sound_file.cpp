@@ -1,0 +1,104 @@
+#include "memory_sound_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace wavfile {
+namespace {
+
+SF_VIRTUAL_IO io_for() {
+  return {};
+}
+
+std::string win_error(const char* what, const std::string& path) {
+  return path + ": cannot be " + what + " (error " + std::to_string(GetLastError()) + ")";
+}
+
+}  // namespace
+
+MemorySoundFile::~MemorySoundFile() {
+  if (file_) sf_close(file_);
+}
+
+sf_count_t MemorySoundFile::get_length(void* self) { return static_cast<MemorySoundFile*>(self)->bytes_.size(); }
+
+sf_count_t MemorySoundFile::seek(sf_count_t offset, int whence, void* self) {
+  auto* m = static_cast<MemorySoundFile*>(self);
+  sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->at_ : static_cast<sf_count_t>(m->bytes_.size());
+  m->at_ = std::max<sf_count_t>(0, base + offset);
+  return m->at_;
+}
+
+sf_count_t MemorySoundFile::read(void* to, sf_count_t count, void* self) {
+  auto* m = static_cast<MemorySoundFile*>(self);
+  sf_count_t size = static_cast<sf_count_t>(m->bytes_.size());
+  sf_count_t n = std::max<sf_count_t>(0, std::min(count, size - m->at_));
+  if (n > 0) std::memcpy(to, m->bytes_.data() + m->at_, n);
+  m->at_ += n;
+  return n;
+}
+
+sf_count_t MemorySoundFile::write(const void* from, sf_count_t count, void* self) {
+  auto* m = static_cast<MemorySoundFile*>(self);
+  if (m->at_ + count > static_cast<sf_count_t>(m->bytes_.size())) m->bytes_.resize(m->at_ + count);
+  std::memcpy(m->bytes_.data() + m->at_, from, count);
+  m->at_ += count;
+  return count;
+}
+
+sf_count_t MemorySoundFile::tell(void* self) { return static_cast<MemorySoundFile*>(self)->at_; }
+
+bool MemorySoundFile::open_read(const std::string& path, SF_INFO& info, std::string& error) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    error = win_error("opened", path);
+    return false;
+  }
+  DWORD got = 0;
+  char chunk[65536];
+  while (ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes_.insert(bytes_.end(), chunk, chunk + got);
+  CloseHandle(h);
+  SF_VIRTUAL_IO io = io_for();
+  io.get_filelen = get_length;
+  io.seek = seek;
+  io.read = read;
+  io.write = write;
+  io.tell = tell;
+  at_ = 0;
+  file_ = sf_open_virtual(&io, SFM_READ, &info, this);
+  if (!file_) error = path + ": " + sf_strerror(nullptr);
+  return file_ != nullptr;
+}
+
+bool MemorySoundFile::open_write(SF_INFO& info, std::string& error) {
+  SF_VIRTUAL_IO io = io_for();
+  io.get_filelen = get_length;
+  io.seek = seek;
+  io.read = read;
+  io.write = write;
+  io.tell = tell;
+  bytes_.clear();
+  at_ = 0;
+  file_ = sf_open_virtual(&io, SFM_WRITE, &info, this);
+  if (!file_) error = sf_strerror(nullptr);
+  return file_ != nullptr;
+}
+
+bool MemorySoundFile::save(const std::string& path, std::string& error) {
+  if (file_) sf_close(file_);
+  file_ = nullptr;
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    error = win_error("written", path);
+    return false;
+  }
+  DWORD wrote = 0;
+  bool ok = WriteFile(h, bytes_.data(), static_cast<DWORD>(bytes_.size()), &wrote, nullptr) && wrote == bytes_.size();
+  CloseHandle(h);
+  if (!ok) error = win_error("written", path);
+  return ok;
+}
+
+}  // namespace wavfile
