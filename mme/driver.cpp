@@ -133,6 +133,9 @@ void Driver::free() {
     lock_.release();
   }
   stop_worker();
+  report_ticks();
+  ticks_ = underruns_ = overruns_ = 0;
+  tick_cost_us_.clear();
   if (client_ != 0) kx_close(client_);
   client_ = 0;
   initialised_ = false;
@@ -190,11 +193,41 @@ void Driver::kick() const {
 }
 
 void Driver::service_all() {
+  LARGE_INTEGER start{}, end{}, frequency{};
+  QueryPerformanceCounter(&start);
   lock_.acquire();
   // A stream may close itself in its tick's callbacks only after the lock is
   // let go, so the list holds still here.
   for (WaveStream* s : streams_) s->tick(false);
+  const bool any = !streams_.empty();
   lock_.release();
+  if (!any) return;
+  QueryPerformanceCounter(&end);
+  QueryPerformanceFrequency(&frequency);
+  if (tick_cost_us_.empty()) tick_cost_us_.assign(10001, 0);
+  const uint64_t us = frequency.QuadPart > 0 ? uint64_t(end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart : 0;
+  ++tick_cost_us_[std::min<uint64_t>(us, tick_cost_us_.size() - 1)];
+  if (++ticks_ % 10000 == 0) report_ticks();
+}
+
+void Driver::report_ticks() {
+  if (ticks_ == 0) return;
+  auto percentile = [&](double q) {
+    uint64_t want = static_cast<uint64_t>(q * ticks_), seen = 0;
+    for (size_t us = 0; us < tick_cost_us_.size(); ++us)
+      if ((seen += tick_cost_us_[us]) > want) return us;
+    return tick_cost_us_.size() - 1;
+  };
+  size_t longest = 0;
+  for (size_t us = 0; us < tick_cost_us_.size(); ++us)
+    if (tick_cost_us_[us]) longest = us;
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "quenlink: %llu ticks with streams open, cost p50 %zu us, p99 %zu us, longest %zu us; "
+                "%llu underruns, %llu overruns",
+                static_cast<unsigned long long>(ticks_), percentile(0.5), percentile(0.99), longest,
+                static_cast<unsigned long long>(underruns_), static_cast<unsigned long long>(overruns_));
+  OutputDebugStringA(line);
 }
 
 // ---- The worker ----

@@ -99,6 +99,11 @@ class Driver {
 
   void service_all();  // one tick: every open stream, under the lock
 
+  // What the ticks cost and what went wrong in them, written to the debug
+  // output every 10,000 ticks with streams open, and at DRV_FREE.
+  void note_underrun() { ++underruns_; }
+  void note_overrun() { ++overruns_; }
+
   // Capabilities and names.
   DWORD wave_caps(bool playback, UINT device, void* caps, DWORD size);
   DWORD midi_caps(bool output, UINT device, void* caps, DWORD size);
@@ -130,6 +135,12 @@ class Driver {
   HANDLE kill_event_ = nullptr;
   UINT timer_ = 0;
   UINT timer_resolution_ = 0;
+
+  void report_ticks();
+  std::vector<uint32_t> tick_cost_us_;  // one count per microsecond of cost, the last for anything longer
+  uint64_t ticks_ = 0;
+  uint64_t underruns_ = 0;
+  uint64_t overruns_ = 0;
 };
 
 }  // namespace quenlink

@@ -412,7 +412,10 @@ void WaveStream::tick(bool forced) {
       // The card caught up with the data: catch up with it only while the
       // application still has data waiting (it is late); an empty queue was
       // silence and owes nothing.
-      if (queue_->has_data()) skip_ += p - transferred_;
+      if (queue_->has_data() && p > transferred_) {
+        skip_ += p - transferred_;
+        driver_.note_underrun();
+      }
       transferred_ = p;
     }
     uint64_t credit = playback_credit();
@@ -430,6 +433,7 @@ void WaveStream::tick(bool forced) {
   } else if (p - transferred_ >= ring_size_) {
     const uint64_t lost = p - transferred_ - ring_size_;
     skip_ += lost;
+    if (lost > 0) driver_.note_overrun();
     transferred_ += lost;
   }
   const uint64_t m = std::min<uint64_t>(ring_size_, p > transferred_ ? p - transferred_ : 0);
