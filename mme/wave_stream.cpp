@@ -92,18 +92,34 @@ DWORD WaveStream::open(Driver& driver, bool playback, UINT index, DWORD_PTR* use
   const uint32_t rate = desc->lpFormat->nSamplesPerSec;
   const unsigned in = playback ? 0 : 1u << device->pair;
   const unsigned out = playback ? 1u << device->pair : 0;
-  const int r10 = static_cast<int>(rate * 10);
-  if (!kx_set_sample_rate(client, card, r10, r10, r10)) return MMSYSERR_ALLOCATED;
-  if (kx_allocate_channels(client, card, nullptr, in, out) != 0) return MMSYSERR_ALLOCATED;
+  for (WaveStream* open : driver.streams())
+    if (open->playback() == playback && open->card_ == card && open->pair_ == device->pair) return MMSYSERR_ALLOCATED;
 
-  // The card takes a moment to run at the new rate; other streams keep their ticks meanwhile.
-  driver.lock().release();
-  bool at_rate = false;
-  const DWORD start = timeGetTime();
-  for (;;) {
+  // The rate: the card takes it when no pair of it runs at another; while
+  // another application's open is still bringing the card to this rate,
+  // the card's measured rate tells. Then the pair, then the wait until the
+  // card runs at the rate. Other streams keep their ticks meanwhile.
+  const int r10 = static_cast<int>(rate * 10);
+  auto measured_rate = [&] {
     int measured = 0;
     if (!kx_get_control(client, card, quen::GET_MEASURED_RATE, &measured)) measured = 0;
-    if (static_cast<uint32_t>(measured / 10) == rate) {
+    return static_cast<uint32_t>(measured / 10);
+  };
+  driver.lock().release();
+  const DWORD start = timeGetTime();
+  bool rate_set = false;
+  for (;;) {
+    if (kx_set_sample_rate(client, card, r10, r10, r10) || measured_rate() == rate) {
+      rate_set = true;
+      break;
+    }
+    if (timeGetTime() - start >= kRateWaitMs) break;
+    Sleep(1);
+  }
+  bool allocated = rate_set && kx_allocate_channels(client, card, nullptr, in, out) == 0;
+  bool at_rate = false;
+  while (allocated) {
+    if (measured_rate() == rate) {
       at_rate = true;
       break;
     }
@@ -112,7 +128,7 @@ DWORD WaveStream::open(Driver& driver, bool playback, UINT index, DWORD_PTR* use
   }
   driver.lock().acquire();
   if (!at_rate) {
-    kx_release_channels(client, card, in, out);
+    if (allocated) kx_release_channels(client, card, in, out);
     return MMSYSERR_ALLOCATED;
   }
 
@@ -177,6 +193,13 @@ DWORD WaveStream::add(WAVEHDR* h) {
   if (h->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;  // linking it twice would make a cycle
   h->dwFlags = (h->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
   if (!playback_) h->dwBytesRecorded = 0;
+  if (playback_ && state_ == RUNNING && !queue_->has_data()) {
+    // After a time without data the card is past what was written: the new
+    // data starts a little ahead of it, with nothing owed for the idle time.
+    follow_counter();
+    if (transferred_ < position()) transferred_ = position() + kRestartGap;
+    skip_ = 0;
+  }
   queue_->append(h);
   if (!playback_) return MMSYSERR_NOERROR;
   if (state_ == STOPPED) {
@@ -230,6 +253,7 @@ DWORD WaveStream::restart() {
       i += n;
     }
     transferred_ = resume + held_.size();
+    resumed_units_ = paused_units_ > gap_units_ ? paused_units_ - gap_units_ : 0;
     gap_units_ += resume / 256 - paused_units_;
     held_.clear();
     state_ = RUNNING;
@@ -286,6 +310,8 @@ DWORD WaveStream::get_position(MMTIME* t, UINT size) {
   if (state_ == RUNNING) follow_counter();
   uint64_t units = state_ == PAUSED ? paused_units_ : units_;
   units = units > gap_units_ ? units - gap_units_ : 0;
+  // Until the card reaches the held data after a restart, the position stays where the pause left it.
+  units = std::max(units, resumed_units_);
   // Never past what the application gave (or what was taken for it).
   uint64_t bytes = std::min<uint64_t>(ratio_.to_app(units * 256), app_bytes_);
   bytes -= bytes % block_align_;
@@ -325,6 +351,7 @@ void WaveStream::reset_positions() {
   prefilled_ = false;
   paused_units_ = 0;
   gap_units_ = 0;
+  resumed_units_ = 0;
   held_.clear();
   if (playback_) zero_ring(0, ring_size_);
 }

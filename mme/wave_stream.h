@@ -94,6 +94,7 @@ class WaveStream {
   std::vector<uint8_t> held_;
   uint64_t paused_units_ = 0;
   uint64_t gap_units_ = 0;
+  uint64_t resumed_units_ = 0;  // the position the latest restart went on from
 };
 
 }  // namespace quenlink
