@@ -2,10 +2,14 @@
 // kernel host, reached over the machine's socket. Each concurrent call on a
 // handle uses a connection of its own (idle ones are kept for the next
 // call), so calls from several threads on one handle run side by side.
-// While the host dispatches a call it may ask this process to map or unmap a
-// shared-memory object or to name the kernel object behind a handle; those
-// are served here, in the calling thread, before the call returns.
+// Each connection has a shared-memory channel as well (device_channel.h):
+// calls whose buffers fit it cross through it with a futex wake, the others
+// through the socket. While the host dispatches a call it may ask this
+// process to map or unmap a shared-memory object or to name the kernel
+// object behind a handle; those are served here, in the calling thread,
+// before the call returns.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "../ntos/include/ntstatus.h"
+#include "../ntos/wire/device_channel.h"
 #include "../ntos/wire/device_wire.h"
 #include "device.h"
 #include "handles.h"
@@ -132,72 +137,120 @@ bool serve_resolve(int sock, uint32_t size) {
   return wire::send_message(sock, wire::Type::ResolveHandleDone, &done, sizeof done);
 }
 
+// Reads one message: a request of the host's, which is served, or else the
+// answer of type `answer`, whose body size goes to *size (*answered true).
+// False when the connection broke or the host spoke out of turn.
+bool read_message(int sock, wire::Type answer, uint32_t* size, bool* answered) {
+  *answered = false;
+  wire::Header h{};
+  int fd = -1;
+  if (!wire::recv_header(sock, &h, &fd)) return false;
+  auto type = static_cast<wire::Type>(h.type);
+  if (type != wire::Type::MapView && fd >= 0) {
+    ::close(fd);
+    fd = -1;
+  }
+  switch (type) {
+    case wire::Type::MapView: return serve_map(sock, h.size, fd);
+    case wire::Type::UnmapView: return serve_unmap(sock, h.size);
+    case wire::Type::ResolveHandle: return serve_resolve(sock, h.size);
+    default:
+      if (type != answer) return false;
+      *size = h.size;
+      *answered = true;
+      return true;
+  }
+}
+
 // Reads messages until the answer of type `answer` arrives, serving the
 // host's requests meanwhile. Returns the answer's body size, or false when the
 // connection broke or the host spoke out of turn.
 bool await_answer(int sock, wire::Type answer, uint32_t* size) {
   for (;;) {
-    wire::Header h{};
-    int fd = -1;
-    if (!wire::recv_header(sock, &h, &fd)) return false;
-    auto type = static_cast<wire::Type>(h.type);
-    if (type != wire::Type::MapView && fd >= 0) {
-      ::close(fd);
-      fd = -1;
-    }
-    bool ok;
-    switch (type) {
-      case wire::Type::MapView: ok = serve_map(sock, h.size, fd); break;
-      case wire::Type::UnmapView: ok = serve_unmap(sock, h.size); break;
-      case wire::Type::ResolveHandle: ok = serve_resolve(sock, h.size); break;
-      default:
-        if (type != answer) return false;
-        *size = h.size;
-        return true;
-    }
-    if (!ok) return false;
+    bool answered = false;
+    if (!read_message(sock, answer, size, &answered)) return false;
+    if (answered) return true;
   }
+}
+
+// One connection to the host: its socket and, when the host took one, its
+// shared-memory channel.
+struct Link {
+  int sock = -1;
+  wire::ChannelBlock* channel = nullptr;
+};
+
+void close_link(Link& link) {
+  if (link.channel) ::munmap(link.channel, wire::kChannelBytes);
+  if (link.sock >= 0) ::close(link.sock);
+  link = Link{};
+}
+
+// Makes the connection's channel block and hands it to the host; without
+// one (no memory, an older host) the connection keeps to its socket.
+void open_channel(Link& link) {
+  int fd = ::memfd_create("device-channel", MFD_CLOEXEC);
+  if (fd < 0) return;
+  void* block = MAP_FAILED;
+  if (::ftruncate(fd, wire::kChannelBytes) == 0)
+    block = ::mmap(nullptr, wire::kChannelBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  uint32_t size = 0;
+  wire::ChannelDone done{STATUS_UNSUCCESSFUL};
+  const bool sent = block != MAP_FAILED && wire::send_message(link.sock, wire::Type::Channel, nullptr, 0, nullptr, 0, fd);
+  ::close(fd);
+  if (sent && await_answer(link.sock, wire::Type::ChannelDone, &size) && read_body(link.sock, size, &done) &&
+      NT_SUCCESS(done.status)) {
+    link.channel = static_cast<wire::ChannelBlock*>(block);
+    return;
+  }
+  if (block != MAP_FAILED) ::munmap(block, wire::kChannelBytes);
+}
+
+// Before a message goes on the socket of a connection with a channel, the
+// host is told to read the socket.
+void announce_socket(const Link& link) {
+  if (link.channel) wire::channel_set(link.channel, wire::ChannelState::Socket);
 }
 
 // The kernel host's file object behind one device handle.
 class DeviceFile {
  public:
-  DeviceFile(int first, uint64_t id, uint64_t token) : id_(id), token_(token) { idle_.push_back(first); }
+  DeviceFile(Link first, uint64_t id, uint64_t token) : id_(id), token_(token) { idle_.push_back(first); }
   ~DeviceFile() {
-    for (int s : idle_) ::close(s);
+    for (Link& l : idle_) close_link(l);
   }
 
   // A connection for one call: an idle one, or a new one attached to the file.
-  int acquire(DWORD* error) {
+  Link acquire(DWORD* error) {
     {
       std::lock_guard lock(mutex_);
       if (closed_) {
         *error = ERROR_INVALID_HANDLE;
-        return -1;
+        return {};
       }
       if (!idle_.empty()) {
-        int s = idle_.back();
+        Link l = idle_.back();
         idle_.pop_back();
-        return s;
+        return l;
       }
     }
     return attach(error);
   }
 
   // Gives a connection back after a call; a broken one is dropped.
-  void release(int sock, bool usable) {
+  void release(Link link, bool usable) {
     std::lock_guard lock(mutex_);
     if (!usable || closed_ || idle_.size() >= kMaxIdle) {
-      ::close(sock);
+      close_link(link);
       return;
     }
-    idle_.push_back(sock);
+    idle_.push_back(link);
   }
 
   // The handle's last close: the host runs cleanup (cancelling what is still
   // pending on the file) and, once nothing is outstanding, close.
   void close_file() {
-    std::vector<int> idle;
+    std::vector<Link> idle;
     {
       std::lock_guard lock(mutex_);
       if (closed_) return;
@@ -205,31 +258,32 @@ class DeviceFile {
       idle.swap(idle_);
     }
     DWORD error = 0;
-    int sock = -1;
+    Link link;
     if (!idle.empty()) {
-      sock = idle.back();
+      link = idle.back();
       idle.pop_back();
     } else {
-      sock = attach(&error);
+      link = attach(&error);
     }
-    if (sock >= 0) {
+    if (link.sock >= 0) {
       uint32_t size = 0;
-      if (wire::send_message(sock, wire::Type::Close, nullptr, 0) &&
-          await_answer(sock, wire::Type::CloseDone, &size))
-        wire::skip_bytes(sock, size);
-      ::close(sock);
+      announce_socket(link);
+      if (wire::send_message(link.sock, wire::Type::Close, nullptr, 0) &&
+          await_answer(link.sock, wire::Type::CloseDone, &size))
+        wire::skip_bytes(link.sock, size);
+      close_link(link);
     }
-    for (int s : idle) ::close(s);
+    for (Link& l : idle) close_link(l);
   }
 
  private:
   static constexpr size_t kMaxIdle = 8;
 
-  int attach(DWORD* error) {
+  Link attach(DWORD* error) {
     int sock = connect_kernel();
     if (sock < 0) {
       *error = ERROR_DEVICE_NOT_CONNECTED;
-      return -1;
+      return {};
     }
     wire::Attach req{id_, token_};
     wire::AttachDone done{};
@@ -238,20 +292,22 @@ class DeviceFile {
         !await_answer(sock, wire::Type::AttachDone, &size) || !read_body(sock, size, &done)) {
       ::close(sock);
       *error = ERROR_DEVICE_NOT_CONNECTED;
-      return -1;
+      return {};
     }
     if (!NT_SUCCESS(done.status)) {
       ::close(sock);
       *error = RtlNtStatusToDosError(done.status);
-      return -1;
+      return {};
     }
-    return sock;
+    Link link{sock, nullptr};
+    open_channel(link);
+    return link;
   }
 
   const uint64_t id_;
   const uint64_t token_;
   std::mutex mutex_;
-  std::vector<int> idle_;
+  std::vector<Link> idle_;
   bool closed_ = false;
 };
 
@@ -267,6 +323,50 @@ class DeviceHandle : public Object {
  private:
   std::shared_ptr<DeviceFile> file_;
 };
+
+// One I/O control exchange through the channel. False when the connection broke.
+bool channel_exchange(const Link& link, DWORD code, const void* in, DWORD in_length, void* out, DWORD out_length,
+                      NTSTATUS* status, DWORD* returned) {
+  // Most answers come within tens of microseconds: looked for, not slept for.
+  constexpr int kSpinUs = 50;
+  constexpr int kLookMs = 100;
+  wire::ChannelBlock* c = link.channel;
+  const bool neither = METHOD_FROM_CTL_CODE(code) == METHOD_NEITHER;
+  uint8_t* data = wire::channel_data(c);
+  if (in_length) std::memcpy(data, in, in_length);
+  if (neither && out_length) std::memcpy(data + wire::channel_output_at(true, in_length), out, out_length);
+  c->code = code;
+  c->input_length = in_length;
+  c->output_length = out_length;
+  wire::channel_set(c, wire::ChannelState::Request);
+  for (;;) {
+    const wire::ChannelState state = wire::channel_state(c);
+    if (state == wire::ChannelState::Done) break;
+    if (state == wire::ChannelState::Callback) {
+      // The host's own request comes on the socket: serve it, then wait on.
+      __atomic_store_n(&c->state, static_cast<uint32_t>(wire::ChannelState::Running), __ATOMIC_RELEASE);
+      uint32_t size = 0;
+      bool answered = false;
+      if (!read_message(link.sock, wire::Type::IoctlDone, &size, &answered) || answered) return false;
+      continue;
+    }
+    wire::channel_wait(c, state, kSpinUs, kLookMs);
+    if (wire::channel_state(c) == state) {
+      // Still no answer: a host that went away hangs up the socket.
+      pollfd p{link.sock, POLLRDHUP, 0};
+      if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) return false;
+    }
+  }
+  const uint32_t length = c->data_length;
+  if (length > out_length) return false;
+  if (length) std::memcpy(out, data, length);
+  *status = c->status;
+  const uint64_t info = c->information;
+  *returned = static_cast<DWORD>(info < out_length ? info : out_length);
+  if (!neither) *returned = length;
+  __atomic_store_n(&c->state, static_cast<uint32_t>(wire::ChannelState::Idle), __ATOMIC_RELEASE);
+  return true;
+}
 
 // One I/O control exchange on `sock`. False when the connection broke.
 bool exchange(int sock, DWORD code, const void* in, DWORD in_length, void* out, DWORD out_length,
@@ -313,7 +413,9 @@ HANDLE open_device(const char* name, DWORD desired_access, DWORD share_mode) {
     ::close(sock);
     return fail(RtlNtStatusToDosError(done.status), INVALID_HANDLE_VALUE);
   }
-  auto file = std::make_shared<DeviceFile>(sock, done.file_id, done.token);
+  Link first{sock, nullptr};
+  open_channel(first);
+  auto file = std::make_shared<DeviceFile>(first, done.file_id, done.token);
   HANDLE h = insert_handle(std::make_shared<DeviceHandle>(file));
   if (!h) {
     file->close_file();
@@ -338,13 +440,21 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
     return k32::fail(ERROR_NO_SYSTEM_RESOURCES, FALSE);
 
   DWORD error = 0;
-  int sock = file->acquire(&error);
-  if (sock < 0) return k32::fail(error, FALSE);
+  k32::Link link = file->acquire(&error);
+  if (link.sock < 0) return k32::fail(error, FALSE);
   NTSTATUS status = STATUS_SUCCESS;
   DWORD returned = 0;
-  bool ok = k32::exchange(sock, dwIoControlCode, lpInBuffer, nInBufferSize, lpOutBuffer, nOutBufferSize, &status,
-                          &returned);
-  file->release(sock, ok);
+  bool ok;
+  const bool neither = METHOD_FROM_CTL_CODE(dwIoControlCode) == METHOD_NEITHER;
+  if (link.channel && ntos::wire::channel_fits(neither, nInBufferSize, nOutBufferSize)) {
+    ok = k32::channel_exchange(link, dwIoControlCode, lpInBuffer, nInBufferSize, lpOutBuffer, nOutBufferSize, &status,
+                               &returned);
+  } else {
+    k32::announce_socket(link);
+    ok = k32::exchange(link.sock, dwIoControlCode, lpInBuffer, nInBufferSize, lpOutBuffer, nOutBufferSize, &status,
+                       &returned);
+  }
+  file->release(link, ok);
   if (!ok) return k32::fail(ERROR_DEVICE_NOT_CONNECTED, FALSE);
 
   if (NT_ERROR(status)) returned = 0;

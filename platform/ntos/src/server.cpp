@@ -10,7 +10,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@
 #include <set>
 #include <thread>
 
+#include "../wire/device_channel.h"
 #include "../wire/device_wire.h"
 #include "caller.h"
 #include "io.h"
@@ -132,6 +135,7 @@ class Connection final : public Caller {
  public:
   Connection(int sock, std::shared_ptr<Process> process) : sock_(sock), process_(std::move(process)) {}
   ~Connection() override {
+    if (channel_) ::munmap(channel_, wire::kChannelBytes);
     Connections& c = connections();
     std::lock_guard lock(c.mutex);
     c.live.erase(this);
@@ -141,10 +145,21 @@ class Connection final : public Caller {
 
   void run() {
     while (!broken_) {
+      if (channel_) {
+        const Turn turn = await_turn();
+        if (turn == Turn::Gone) break;
+        if (turn == Turn::ChannelRequest) {
+          if (!on_channel_ioctl()) break;
+          continue;
+        }
+      }
       wire::Header h{};
       int fd = -1;
       if (!wire::recv_header(sock_, &h, &fd)) break;
-      if (fd >= 0) ::close(fd);
+      if (fd >= 0 && static_cast<wire::Type>(h.type) != wire::Type::Channel) {
+        ::close(fd);
+        fd = -1;
+      }
       bool ok = false;
       switch (static_cast<wire::Type>(h.type)) {
         case wire::Type::Open: ok = on_open(h.size); break;
@@ -152,7 +167,10 @@ class Connection final : public Caller {
         case wire::Type::Ioctl: ok = on_ioctl(h.size); break;
         case wire::Type::Close: ok = on_close(h.size); break;
         case wire::Type::Control: ok = on_control(h.size); break;
-        default: break;
+        case wire::Type::Channel: ok = on_channel(h.size, fd); break;
+        default:
+          if (fd >= 0) ::close(fd);
+          break;
       }
       if (!ok) break;
     }
@@ -166,13 +184,18 @@ class Connection final : public Caller {
     }
   }
 
-  void hang_up() { ::shutdown(sock_, SHUT_RDWR); }
+  void hang_up() {
+    ::shutdown(sock_, SHUT_RDWR);
+    // A thread asleep on the channel looks at the socket again.
+    if (channel_) syscall(SYS_futex, &channel_->state, FUTEX_WAKE, 1, nullptr, nullptr, 0);
+  }
 
   Process& process() override { return *process_; }
 
   uint64_t map_view(int fd, uint64_t offset, uint64_t length) override {
     wire::MapView req{offset, length};
     wire::MapViewDone done{};
+    announce_callback();
     if (broken_ || !wire::send_message(sock_, wire::Type::MapView, &req, sizeof req, nullptr, 0, fd) ||
         !await(wire::Type::MapViewDone, &done))
       return fail_call();
@@ -191,6 +214,7 @@ class Connection final : public Caller {
   bool unmap_view(uint64_t address, uint64_t length) override {
     wire::UnmapView req{address, length};
     wire::UnmapViewDone done{};
+    announce_callback();
     if (broken_ || !wire::send_message(sock_, wire::Type::UnmapView, &req, sizeof req) ||
         !await(wire::Type::UnmapViewDone, &done))
       return fail_call();
@@ -200,6 +224,7 @@ class Connection final : public Caller {
   bool resolve_handle(uint32_t handle, uint64_t* global_id, std::string* type_name) override {
     wire::ResolveHandle req{handle};
     wire::ResolveHandleDone done{};
+    announce_callback();
     if (broken_ || !wire::send_message(sock_, wire::Type::ResolveHandle, &req, sizeof req) ||
         !await(wire::Type::ResolveHandleDone, &done))
       return fail_call();
@@ -370,6 +395,7 @@ class Connection final : public Caller {
     maybe_close(file_);
   }
 
+  // An I/O control request that came on the socket: its buffers follow.
   bool on_ioctl(uint32_t size) {
     wire::Ioctl req{};
     if (size < sizeof req || !wire::recv_exact(sock_, &req, sizeof req)) return false;
@@ -377,77 +403,186 @@ class Connection final : public Caller {
     const uint64_t in = req.input_length, out = req.output_length;
     const uint64_t body = in + (neither ? out : 0);
     if (size - sizeof req != body) return false;
-    NTSTATUS refused = (in > wire::kMaxTransfer || out > wire::kMaxTransfer) ? STATUS_INSUFFICIENT_RESOURCES
-                                                                          : admit(req.code);
-    const uint64_t out_at = neither ? (in + 15) & ~uint64_t{15} : 0;
-    uint8_t* base = nullptr;
-    if (NT_SUCCESS(refused)) {
-      base = buffer_.ensure(neither ? out_at + out : std::max(in, out));
-      if (!base) {
-        refused = STATUS_INSUFFICIENT_RESOURCES;
-        finish_request();
-      }
-    }
+    Buffers b;
+    NTSTATUS refused = prepare(req.code, in, out, &b);
     if (!NT_SUCCESS(refused)) return wire::skip_bytes(sock_, body) && answer_ioctl(refused, 0, nullptr, 0);
-
-    uint8_t* in_buffer = base;
-    uint8_t* out_buffer = base + out_at;
-    if (!wire::recv_exact(sock_, in_buffer, in) || (neither && !wire::recv_exact(sock_, out_buffer, out))) {
+    if (!wire::recv_exact(sock_, b.in, in) || (neither && !wire::recv_exact(sock_, b.out, out))) {
       finish_request();
       return false;
     }
-    if (!neither && out > in) std::memset(base + in, 0, out - in);
+    if (!neither && out > in) std::memset(b.in + in, 0, out - in);
+    const Result r = dispatch(req.code, in, out, b);
+    bool ok = !r.gone && !broken_ && answer_ioctl(r.status, r.information, r.data, r.length);
+    finish_request();
+    return ok;
+  }
 
+  // The block of the connection's shared-memory channel, mapped here.
+  bool on_channel(uint32_t size, int fd) {
+    wire::ChannelDone done{STATUS_INVALID_PARAMETER};
+    struct stat st{};
+    if (size != 0 || channel_ || fd < 0 || ::fstat(fd, &st) != 0 || st.st_size != wire::kChannelBytes) {
+      if (fd >= 0) ::close(fd);
+      return size == 0 && reply(wire::Type::ChannelDone, done);
+    }
+    void* block = ::mmap(nullptr, wire::kChannelBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (block == MAP_FAILED) {
+      done.status = STATUS_INSUFFICIENT_RESOURCES;
+      return reply(wire::Type::ChannelDone, done);
+    }
+    channel_ = static_cast<wire::ChannelBlock*>(block);
+    done.status = STATUS_SUCCESS;
+    return reply(wire::Type::ChannelDone, done);
+  }
+
+  enum class Turn { ChannelRequest, SocketMessage, Gone };
+
+  // Waits until the caller posts a request on the channel or says a socket
+  // message comes; the socket is looked at now and then, so a caller that
+  // is gone is noticed.
+  Turn await_turn() {
+    // A caller's calls often come in runs (the service's tick): the next one
+    // is looked for a little before the thread sleeps.
+    constexpr int kSpinUs = 5;
+    constexpr int kLookMs = 100;
+    for (;;) {
+      const wire::ChannelState state = wire::channel_state(channel_);
+      if (state == wire::ChannelState::Request) return Turn::ChannelRequest;
+      if (state == wire::ChannelState::Socket) {
+        __atomic_store_n(&channel_->state, static_cast<uint32_t>(wire::ChannelState::Idle), __ATOMIC_RELEASE);
+        return Turn::SocketMessage;
+      }
+      pollfd p{sock_, POLLIN | POLLRDHUP, 0};
+      if (::poll(&p, 1, 0) > 0) {
+        if (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) return Turn::Gone;
+        if (p.revents & POLLIN) return Turn::SocketMessage;
+      }
+      wire::channel_wait(channel_, state, kSpinUs, kLookMs);
+    }
+  }
+
+  // An I/O control request posted on the channel: the header words are read
+  // once and checked, the buffers copied in, and the answer written back.
+  bool on_channel_ioctl() {
+    wire::ChannelBlock* c = channel_;
+    __atomic_store_n(&c->state, static_cast<uint32_t>(wire::ChannelState::Running), __ATOMIC_RELEASE);
+    const uint32_t code = __atomic_load_n(&c->code, __ATOMIC_RELAXED);
+    const uint64_t in = __atomic_load_n(&c->input_length, __ATOMIC_RELAXED);
+    const uint64_t out = __atomic_load_n(&c->output_length, __ATOMIC_RELAXED);
+    const bool neither = METHOD_FROM_CTL_CODE(code) == METHOD_NEITHER;
+    auto answer = [&](NTSTATUS status, uint64_t information, const uint8_t* data, uint32_t length) {
+      if (length) std::memcpy(wire::channel_data(c), data, length);
+      c->status = status;
+      c->information = information;
+      c->data_length = length;
+      wire::channel_set(c, wire::ChannelState::Done);
+    };
+    if (!wire::channel_fits(neither, in, out)) {
+      answer(STATUS_INVALID_PARAMETER, 0, nullptr, 0);
+      return true;
+    }
+    Buffers b;
+    NTSTATUS refused = prepare(code, in, out, &b);
+    if (!NT_SUCCESS(refused)) {
+      answer(refused, 0, nullptr, 0);
+      return true;
+    }
+    const uint8_t* data = wire::channel_data(c);
+    std::memcpy(b.in, data, in);
+    if (neither) std::memcpy(b.out, data + wire::channel_output_at(true, in), out);
+    if (!neither && out > in) std::memset(b.in + in, 0, out - in);
+    serving_channel_ = true;
+    const Result r = dispatch(code, in, out, b);
+    serving_channel_ = false;
+    const bool ok = !r.gone && !broken_;
+    if (ok) answer(r.status, r.information, r.data, r.length);
+    finish_request();
+    return ok;
+  }
+
+  // A request of the host's own is about to go over the socket while a
+  // channel request is dispatched: the caller is told to read it there.
+  void announce_callback() {
+    if (serving_channel_ && !broken_) wire::channel_set(channel_, wire::ChannelState::Callback);
+  }
+
+  struct Buffers {
+    uint8_t* in = nullptr;
+    uint8_t* out = nullptr;
+  };
+  struct Result {
+    NTSTATUS status = STATUS_SUCCESS;
+    ULONG_PTR information = 0;
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    bool gone = false;  // the caller went away while the request was pending
+  };
+
+  // Admits a request and finds room for its buffers; on success the request
+  // is outstanding until finish_request().
+  NTSTATUS prepare(uint32_t code, uint64_t in, uint64_t out, Buffers* b) {
+    if (in > wire::kMaxTransfer || out > wire::kMaxTransfer) return STATUS_INSUFFICIENT_RESOURCES;
+    NTSTATUS refused = admit(code);
+    if (!NT_SUCCESS(refused)) return refused;
+    const bool neither = METHOD_FROM_CTL_CODE(code) == METHOD_NEITHER;
+    const uint64_t out_at = wire::channel_output_at(neither, in);
+    uint8_t* base = buffer_.ensure(neither ? out_at + out : std::max(in, out));
+    if (!base) {
+      finish_request();
+      return STATUS_INSUFFICIENT_RESOURCES;
+    }
+    b->in = base;
+    b->out = base + out_at;
+    return STATUS_SUCCESS;
+  }
+
+  // Sends IRP_MJ_DEVICE_CONTROL down the device's stack and waits for it.
+  Result dispatch(uint32_t code, uint64_t in, uint64_t out, const Buffers& b) {
+    const bool neither = METHOD_FROM_CTL_CODE(code) == METHOD_NEITHER;
     PDEVICE_OBJECT top = io::attached_top(file_->device);
     PIRP irp = io::allocate_host_irp(top->StackSize, &completion_);
-    if (!irp) {
-      finish_request();
-      return answer_ioctl(STATUS_INSUFFICIENT_RESOURCES, 0, nullptr, 0);
-    }
+    if (!irp) return {STATUS_INSUFFICIENT_RESOURCES};
     irp->RequestorMode = UserMode;
     irp->Tail.Overlay.OriginalFileObject = file_->object;
     PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(irp);
     stack->MajorFunction = IRP_MJ_DEVICE_CONTROL;
     stack->FileObject = file_->object;
-    stack->Parameters.DeviceIoControl.IoControlCode = req.code;
-    stack->Parameters.DeviceIoControl.InputBufferLength = req.input_length;
-    stack->Parameters.DeviceIoControl.OutputBufferLength = req.output_length;
+    stack->Parameters.DeviceIoControl.IoControlCode = code;
+    stack->Parameters.DeviceIoControl.InputBufferLength = static_cast<ULONG>(in);
+    stack->Parameters.DeviceIoControl.OutputBufferLength = static_cast<ULONG>(out);
     if (neither) {
-      stack->Parameters.DeviceIoControl.Type3InputBuffer = in ? in_buffer : nullptr;
-      irp->UserBuffer = out ? out_buffer : nullptr;
-      add_user_buffer(in_buffer, in);
-      add_user_buffer(out_buffer, out);
+      stack->Parameters.DeviceIoControl.Type3InputBuffer = in ? b.in : nullptr;
+      irp->UserBuffer = out ? b.out : nullptr;
+      add_user_buffer(b.in, in);
+      add_user_buffer(b.out, out);
     } else {
-      irp->AssociatedIrp.SystemBuffer = (in || out) ? base : nullptr;
+      irp->AssociatedIrp.SystemBuffer = (in || out) ? b.in : nullptr;
     }
     {
       CallerScope scope(this);
       io::call_driver(top, irp);
     }
-    bool gone = false;
+    Result r;
     if (!completion_.wait(sock_)) {
       // The caller went away with the request pending: cancel it, as a
       // thread's end cancels its requests, and wait for the driver to finish.
-      gone = true;
+      r.gone = true;
       IoCancelIrp(irp);
       completion_.wait();
     }
-    NTSTATUS status = irp->IoStatus.Status;
-    ULONG_PTR information = irp->IoStatus.Information;
+    r.status = irp->IoStatus.Status;
+    r.information = irp->IoStatus.Information;
     IoFreeIrp(irp);
     if (neither) {
-      remove_user_buffer(in_buffer);
-      remove_user_buffer(out_buffer);
+      remove_user_buffer(b.in);
+      remove_user_buffer(b.out);
     }
-    uint32_t length = 0;
-    const uint8_t* data = nullptr;
-    if (!NT_ERROR(status)) {
-      length = static_cast<uint32_t>(neither ? out : std::min<uint64_t>(information, out));
-      data = neither ? out_buffer : base;
+    if (!NT_ERROR(r.status)) {
+      r.length = static_cast<uint32_t>(neither ? out : std::min<uint64_t>(r.information, out));
+      r.data = neither ? b.out : b.in;
     }
-    bool ok = !gone && !broken_ && answer_ioctl(status, information, data, length);
-    finish_request();
-    return ok;
+    return r;
   }
 
   const int sock_;
@@ -455,6 +590,8 @@ class Connection final : public Caller {
   std::shared_ptr<File> file_;
   Completion completion_;
   memory::LowBuffer buffer_;
+  wire::ChannelBlock* channel_ = nullptr;  // the connection's channel, once the caller gave one
+  bool serving_channel_ = false;           // a channel request is being dispatched
   bool broken_ = false;  // the caller went away or answered out of turn
 };
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "../wire/device_channel.h"
 #include "device.h"
 #include "kernel_control.h"
 #include "kernel_machine.h"
@@ -104,6 +105,19 @@ TEST_F(DeviceTest, BufferedCodeCarriesDataBothWays) {
   EXPECT_EQ(r.bytes, 100u);
   EXPECT_TRUE(std::equal(in.begin(), in.end(), out.begin()));
   EXPECT_EQ(out[100], 0xEE) << "only the returned bytes are copied back";
+
+  // Through the connection's shared-memory channel and, too large for it, through the socket.
+  for (const size_t size : {size_t{4}, size_t{ntos::wire::kChannelDataBytes}, size_t{ntos::wire::kChannelDataBytes} + 1,
+                            size_t{200000}}) {
+    std::vector<uint8_t> big_in(size), big_out(size + 8, 0xEE);
+    for (size_t i = 0; i < size; ++i) big_in[i] = static_cast<uint8_t>(i * 13 + size);
+    Result e = call(testdev::IOCTL_ECHO, big_in.data(), static_cast<DWORD>(size), big_out.data(),
+                    static_cast<DWORD>(big_out.size()));
+    ASSERT_TRUE(e.ok) << size << ": " << e.error;
+    EXPECT_EQ(e.bytes, size);
+    EXPECT_TRUE(std::equal(big_in.begin(), big_in.end(), big_out.begin())) << size;
+    EXPECT_EQ(big_out[size], 0xEE) << size;
+  }
 
   EXPECT_EQ(open_device("NoSuchDevice"), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));

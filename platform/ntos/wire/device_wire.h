@@ -8,6 +8,9 @@
 // travels with the message), to unmap one, or to name the kernel object
 // behind one of its handles; the caller answers each before the reply.
 //
+// A connection may also carry its small I/O control requests through a
+// shared-memory channel (device_channel.h).
+//
 // One handle may use several connections (one per concurrent call): the
 // first opens the device and gets a file id and token; the others attach to
 // that file with both, from the same process. When every connection of a
@@ -37,12 +40,14 @@ enum class Type : uint32_t {
   Ioctl = 3,
   Close = 4,
   Control = 5,
+  Channel = 6,  // the shared-memory channel's block travels with it (device_channel.h)
   // host -> caller: the answer to the request
   OpenDone = 0x101,
   AttachDone = 0x102,
   IoctlDone = 0x103,
   CloseDone = 0x104,
   ControlDone = 0x105,
+  ChannelDone = 0x106,
   // host -> caller during an Ioctl, answered before the IoctlDone
   MapView = 0x201,
   UnmapView = 0x202,
@@ -96,6 +101,9 @@ struct Control {
 struct ControlDone {
   int32_t status;
   uint32_t length;  // the answer text follows
+};
+struct ChannelDone {
+  int32_t status;  // STATUS_SUCCESS once the host has mapped the block
 };
 struct MapView {
   uint64_t offset;  // page-aligned offset in the object
