@@ -439,8 +439,10 @@ class Connection final : public Caller {
   enum class Turn { ChannelRequest, SocketMessage, Gone };
 
   // Waits until the caller posts a request on the channel or says a socket
-  // message comes; the socket is looked at now and then, so a caller that
-  // is gone is noticed.
+  // message comes (only the state word says so: data on the socket alone
+  // would leave its announcement behind for a message that never comes);
+  // the socket is looked at now and then, so a caller that is gone is
+  // noticed.
   Turn await_turn() {
     // A caller's calls often come in runs (the service's tick): the next one
     // is looked for a little before the thread sleeps.
@@ -453,11 +455,8 @@ class Connection final : public Caller {
         __atomic_store_n(&channel_->state, static_cast<uint32_t>(wire::ChannelState::Idle), __ATOMIC_RELEASE);
         return Turn::SocketMessage;
       }
-      pollfd p{sock_, POLLIN | POLLRDHUP, 0};
-      if (::poll(&p, 1, 0) > 0) {
-        if (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) return Turn::Gone;
-        if (p.revents & POLLIN) return Turn::SocketMessage;
-      }
+      pollfd p{sock_, POLLRDHUP, 0};
+      if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) return Turn::Gone;
       wire::channel_wait(channel_, state, kSpinUs, kLookMs);
     }
   }
