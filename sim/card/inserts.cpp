@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fixed_point.h"
+
 namespace sim {
 namespace {
 
 constexpr double kFullScale = 8388608.0;  // 2^23
-
-int64_t coefficient(uint32_t word) { return static_cast<int32_t>((word & 0xFFFFFF) << 8) >> 8; }
-int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -0x800000, 0x7FFFFF)); }
+using fixed::saturate;
+int64_t coefficient(uint32_t word) { return fixed::signed_word(word); }
 
 }  // namespace
 
@@ -52,7 +53,7 @@ int32_t ChannelInserts::compress(int32_t x) {
   const double over = std::log2(envelope_) - threshold_log2_;
   if (over <= 0) return x;
   const int64_t gain = std::llround(std::exp2(slope_ * over) * kFullScale);
-  return saturate((int64_t{x} * gain + (int64_t{1} << 22)) >> 23);
+  return saturate(fixed::times(x, gain));
 }
 
 void ChannelInserts::process(int32_t* samples, unsigned frames) {

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "fixed_point.h"
+
 namespace sim {
 namespace {
 
-constexpr int32_t kMax = 0x7FFFFF;
-constexpr int32_t kMin = -0x800000;
-constexpr int64_t kHalf = int64_t{1} << 22;
+using fixed::kMax;
+using fixed::saturate;
+using fixed::times;
 
 // Source codes of the routing.
 constexpr uint32_t kFirstPlayback = 12;
@@ -18,10 +20,8 @@ constexpr uint32_t kBus2Left = 28, kBus2Right = 29;
 // A monitor-mix gain byte: 239 is unity.
 constexpr int64_t kMonitorUnityByte = 239;
 
-int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, kMin, kMax)); }
-// A product of a sample (or a sum of them) with a gain, rounded once.
-int32_t round_down23(int64_t product) { return saturate((product + kHalf) >> 23); }
-int64_t times(int64_t a, int64_t gain) { return (a * gain + kHalf) >> 23; }
+// A product of a sample (or a sum of them) with a gain, rounded once and saturated.
+int32_t round_down23(int64_t product) { return saturate(fixed::round23(product)); }
 
 uint32_t magnitude(int32_t s) { return s < 0 ? std::min<uint32_t>(static_cast<uint32_t>(-int64_t{s}), kMax) : s; }
 
@@ -49,9 +49,8 @@ void scale(const int32_t* in, int64_t gain, int32_t* out, unsigned frames) {
 int64_t level_gain(uint32_t word) { return int64_t{word & 0x7FFFFF} << 1; }
 // A 1.23 coefficient word as a gain; the largest word stands for unity.
 int64_t coefficient_gain(uint32_t word) {
-  word &= 0xFFFFFF;
-  if (word == 0x7FFFFF) return Mixer::kUnity;
-  return static_cast<int32_t>(word << 8) >> 8;
+  if ((word & 0xFFFFFF) == 0x7FFFFF) return Mixer::kUnity;
+  return fixed::signed_word(word);
 }
 int64_t monitor_gain(uint32_t byte) { return (int64_t{byte & 0xFF} * Mixer::kUnity + kMonitorUnityByte / 2) / kMonitorUnityByte; }
 

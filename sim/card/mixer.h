@@ -33,6 +33,7 @@
 #include <cstdint>
 
 #include "dsp_messages.h"
+#include "fixed_point.h"
 #include "inserts.h"
 #include "reverb.h"
 
@@ -43,7 +44,7 @@ class Mixer {
   static constexpr unsigned kRouted = 10;    // channels the routing reaches, per side
   static constexpr unsigned kChannels = 12;  // channels per side: six ring pairs
   static constexpr unsigned kMaxFrames = 256;
-  static constexpr int64_t kUnity = int64_t{1} << 23;
+  static constexpr int64_t kUnity = fixed::kUnity;
 
   // Planar channels of one stretch: channel c's frames at [c][0 .. frames).
   using Block = std::array<std::array<int32_t, kMaxFrames>, kChannels>;

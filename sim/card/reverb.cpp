@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fixed_point.h"
+
 namespace sim {
 namespace {
 
-constexpr int64_t kHalf = int64_t{1} << 22;
-constexpr int64_t kAllpass = int64_t{1} << 22;  // 1/2
-constexpr uint32_t kLongestLine = 1u << 18;      // taps beyond it are cut
-
-int64_t signed_word(uint32_t word) { return static_cast<int32_t>((word & 0xFFFFFF) << 8) >> 8; }
-int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -0x800000, 0x7FFFFF)); }
-int64_t times(int64_t sample, int64_t coefficient) { return (sample * coefficient + kHalf) >> 23; }
+using fixed::saturate;
+using fixed::signed_word;
+using fixed::times;
+constexpr int64_t kAllpass = fixed::kUnity / 2;
+constexpr uint32_t kLongestLine = 1u << 18;  // taps beyond it are cut
 
 uint32_t line_length(uint32_t longest_delay) {
   uint32_t n = 1;
@@ -56,7 +56,7 @@ void Reverb::run(const int32_t* input, unsigned frames, int64_t* left, int64_t* 
   if (!on_ || !have_taps_) return;
   if (!built_) build();
   const int64_t decay = w_[1], early_level = w_[2], late_level = w_[3];
-  const int64_t loop_input = w_[5], loop_pole = int64_t{1 << 23} - w_[5];
+  const int64_t loop_input = w_[5], loop_pole = fixed::kUnity - w_[5];
   const int64_t out_pole = w_[6], out_input = w_[7];
   const double depth = static_cast<double>(std::min<int64_t>(w_[8], 4096));
   const double oscillator = static_cast<double>(w_[9]) / 8388608.0;
