@@ -76,7 +76,7 @@ void Reverb::run(const int32_t* input, unsigned frames, int64_t* left, int64_t* 
     for (unsigned j = 0; j < 8; ++j) {
       const uint32_t d = static_cast<uint32_t>(std::max<int64_t>(1, int64_t{delay(29 + j)} + (j % 2 ? -swing : swing)));
       const int32_t delayed = combs_[j].at(now_, d);
-      comb_state_[j] = times(times(delayed, loop_input), decay) + times(comb_state_[j], loop_pole);
+      comb_state_[j] = saturate(times(times(delayed, loop_input), decay) + times(comb_state_[j], loop_pole));
       combs_[j].put(now_, saturate(x + comb_state_[j]));
       late += delayed;
     }
@@ -91,7 +91,7 @@ void Reverb::run(const int32_t* input, unsigned frames, int64_t* left, int64_t* 
     int64_t tapped[2] = {0, 0};
     for (unsigned k = 0; k < 13; ++k) tapped[k % 2] += diffused_.at(now_, delay(39 + k));
     for (unsigned side = 0; side < 2; ++side) {
-      damp_[side] = times(tapped[side] >> 3, out_input) + times(damp_[side], out_pole);
+      damp_[side] = saturate(times(tapped[side] >> 3, out_input) + times(damp_[side], out_pole));
       const int64_t wet = times(saturate(early[side]), early_level) + times(saturate(damp_[side]), late_level);
       (side == 0 ? left : right)[f] += int64_t{saturate(wet)} << 23;
     }
