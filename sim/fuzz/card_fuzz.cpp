@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -96,7 +97,7 @@ struct Host {
   }
 
   void mob_message(Input& in) {
-    uint8_t kind = in.byte() % 4;
+    uint8_t kind = in.byte() % 5;
     if (kind == 0) {  // main block with the real ring addresses and a random clock
       dsp_word(kMob, 0xC0001B);
       for (unsigned n = 0; n < 12; ++n) {
@@ -115,6 +116,22 @@ struct Host {
     } else if (kind == 2) {
       dsp_word(kMob, 0x830000 | (in.word() & 0xFFFF));
       dsp_word(kMob + 4, 0);
+    } else if (kind == 3) {
+      // A mixer or effect block with a fitting header and channel, its other words random.
+      struct Block {
+        uint32_t code, words;
+      };
+      constexpr Block kBlocks[] = {{0xC4, 26}, {0xC5, 14}, {0xC7, 6}, {0xC8, 17}, {0xCA, 53},
+                                   {0xCB, 11}, {0xCC, 4},  {0xCD, 3}, {0xCE, 3},  {0xCF, 4}};
+      const Block b = kBlocks[in.byte() % std::size(kBlocks)];
+      dsp_word(kMob, b.code << 16 | b.words);
+      const uint32_t channel = in.byte() % 10;
+      const bool whole_word = b.code == 0xCC || b.code == 0xCE || b.code == 0xCF;
+      dsp_word(kMob + 4, whole_word ? channel : channel << 8);
+      for (unsigned i = 2; i < b.words; ++i) dsp_word(kMob + 4 * i, in.word() & 0xFFFFFF);
+      if (b.code == 0xCB) dsp_word(kMob + 40, in.byte() & 1);
+      if (b.code == 0xCA) dsp_word(kMob + 4 * 52, 0);
+      dsp_word(kMob + 4 * b.words, 0);
     } else {
       for (unsigned i = 0; i < 64; ++i) put(kMob + 4 * i, in.word());
     }
