@@ -9,7 +9,9 @@ namespace {
 constexpr DWORD kRateWaitMs = 3000;
 constexpr DWORD kCounterWaitMs = 2000;
 constexpr uint64_t kReadBehind = 256;    // the recorder stays 32 frames behind the card
-constexpr uint64_t kRestartGap = 512;    // ring bytes of silence before held data plays again
+// Ring bytes past the counter the card may already have played (the counter
+// tells units of 32 frames, and a card catching up moves many frames at once).
+constexpr uint64_t kPlayingGuard = 8192;
 constexpr uint32_t kCounterUnits = 0x20000;
 
 // The rates a card of types 5, 7 and 8 can be asked for: only rates the
@@ -197,7 +199,7 @@ DWORD WaveStream::add(WAVEHDR* h) {
     // After a time without data the card is past what was written: the new
     // data starts a little ahead of it, with nothing owed for the idle time.
     follow_counter();
-    if (transferred_ < position()) transferred_ = position() + kRestartGap;
+    if (transferred_ <= position()) transferred_ = position() + kPlayingGuard;
     skip_ = 0;
   }
   queue_->append(h);
@@ -214,8 +216,10 @@ DWORD WaveStream::pause() {
   if (state_ == RUNNING) {
     if (!wait_counter(true, kCounterWaitMs)) return MMSYSERR_HANDLEBUSY;
     follow_counter();
-    // What the card has not played yet is kept aside and the ring silenced;
-    // what it played while that happened is not kept twice.
+    // What the card has not played yet is kept aside and the ring silenced.
+    // The counter tells the card's place to a unit only, and the card moves
+    // on while this runs: what lies within kPlayingGuard of it stays in the
+    // ring and plays; the rest is kept for the restart.
     const uint64_t p0 = position();
     const uint64_t ahead = transferred_ > p0 ? transferred_ - p0 : 0;
     held_.resize(ahead);
@@ -225,13 +229,17 @@ DWORD WaveStream::pause() {
       std::memcpy(held_.data() + i, ring_ + at, n);
       i += n;
     }
-    zero_ring(0, ring_size_);
-    follow_counter();
-    const uint64_t played = std::min<uint64_t>(position() - p0, held_.size());
-    held_.erase(held_.begin(), held_.begin() + played);
-    transferred_ = position() + held_.size();
-    zeroed_until_ = position() + ring_size_;
-    paused_units_ = units_;
+    uint64_t keep_until = p0 + kPlayingGuard;
+    for (uint64_t q = p0; q < p0 + ring_size_; q += 256) {
+      follow_counter();
+      keep_until = std::max(keep_until, position() + kPlayingGuard);
+      if (q >= keep_until) zero_ring(q, 256);
+    }
+    const uint64_t plays = std::min<uint64_t>(keep_until - p0, ahead);
+    held_.erase(held_.begin(), held_.begin() + plays);
+    pause_end_ = p0 + plays;
+    zeroed_until_ = std::max(zeroed_until_, p0 + ring_size_);
+    paused_units_ = (pause_end_ + 255) / 256;
   } else if (state_ == STOPPED) {
     paused_units_ = units_;
   }
@@ -245,7 +253,7 @@ DWORD WaveStream::restart() {
     // The held data plays on a little ahead of the card; the units the card
     // ran meanwhile are left out of the position.
     follow_counter();
-    const uint64_t resume = position() + kRestartGap;
+    const uint64_t resume = std::max(position() + kPlayingGuard, paused_units_ * 256);
     for (uint64_t i = 0; i < held_.size();) {
       uint64_t at = (resume + i) % ring_size_;
       uint64_t n = std::min<uint64_t>(held_.size() - i, ring_size_ - at);

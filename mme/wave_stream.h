@@ -93,6 +93,7 @@ class WaveStream {
   // units the card ran while paused left out of the position.
   std::vector<uint8_t> held_;
   uint64_t paused_units_ = 0;
+  uint64_t pause_end_ = 0;  // where the data the card plays after a pause ends
   uint64_t gap_units_ = 0;
   uint64_t resumed_units_ = 0;  // the position the latest restart went on from
 };

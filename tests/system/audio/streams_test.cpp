@@ -64,6 +64,15 @@ void CALLBACK heard(HDRVR, UINT msg, DWORD_PTR, DWORD_PTR p1, DWORD_PTR) {
   g_heard.headers.push_back(reinterpret_cast<WAVEHDR*>(p1));
 }
 
+// Closes a device the test left open (a failed assertion) before the
+// machine goes, so nothing plays from blocks that are gone.
+struct CloseAtEnd {
+  HWAVEOUT& out;
+  ~CloseAtEnd() {
+    if (out && waveOutReset(out) == MMSYSERR_NOERROR) waveOutClose(out);
+  }
+};
+
 // A stereo ramp no sample of which is 0, so the sound can be told from silence.
 std::vector<int16_t> ramp(size_t frames, int16_t start) {
   std::vector<int16_t> v(frames * 2);
@@ -209,15 +218,17 @@ TEST_F(KappaStreams, PauseHoldsThePositionOnTheManualClockAndLosesNothing) {
   h.lpData = reinterpret_cast<LPSTR>(data.data());
   h.dwBufferLength = static_cast<DWORD>(data.size() * 2);
   ASSERT_EQ(waveOutPrepareHeader(out, &h, sizeof h), MMSYSERR_NOERROR);
+  CloseAtEnd closing{out};
   ASSERT_TRUE(clock({"stop"}));
   // The write starts the pair through the service, which moves on machine
-  // time: a millisecond at a time until the write is back.
-  std::atomic<bool> written{false};
+  // time: a millisecond at a time until the card plays.
+  std::atomic<bool> playing{false};
   std::thread stepper([&] {
-    while (!written) clock({"step", "1"});
+    while (!playing) clock({"step", "1"});
   });
   EXPECT_EQ(waveOutWrite(out, &h, sizeof h), MMSYSERR_NOERROR);
-  written = true;
+  EXPECT_TRUE(eventually([&] { return position() > 0; }));
+  playing = true;
   stepper.join();
   const DWORD before = position();
   ASSERT_LT(before, 4000u);
@@ -230,7 +241,7 @@ TEST_F(KappaStreams, PauseHoldsThePositionOnTheManualClockAndLosesNothing) {
   EXPECT_EQ(position(), held) << "the position holds while paused";
   EXPECT_EQ(g_heard.count(WOM_DONE), 0u);
   ASSERT_EQ(waveOutRestart(out), MMSYSERR_NOERROR);
-  EXPECT_EQ(position(), held) << "and goes on from there";
+  EXPECT_GE(position(), held) << "and goes on from there";
   // Short steps: the driver's tick clears what the card has played before
   // the card comes round the ring again.
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(clock({"step", "20"}));
@@ -238,6 +249,7 @@ TEST_F(KappaStreams, PauseHoldsThePositionOnTheManualClockAndLosesNothing) {
   ASSERT_TRUE(clock({"run"}));
   ASSERT_TRUE(eventually([&] { return g_heard.count(WOM_DONE) == 1; }));
   ASSERT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+  out = nullptr;
   ASSERT_TRUE(pc_.shutdown());
   auto got = sounding(pc_.root() / "out0-2.wav");
   EXPECT_EQ(got, data) << "every sample once, in order, around the pause";
