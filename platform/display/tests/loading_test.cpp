@@ -19,14 +19,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The machine this test program's own windows live in (one per process).
+// The machine this test program's own windows live in (one per process),
+// removed when the tests are done.
 const fs::path& own_machine() {
+  struct Cleanup : ::testing::Environment {
+    explicit Cleanup(fs::path r) : root(std::move(r)) {}
+    void TearDown() override {
+      std::error_code ec;
+      fs::remove_all(root, ec);
+    }
+    fs::path root;
+  };
   static fs::path root = [] {
     char pattern[] = "/tmp/display-own-XXXXXX";
     fs::path r = mkdtemp(pattern);
     std::ofstream(r / "machine.ini") << "[machine]\nclock_rate = 1\n";
     fs::create_directories(r / "drive_c");
     machine::set_root(r);
+    ::testing::AddGlobalTestEnvironment(new Cleanup(r));
     return r;
   }();
   return root;
