@@ -87,6 +87,7 @@ class CWidgetView : public CFormView {
   CFader* m_dragging = nullptr;
   CStateButton* m_pressing = nullptr;
   float m_levels[2] = {-12.0f, -6.0f};
+  bool m_ticking = false;
 };
 
 IMPLEMENT_DYNCREATE(CWidgetView, CFormView)
@@ -273,6 +274,8 @@ void CWidgetView::OnTimer(UINT_PTR id) {
     m_vuMeter.DrawNeedle(dc);
     m_lock.Update(dc, m_pFace);
   });
+  if (!m_ticking) panel_log("ticking");
+  m_ticking = true;
 }
 
 void CWidgetView::OnLButtonDown(UINT, CPoint p) {

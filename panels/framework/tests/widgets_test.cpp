@@ -9,17 +9,13 @@
 
 #include "machine.h"
 #include "skin_widgets.h"
-#include "test_processes.h"
+#include "panel_machine.h"
 
 namespace {
 
 constexpr float kSweep = 2.6179938f;  // 150 degrees each way
 
-void use_machine() {
-  static test_support::TempMachine machine("panel-widgets");
-  static bool set = (machine::set_root(machine.root()), true);
-  (void)set;
-}
+void use_machine() { panel_machine(); }
 
 // A 32-bit bitmap filled by a function of (x, y) (0x00RRGGBB).
 struct Picture {
