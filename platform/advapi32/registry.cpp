@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "account.h"
 #include "handles.h"
 #include "registry_store.h"
 
@@ -12,16 +13,24 @@ namespace {
 
 // An open key in the process's handle table.
 struct OpenKey : k32::Object {
-  OpenKey(reg::KeyRef k, REGSAM a) : key(k), access(a) {}
+  OpenKey(reg::KeyRef k, REGSAM a, bool m) : key(k), access(a), machine_wide(m) {}
   const char* type_name() const override { return "Key"; }
   reg::KeyRef key;
   REGSAM access;
+  bool machine_wide;  // below HKEY_LOCAL_MACHINE
 };
 
 struct Resolved {
   reg::KeyRef key;
   REGSAM access = 0;
+  bool machine_wide = false;
 };
+
+// The machine's keys are changed by administrators only, as the keys of a
+// Windows machine are by default; other accounts may read them.
+constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
+
+bool may_change(bool machine_wide) { return !machine_wide || machine::is_administrator(); }
 
 // The predefined keys, also when their value went through a 32-bit word and
 // lost its sign extension.
@@ -39,10 +48,13 @@ std::optional<int64_t> predefined(HKEY h) {
 }
 
 std::optional<Resolved> resolve(HKEY h) {
-  if (auto hive = predefined(h)) return Resolved{reg::KeyRef{*hive, 0}, KEY_ALL_ACCESS};
+  if (auto hive = predefined(h)) {
+    bool machine_wide = *hive == reg::kLocalMachine;
+    return Resolved{reg::KeyRef{*hive, 0}, may_change(machine_wide) ? KEY_ALL_ACCESS : KEY_READ, machine_wide};
+  }
   auto open = k32::lookup_as<OpenKey>(reinterpret_cast<HANDLE>(h));
   if (!open) return std::nullopt;
-  return Resolved{open->key, open->access};
+  return Resolved{open->key, open->access, open->machine_wide};
 }
 
 REGSAM granted(REGSAM desired) {
@@ -81,8 +93,8 @@ LONG value_name(LPCSTR name, std::string_view* out) {
   return out->size() > reg::kMaxValueNameLength ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
 }
 
-LONG new_handle(reg::KeyRef key, REGSAM access, PHKEY result) {
-  HANDLE h = k32::insert_handle(std::make_shared<OpenKey>(key, access));
+LONG new_handle(reg::KeyRef key, REGSAM access, bool machine_wide, PHKEY result) {
+  HANDLE h = k32::insert_handle(std::make_shared<OpenKey>(key, access, machine_wide));
   if (!h) return ERROR_NOT_ENOUGH_MEMORY;
   *result = reinterpret_cast<HKEY>(h);
   return ERROR_SUCCESS;
@@ -125,9 +137,14 @@ LONG open_common(HKEY key, LPCSTR sub_key, REGSAM desired, PHKEY result) {
   if (!from) return ERROR_INVALID_HANDLE;
   std::vector<std::string> names;
   if (LONG e = split_path(sub_key, &names)) return e;
+  REGSAM access = granted(desired);
+  if (!may_change(from->machine_wide) && (access & kWriteRights)) {
+    if (!(desired & MAXIMUM_ALLOWED)) return ERROR_ACCESS_DENIED;
+    access &= ~kWriteRights;
+  }
   reg::KeyRef found;
   if (LONG e = reg::open_key(from->key, names, &found)) return e;
-  return new_handle(found, granted(desired), result);
+  return new_handle(found, access, from->machine_wide, result);
 }
 
 LONG create_common(HKEY key, LPCSTR sub_key, LPCSTR class_name, DWORD options, REGSAM desired, PHKEY result,
@@ -136,12 +153,13 @@ LONG create_common(HKEY key, LPCSTR sub_key, LPCSTR class_name, DWORD options, R
   if (options & ~static_cast<DWORD>(REG_OPTION_VOLATILE)) return ERROR_INVALID_PARAMETER;
   auto from = resolve(key);
   if (!from) return ERROR_INVALID_HANDLE;
+  if (!may_change(from->machine_wide)) return ERROR_ACCESS_DENIED;
   std::vector<std::string> names;
   if (LONG e = split_path(sub_key, &names)) return e;
   reg::KeyRef made;
   bool created = false;
   if (LONG e = reg::create_key(from->key, names, class_name ? class_name : "", &made, &created)) return e;
-  if (LONG e = new_handle(made, granted(desired), result)) return e;
+  if (LONG e = new_handle(made, granted(desired), from->machine_wide, result)) return e;
   set(disposition, created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY);
   return ERROR_SUCCESS;
 }
@@ -263,6 +281,7 @@ LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
   auto key = resolve(hKey);
   if (!key) return ERROR_INVALID_HANDLE;
   if (!lpSubKey) return ERROR_INVALID_PARAMETER;
+  if (!may_change(key->machine_wide)) return ERROR_ACCESS_DENIED;
   std::vector<std::string> names;
   if (LONG e = split_path(lpSubKey, &names)) return e;
   // Only the last name of a longer path goes, and only when it has no subkeys.

@@ -33,11 +33,7 @@ const Privilege* by_luid(const LUID& luid) {
   return nullptr;
 }
 
-bool held(const Privilege& p) {
-  std::string account = machine::account();
-  bool administrator = machine::iequals(account, machine::kSystemAccount) || machine::iequals(account, machine::kUserAccount);
-  return administrator || !p.administrators_only;
-}
+bool held(const Privilege& p) { return machine::is_administrator() || !p.administrators_only; }
 
 std::mutex& lock() {
   static std::mutex m;

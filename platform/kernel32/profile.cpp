@@ -110,7 +110,7 @@ BOOL write_profile_string(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR file) {
     } else {
       std::string line = k + "=" + one_line(value);
       if (at) {
-        lines[*at] = line;
+        lines[*at] = *key_of(lines[*at]) + "=" + one_line(value);  // the key keeps its spelling
       } else if (body) {
         size_t end = body->second;
         while (end > body->first && trim(lines[end - 1]).empty()) --end;  // before the blank lines that part sections

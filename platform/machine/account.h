@@ -24,4 +24,8 @@ inline std::string account() {
 
 inline bool runs_as_system() { return iequals(account(), kSystemAccount); }
 
+// The system account and the logged-on user administer the machine, as the
+// one user of a home machine does; any other account is an ordinary user.
+inline bool is_administrator() { return runs_as_system() || iequals(account(), kUserAccount); }
+
 }  // namespace machine

@@ -2,6 +2,7 @@
 // line, the uninstaller's installation folder, and what the uninstaller
 // removes from the INF store and the registry.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <windows.h>
 
 #include <cstring>
@@ -165,6 +166,18 @@ TEST_F(RemoveSteps, DeletesTheServiceKeysWithTheirSubkeys) {
   EXPECT_FALSE(has_key("SYSTEM\\CurrentControlSet\\Services\\Quenaltopm"));
   EXPECT_FALSE(has_key("SYSTEM\\CurrentControlSet\\Services\\QuenPhys"));
   EXPECT_TRUE(has_key("SYSTEM\\CurrentControlSet\\Services\\Other"));
+}
+
+// Run by an ordinary user the keys can be neither deleted nor disabled, and the uninstaller says so.
+TEST_F(RemoveSteps, AnOrdinaryUserCannotRemoveTheServiceKeys) {
+  set("SYSTEM\\CurrentControlSet\\Services\\Quenaltopm", "ImagePath", "x");
+  set("SYSTEM\\CurrentControlSet\\Services\\QuenPhys", "ImagePath", "y");
+  setenv("SIMPC_ACCOUNT", "Guest", 1);
+  EXPECT_FALSE(RemoveServiceKeys());
+  EXPECT_FALSE(SetRunOnceEntry("C:\\WINDOWS\\quenrunonce.exe"));
+  unsetenv("SIMPC_ACCOUNT");
+  EXPECT_TRUE(has_key("SYSTEM\\CurrentControlSet\\Services\\Quenaltopm"));
+  EXPECT_TRUE(has_key("SYSTEM\\CurrentControlSet\\Services\\QuenPhys"));
 }
 
 TEST_F(RemoveSteps, TheRunOnceValueIsTheHelpersQuotedPath) {

@@ -37,7 +37,7 @@ void create_machine(const std::filesystem::path& dir, bool force);
 
 // The MME driver's registrations (driver lists and media-class keys), as its
 // installer writes them; throws std::runtime_error.
-void install_mme_driver_registrations();
+std::string install_mme_driver_registrations();
 
 // Throws Failure naming the file when `dir` is not a working machine.
 void check_machine(const std::filesystem::path& dir);
@@ -69,6 +69,9 @@ int cmd_install(const Args& args);
 
 // The user's logon: the machine's run-once commands, each deleted, run and waited for.
 void log_on();
+// Enters a file of `reg add` argument lists, one a line ('#' lines are
+// comments), shipped like shipped_file's; the keys it wrote to, in order.
+std::vector<std::string> enter_registry_file(const char* name, const char* source_relative);
 // Installs the package into the machine as its installer does; throws Failure.
 void install_package();
 

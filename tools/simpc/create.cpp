@@ -74,24 +74,6 @@ void write_standard_keys() {
   }
 }
 
-// Enters what a machine has before the package is installed: each line of
-// install.reg is the argument list of one `reg add`.
-void install_registry() {
-  fs::path list = shipped_file("install.reg", "tools/simpc/install.reg");
-  std::ifstream in(list);
-  if (!in) throw Failure(list.string() + ": cannot be read");
-  std::string text;
-  for (int n = 1; std::getline(in, text); ++n) {
-    auto words = k32::split_command_line(text);
-    if (words.empty() || words[0][0] == '#') continue;
-    try {
-      add_registry_entry(words);
-    } catch (const std::exception& e) {
-      throw Failure(list.string() + ":" + std::to_string(n) + ": " + e.what());
-    }
-  }
-}
-
 void remove_contents(const fs::path& dir) {
   for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
 }
@@ -100,12 +82,8 @@ void build_machine(const fs::path& dir) {
   for (const char* folder : kFolders) fs::create_directories(dir / folder);
   machine::set_root(dir);
   write_standard_keys();
-  install_registry();
-  try {
-    install_mme_driver_registrations();
-  } catch (const std::exception& e) {
-    throw Failure(e.what());
-  }
+  // What a machine has before the package is installed.
+  enter_registry_file("install.reg", "tools/simpc/install.reg");
   if (LONG e = reg::flush()) throw Failure("cannot write " + (dir / "registry.db").string() + " (error " +
                                            std::to_string(e) + ")");
   // The cards are known from the description; the package's installer runs on the machine they are in.

@@ -1,7 +1,7 @@
 // simpc install: the package's installer, as the outside installer does it.
 // It copies the package's files (install.list) into drive C:, enters the
-// package's registry entries (package.reg: the service, the uninstall entry
-// and what the package's drivers register), and installs the card driver
+// package's registry entries (package.reg: the service and the uninstall
+// entry; the MME driver's registrations), and installs the card driver
 // through pnpinst: with "InstSetupInf" naming the package's INF and
 // "InstSetupDevice" each card model of it, Find, then Install for the models
 // whose cards are there. The INF is left in the system's INF store also when
@@ -96,26 +96,6 @@ void copy_files(std::vector<std::string>* log) {
   }
 }
 
-// The package's registry entries: each line of package.reg is the argument
-// list of one `reg add`.
-void enter_registry(std::vector<std::string>* log) {
-  fs::path list = shipped_file("package.reg", "tools/simpc/package.reg");
-  std::ifstream in(list);
-  if (!in) throw Failure(list.string() + ": cannot be read");
-  std::set<std::string> keys;
-  std::string text;
-  for (int n = 1; std::getline(in, text); ++n) {
-    auto words = k32::split_command_line(text);
-    if (words.empty() || words[0][0] == '#') continue;
-    try {
-      add_registry_entry(words);
-    } catch (const std::exception& e) {
-      throw Failure(list.string() + ":" + std::to_string(n) + ": " + e.what());
-    }
-    if (keys.insert(machine::lower(words[0])).second) log->push_back("Key " + words[0]);
-  }
-}
-
 // The card models of the package's INF: the hardware ids its models section lists.
 std::vector<std::string> card_models() {
   auto host = k32::host_path(kPackageInf);
@@ -181,10 +161,36 @@ void write_install_log(const std::vector<std::string>& lines) {
 
 }  // namespace
 
+std::vector<std::string> enter_registry_file(const char* name, const char* source_relative) {
+  fs::path list = shipped_file(name, source_relative);
+  std::ifstream in(list);
+  if (!in) throw Failure(list.string() + ": cannot be read");
+  std::vector<std::string> keys;
+  std::set<std::string> seen;
+  std::string text;
+  for (int n = 1; std::getline(in, text); ++n) {
+    auto words = k32::split_command_line(text);
+    if (words.empty() || words[0][0] == '#') continue;
+    try {
+      add_registry_entry(words);
+    } catch (const std::exception& e) {
+      throw Failure(list.string() + ":" + std::to_string(n) + ": " + e.what());
+    }
+    if (seen.insert(machine::lower(words[0])).second) keys.push_back(words[0]);
+  }
+  return keys;
+}
+
 void install_package() {
   std::vector<std::string> log;
   copy_files(&log);
-  enter_registry(&log);
+  for (const auto& key : enter_registry_file("package.reg", "tools/simpc/package.reg")) log.push_back("Key " + key);
+  try {
+    // The media-class key made for the MME driver goes with the package; its other entries are the uninstaller's.
+    log.push_back("Key HKLM\\" + install_mme_driver_registrations());
+  } catch (const std::exception& e) {
+    throw Failure(e.what());
+  }
   if (LONG e = reg::flush()) throw Failure("cannot write the registry (error " + std::to_string(e) + ")");
 
   // The card driver is installed on a running machine.

@@ -1,7 +1,6 @@
-// The MME driver's registrations, written by `simpc create` as the package's
-// installer would (one place, to move into the installer stand-in): the
-// multimedia system's driver lists and the media-class driver keys. The
-// uninstaller removes exactly these.
+// The MME driver's registrations, written by the package's installer
+// (`simpc install`): the multimedia system's driver lists and the
+// media-class driver keys. The uninstaller removes exactly these.
 #include <windows.h>
 #include <winreg.h>
 
@@ -60,7 +59,7 @@ void register_in(HKEY key, const std::string& base) {
 
 namespace simpc {
 
-void install_mme_driver_registrations() {
+std::string install_mme_driver_registrations() {
   HKEY drivers = create(kDrivers32);
   register_in(drivers, "wave");
   register_in(drivers, "midi");
@@ -90,6 +89,7 @@ void install_mme_driver_registrations() {
     set_text(key, "Description", "Quenalto Audio");
     RegCloseKey(key);
   }
+  return std::string(kMediaClass) + "\\" + instance;
 }
 
 }  // namespace simpc
