@@ -3,6 +3,7 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 namespace rescomp {
@@ -142,10 +143,20 @@ class Lexer {
   }
 };
 
-std::string slurp(const fs::path& file) {
+// The bytes of a file; nothing for one that cannot be read or is no plain
+// file (a folder opens, but reading it throws).
+std::optional<std::string> file_bytes(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw Error(file.string() + ": cannot be read");
+  if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string slurp(const fs::path& file) {
+  auto bytes = file_bytes(file);
+  if (!bytes) throw Error(file.string() + ": cannot be read");
+  return std::move(*bytes);
 }
 
 }  // namespace
@@ -261,9 +272,9 @@ void Parser::error_at(const Token& t, const std::string& what) const {
 }
 
 std::vector<uint8_t> read_file(const Parser& parser, const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) parser.error("cannot read " + file.string());
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  auto bytes = file_bytes(file);
+  if (!bytes) parser.error("cannot read " + file.string());
+  return std::vector<uint8_t>(bytes->begin(), bytes->end());
 }
 
 void register_statement(const std::string& keyword, Statement statement) { statements()[lower(keyword)] = statement; }

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "bitmap_io.h"
@@ -98,8 +99,8 @@ void define(Parser& p) {
 // The "#define NAME NUMBER" lines of a C header; other lines are passed over.
 void include(Parser& p) {
   fs::path file = p.input_file();
-  std::ifstream in(file);
-  if (!in) p.error("cannot read " + file.string());
+  const std::vector<uint8_t> bytes = read_file(p, file);
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
   static const std::regex line_re(
       R"(^\s*#\s*define\s+([A-Za-z_][A-Za-z0-9_]*)\s+\(?\s*(-?(?:0[xX][0-9A-Fa-f]+|[0-9]+))[uUlL]*\s*\)?\s*(?://.*|/\*.*)?$)");
   std::string line;
