@@ -5,14 +5,17 @@
 //                      99th percentile (target: 20 us median)
 //   ServiceCpu         the service process's CPU time while its four cards are
 //                      idle, in percent of one core (target: 2 % or less)
-//   TickLateness       how late the 1 ms service tick runs, doing its real
-//                      work for four cards through the kernel driver; median,
-//                      99th percentile and worst (target: 99th under 200 us)
+//   TickLateness       how late in its period the 1 ms service tick runs,
+//                      doing its real work for four cards through the kernel
+//                      driver (median, 99th percentile and worst; target: 99th
+//                      under 200 us), how long that work takes (target: under
+//                      50 us) and the periods a late tick skipped
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -120,26 +123,40 @@ void ServiceCpu(benchmark::State& state) {
 }
 BENCHMARK(ServiceCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The multimedia tick, timed: how far behind its period each call starts.
+// The multimedia tick, timed: how far into its period each tick starts, and
+// how long the tick's work takes.
 class TimedTicks final : public quenalto::TickSource {
  public:
   uint32_t start(std::function<void()> tick) override {
     return inner_.start([this, tick = std::move(tick)] {
       const auto now = Clock::now();
-      if (count_ == 0) first_ = now;
-      const auto due = first_ + std::chrono::microseconds(1000 * count_++);
-      if (late_us.size() < kSamples) late_us.push_back(std::chrono::duration<double, std::micro>(now - due).count());
+      if (!started_) {
+        first_ = now;
+        started_ = true;
+      }
+      // Against its own period of the grid the first tick set: a period
+      // that was skipped is counted by the tick source, not here.
+      const double since_us = std::chrono::duration<double, std::micro>(now - first_).count();
+      // Centred on the grid point: a tick a little early is a little early, not a period late.
+      const double late = since_us - 1000.0 * std::floor((since_us + 500.0) / 1000.0);
       tick();
+      const double cost = std::chrono::duration<double, std::micro>(Clock::now() - now).count();
+      if (late_us.size() < kSamples) {
+        late_us.push_back(late);
+        cost_us.push_back(cost);
+      }
     });
   }
   void stop() override { inner_.stop(); }
+  uint64_t periods_skipped() const { return inner_.periods_skipped(); }
   static constexpr size_t kSamples = 10000;
   std::vector<double> late_us;
+  std::vector<double> cost_us;
 
  private:
   quenalto::MultimediaTickSource inner_;
   Clock::time_point first_;
-  uint64_t count_ = 0;
+  bool started_ = false;
 };
 
 void TickLateness(benchmark::State& state) {
@@ -164,15 +181,20 @@ void TickLateness(benchmark::State& state) {
     return;
   }
   ticks.late_us.reserve(TimedTicks::kSamples);
+  ticks.cost_us.reserve(TimedTicks::kSamples);
   for (auto _ : state) std::this_thread::sleep_for(std::chrono::milliseconds(TimedTicks::kSamples + 500));
   system.destroy();
-  // Against the schedule of the earliest tick (the first ones set it up).
-  std::vector<double> late(ticks.late_us.begin() + std::min<size_t>(100, ticks.late_us.size()), ticks.late_us.end());
-  const double earliest = late.empty() ? 0 : *std::min_element(late.begin(), late.end());
-  for (double& l : late) l -= earliest;
+  // The first ones set the cards up.
+  const size_t skip = std::min<size_t>(100, ticks.late_us.size());
+  std::vector<double> late(ticks.late_us.begin() + skip, ticks.late_us.end());
+  std::vector<double> cost(ticks.cost_us.begin() + skip, ticks.cost_us.end());
   state.counters["median_us"] = percentile(late, 0.5);
   state.counters["p99_us"] = percentile(late, 0.99);
   state.counters["max_us"] = late.empty() ? 0 : *std::max_element(late.begin(), late.end());
+  // Every card hands over a MIB each millisecond: the tick's work for four busy cards (target: under 50 us).
+  state.counters["tick_median_us"] = percentile(cost, 0.5);
+  state.counters["tick_p99_us"] = percentile(cost, 0.99);
+  state.counters["periods_skipped"] = static_cast<double>(ticks.periods_skipped());
 }
 BENCHMARK(TickLateness)->Iterations(1)->Unit(benchmark::kSecond);
 
