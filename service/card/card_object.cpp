@@ -105,6 +105,14 @@ uint32_t CardObject::release(uint32_t client, uint32_t inputs, uint32_t outputs)
   return 0;
 }
 
+uint32_t CardObject::may_command(uint32_t client, uint32_t inputs, uint32_t outputs) const {
+  if (!masks_fit(inputs, outputs)) return HM_BAD_DEVICE_ID_ERROR;
+  for (const Allocation& a : allocations_)
+    if (a.client == client)
+      return (a.inputs & inputs) == inputs && (a.outputs & outputs) == outputs ? 0 : HM_NOT_ALLOCATED_ERROR;
+  return inputs == 0 && outputs == 0 ? 0 : HM_NOT_ALLOCATED_ERROR;
+}
+
 // A stream command for pairs the card does not have would reach the DSP as
 // a message it cannot take: refused like a mask too wide for an allocation.
 uint32_t CardObject::start(uint32_t inputs, uint32_t outputs, uint32_t flag1, uint32_t flag2) {

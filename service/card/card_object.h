@@ -65,6 +65,9 @@ class CardObject {
   uint32_t start(uint32_t inputs, uint32_t outputs, uint32_t flag1, uint32_t flag2);         // 0, 11 or 45
   uint32_t stop(uint32_t inputs, uint32_t outputs);                                          // 0, 11 or 45
   uint32_t pause(uint32_t inputs, uint32_t outputs);                                         // 0 or 45
+  // Whether a client may start, stop or pause the pairs of the masks: 0, 45
+  // for a mask wider than the card's pairs, 52 for a pair it does not hold.
+  uint32_t may_command(uint32_t client, uint32_t inputs, uint32_t outputs) const;
   // Stops every pair the client holds; `release` also gives them up.
   void stop_all_of_client(uint32_t client, bool release);
   const std::list<Allocation>& allocations() const { return allocations_; }

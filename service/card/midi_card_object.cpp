@@ -56,8 +56,9 @@ uint32_t MidiCardObject::allocate_input(uint32_t client, uint32_t port) {
   return 0;
 }
 
-uint32_t MidiCardObject::release_input(uint32_t port) {
+uint32_t MidiCardObject::release_input(uint32_t client, uint32_t port) {
   if (port != 0) return HM_BAD_DEVICE_ID_ERROR;
+  if (input_owned_ && input_owner_ != client) return HM_NOT_ALLOCATED_ERROR;
   input_owned_ = false;
   input_owner_ = 0;
   return 0;
@@ -78,19 +79,20 @@ uint32_t MidiCardObject::allocate_output(uint32_t client, uint32_t port) {
   return 0;
 }
 
-uint32_t MidiCardObject::release_output(uint32_t port) {
+uint32_t MidiCardObject::release_output(uint32_t client, uint32_t port) {
   if (port != 0) {
     OutputDebugStringA("hm_release_midi_output returns  HM_BAD_DEVICE_ID_ERROR\n");
     return HM_BAD_DEVICE_ID_ERROR;
   }
+  if (output_owned_ && output_owner_ != client) return HM_NOT_ALLOCATED_ERROR;
   output_owned_ = false;
   output_owner_ = 0;
   return 0;
 }
 
 void MidiCardObject::release_all_of_client(uint32_t client) {
-  if (input_owned_ && input_owner_ == client) release_input(0);
-  if (output_owned_ && output_owner_ == client) release_output(0);
+  if (input_owned_ && input_owner_ == client) release_input(client, 0);
+  if (output_owned_ && output_owner_ == client) release_output(client, 0);
 }
 
 }  // namespace quenalto

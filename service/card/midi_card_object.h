@@ -25,9 +25,10 @@ class MidiCardObject {
   // "%d:%s" of the card's number and model with two or more cards, else the model alone.
   uint32_t port_name(uint32_t port, std::string& name) const;                // 0 or 45
   uint32_t allocate_input(uint32_t client, uint32_t port);                   // 0, 45, 47
-  uint32_t release_input(uint32_t port);                                     // 0, 45
+  // A release by a client that does not own the port: 52, and the port stays its owner's.
+  uint32_t release_input(uint32_t client, uint32_t port);                    // 0, 45, 52
   uint32_t allocate_output(uint32_t client, uint32_t port);                  // 0, 45, 47
-  uint32_t release_output(uint32_t port);                                    // 0, 45
+  uint32_t release_output(uint32_t client, uint32_t port);                   // 0, 45, 52
   void release_all_of_client(uint32_t client);
 
   uint32_t input_owner() const { return input_owner_; }

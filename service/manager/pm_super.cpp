@@ -362,9 +362,20 @@ PMSuper::Outcome PMSuper::run_request(uint32_t code, volatile uint32_t* block, c
       break;
     case code_kx_allocate_channels: result = object.allocate(client, w[2], w[3], w[4]); break;
     case code_kx_release_channels: result = object.release(client, w[2], w[3]); break;
-    case code_kx_start_channels: result = object.start(w[2], w[3], w[4], w[5]); break;
-    case code_kx_stop_channels: result = object.stop(w[2], w[3]); break;
-    case code_kx_pause_channels: result = object.pause(w[2], w[3]); break;
+    // A client starts, stops and pauses only the pairs it holds (the driver's
+    // ring requests, for client 0, go straight to the card).
+    case code_kx_start_channels:
+      result = object.may_command(client, w[2], w[3]);
+      if (result == 0) result = object.start(w[2], w[3], w[4], w[5]);
+      break;
+    case code_kx_stop_channels:
+      result = object.may_command(client, w[2], w[3]);
+      if (result == 0) result = object.stop(w[2], w[3]);
+      break;
+    case code_kx_pause_channels:
+      result = object.may_command(client, w[2], w[3]);
+      if (result == 0) result = object.pause(w[2], w[3]);
+      break;
     case code_kx_set_sample_rate: result = set_rate(client, card, w[2], w[3], w[4]); break;
     case code_kx_get_number_midi_input_devices:
     case code_kx_get_number_midi_output_devices: result = midi != nullptr ? midi->port_count() : 0; break;
@@ -376,12 +387,14 @@ PMSuper::Outcome PMSuper::run_request(uint32_t code, volatile uint32_t* block, c
     case code_kx_allocate_midi_input:
       result = midi != nullptr ? midi->allocate_input(client, w[3]) : HM_BAD_DEVICE_ID_ERROR;
       break;
-    case code_kx_release_midi_input: result = midi != nullptr ? midi->release_input(w[2]) : HM_BAD_DEVICE_ID_ERROR; break;
+    case code_kx_release_midi_input:
+      result = midi != nullptr ? midi->release_input(client, w[2]) : HM_BAD_DEVICE_ID_ERROR;
+      break;
     case code_kx_allocate_midi_output:
       result = midi != nullptr ? midi->allocate_output(client, w[2]) : HM_BAD_DEVICE_ID_ERROR;
       break;
     case code_kx_release_midi_output:
-      result = midi != nullptr ? midi->release_output(w[2]) : HM_BAD_DEVICE_ID_ERROR;
+      result = midi != nullptr ? midi->release_output(client, w[2]) : HM_BAD_DEVICE_ID_ERROR;
       break;
     case code_kx_get_mib_value: result = cards_[card].generator->mib_word(w[2]); break;
     case code_kx_get_mib_copy: {

@@ -97,7 +97,10 @@ TEST(CardObject, MidiPortsHaveOneOwnerEach) {
   midi.release_all_of_client(1);
   EXPECT_EQ(midi.input_owner(), 0u);
   EXPECT_EQ(midi.output_owner(), 2u);
-  EXPECT_EQ(midi.release_output(0), 0u);
+  EXPECT_EQ(midi.release_output(3, 0), HM_NOT_ALLOCATED_ERROR) << "another client's port";
+  EXPECT_EQ(midi.release_input(3, 0), 0u) << "a port nobody owns";
+  EXPECT_EQ(midi.output_owner(), 2u);
+  EXPECT_EQ(midi.release_output(2, 0), 0u);
   EXPECT_EQ(midi.allocate_output(3, 0), 0u);
 }
 

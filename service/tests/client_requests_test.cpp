@@ -219,7 +219,11 @@ TEST_F(Manager, RequestResultsAndBadCards) {
       {code_kx_get_output_device_name, {a, 0, 9}, HM_BAD_DEVICE_ID_ERROR},
       {code_kx_allocate_channels, {a, 0, 0, 0x40, 0}, HM_BAD_DEVICE_ID_ERROR},
       {code_kx_start_channels, {a, 2, 1, 1, 0, 0}, PMS_BAD_CARD_INDEX_ERROR},
+      {code_kx_pause_channels, {a, 0, 1, 0}, HM_NOT_ALLOCATED_ERROR},  // a pair it does not hold
+      {code_kx_allocate_channels, {a, 0, 0, 1, 0}, 0},
       {code_kx_pause_channels, {a, 0, 1, 0}, 0},
+      {code_kx_start_channels, {a, 0, 1, 2, 0, 0}, HM_NOT_ALLOCATED_ERROR},
+      {code_kx_stop_channels, {a, 0, 1, 0}, 0},
       {code_kx_stop_channels, {a, 0, 0x07, 0x42}, HM_BAD_DEVICE_ID_ERROR},  // no seventh pair
       {code_kx_start_channels, {a, 0, 0x20, 0, 0, 0}, HM_BAD_DEVICE_ID_ERROR},
       {code_kx_get_input_audio_position, {a, 0, 5}, 0},
