@@ -57,12 +57,19 @@ struct Call {
   }
   void log(const char* key, const char* value) const { log(key, W(value)); }
 
-  void log_compare(const wstring& device_id, const wstring& wanted) {
-    ++compared;
-    if (!logging) return;
-    char key[16];
-    std::snprintf(key, sizeof key, "%x", compared);
-    log(key, W("Compare device ID: [") + device_id + W("] [") + wanted + W("]"));
+  // Compares the device's ids in their order with the wanted one, exactly,
+  // logging each comparison, up to the first that is equal.
+  bool holds(const std::vector<wstring>& ids, const wstring& wanted) {
+    for (const auto& id : ids) {
+      ++compared;
+      if (logging) {
+        char key[16];
+        std::snprintf(key, sizeof key, "%x", compared);
+        log(key, W("Compare device ID: [") + id + W("] [") + wanted + W("]"));
+      }
+      if (id == wanted) return true;
+    }
+    return false;
   }
 };
 
@@ -146,16 +153,12 @@ int find_existing_device(Call& call, const wstring& wanted) {
       destroy_keeping_error(set);
       return -2;
     }
-    for (const auto& id : ids) {
-      call.log_compare(id, wanted);
-      if (id == wanted) {
-        call.log("Info", "Hardware ID Found");
-        call.found = true;
-        call.result = 1;
-        break;
-      }
+    if (call.holds(ids, wanted)) {
+      call.log("Info", "Hardware ID Found");
+      call.found = true;
+      call.result = 1;
+      break;
     }
-    if (call.found) break;
   }
   destroy_keeping_error(set);
   return call.result;
@@ -186,17 +189,13 @@ int uninstall_driver(Call& call, const wstring& wanted) {
       destroy_keeping_error(set);
       return -18;
     }
-    for (const auto& id : ids) {
-      call.log_compare(id, wanted);
-      if (id != wanted) continue;
-      call.log("UninstallDriver", "Found");
-      call.found = true;
-      // The log's text for a failed removal, whatever the error was.
-      if (!SetupDiCallClassInstaller(DIF_REMOVE, set, &data)) {
-        call.log("UninstallDriver", "ERROR_INVALID_DATA.");
-        call.result = -19;
-      }
-      break;
+    if (!call.holds(ids, wanted)) continue;
+    call.log("UninstallDriver", "Found");
+    call.found = true;
+    // The log's text for a failed removal, whatever the error was.
+    if (!SetupDiCallClassInstaller(DIF_REMOVE, set, &data)) {
+      call.log("UninstallDriver", "ERROR_INVALID_DATA.");
+      call.result = -19;
     }
   }
   destroy_keeping_error(set);
