@@ -50,6 +50,7 @@ void MibReader::attach(DriverAccess* driver, uint32_t card, const volatile uint3
   mib_ = mib;
   mob_ = mob;
   held_ = false;
+  fresh_ = false;
   last_status_ = 0;
   std::fill(std::begin(words_), std::end(words_), 0u);
 }
@@ -57,6 +58,7 @@ void MibReader::attach(DriverAccess* driver, uint32_t card, const volatile uint3
 void MibReader::start_held() {
   last_status_ = driver_->status_bit4(card_);
   held_ = true;
+  fresh_ = true;
 }
 
 bool MibReader::released() {
@@ -69,6 +71,7 @@ bool MibReader::released() {
   if (!mob_->is_free() && (words_[MIB_STATUS_WORD] & MIB_STATUS_MOB_CONSUMED) != 0) mob_->set_free();
   last_status_ = status;
   held_ = true;
+  fresh_ = true;
   for (uint32_t i = 0; i < MAILBOX_MESSAGE_WORDS; ++i) words_[i] = from_mailbox_word(mib_[i]);
   return true;
 }

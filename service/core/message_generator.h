@@ -61,11 +61,19 @@ class MibReader {
   uint32_t hand_back();
 
   bool held() const { return held_; }
+  // True once for each MIB taken: a MIB kept because the DSP refused its
+  // hand-back is not new at the next tick.
+  bool take_fresh() {
+    const bool fresh = fresh_;
+    fresh_ = false;
+    return fresh;
+  }
   uint32_t word(uint32_t i) const { return i < quen::MAILBOX_MESSAGE_WORDS ? words_[i] : 0; }
   uint32_t copy(uint32_t* destination, uint32_t n) const;
 
  private:
   bool held_ = false;
+  bool fresh_ = false;
   uint32_t card_ = 0;
   const volatile uint32_t* mib_ = nullptr;
   uint32_t last_status_ = 0;
@@ -106,6 +114,7 @@ class MessageGenerator {
   uint32_t flush_to_mob();
 
   bool mib_released() { return mib_.released(); }
+  bool take_fresh_mib() { return mib_.take_fresh(); }
   uint32_t mib_word(uint32_t i) const { return mib_.word(i); }
   uint32_t mib_copy(uint32_t* destination, uint32_t n) const { return mib_.copy(destination, n); }
   bool mob_free() const { return mob_.is_free(); }

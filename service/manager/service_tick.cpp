@@ -72,8 +72,11 @@ void PMSuper::card_tick(uint32_t c) {
   MessageGenerator& generator = *cards_[c].generator;
   if (generator.busy()) return;
   if (generator.mib_released()) {
-    collect(c);
-    if (card.count_mib()) status_due_[c] = true;
+    // A MIB the DSP refused to take back is handed back again, not collected twice.
+    if (generator.take_fresh_mib()) {
+      collect(c);
+      if (card.count_mib()) status_due_[c] = true;
+    }
     if (status_due_[c] && busy_ == 0) {
       hand_out_status(c);
       status_due_[c] = false;

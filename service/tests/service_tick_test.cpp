@@ -181,6 +181,25 @@ TEST_F(Tick, StatusIsHandedOutEvery101MibsUnlessHeld) {
   EXPECT_TRUE(platform_.posts_to(0x200).size() <= 1u) << "status values are not announced";
 }
 
+TEST_F(Tick, AMibWhoseHandBackIsRefusedIsHandedBackAgainAndCountedOnce) {
+  add_card(CARD_QUEN_ALTO_PLUS);
+  const uint32_t a = open(0x100);
+  auto& card = cards_[0].started->card;
+  const auto words = mib({{15, 1}, {17, 200}, {18, 150}});
+  // Every MIB is refused once (DSP busy), then taken back at the next tick.
+  for (int i = 0; i < 100; ++i) {
+    card.command_63_status = 17;
+    tick_with(0, words);
+    card.command_63_status = 0;
+    const int calls = card.command_63_calls;
+    pm_.tick();
+    ASSERT_EQ(card.command_63_calls, calls + 1) << "the refused hand-back is tried again";
+  }
+  EXPECT_EQ(get(a, 0, 0x5802).second, 0u) << "100 MIBs, not 200: no status yet";
+  tick_with(0, words);
+  EXPECT_EQ(get(a, 0, 0x5802).second, 101u) << "s1 summed over the 101 MIBs, each once";
+}
+
 TEST_F(Tick, MibTheDspKeepsIsForcedBackEvery3000TicksWhileRequestsGoOn) {
   add_card(CARD_VIREO_NOVA);
   const uint32_t a = open(0x100);
