@@ -52,8 +52,10 @@ class LinkQuery {
 void RecallPresetValue(const PresetPanel& panel, int type, int strip, std::string_view value, PresetTarget& target,
                        LinkQuery* links = nullptr);
 
-// The Nova panel's tables.
+// The Nova panel's tables, and the QuenSola panel's (its General and Routing
+// values; it offers no other types).
 const PresetPanel& NovaPresetPanel();
+const PresetPanel& QuenSolaPresetPanel();
 
 // The numbers of "," and ";" the importer expects in one value of a device
 // and type key, or -1 when the importer does not take the device or type.

@@ -131,10 +131,79 @@ PresetPanel MakeNova() {
   return p;
 }
 
+// The QuenSola panel (Quen Alto, Quen Alto+ and Quen Sola cards). Its flags
+// are the panel's own, numbered here: solos of strips 1-14 0-13, peak hold
+// 14, links of pairs 1-5 15-19, the digital input 9/10, inputs 1-8 and
+// optical output selectors 20-22.
+PresetPanel MakeQuenSola() {
+  PresetPanel p;
+  p.device = "Quen Sola";
+  p.caption = "Quen Sola";
+  auto monitor_mix = [](int channel, int parameter) { return channel << 16 | 0xC400 | parameter; };
+
+  PresetGroup input{"input", {}};
+  PresetItem link, on, solo, gain, pan;
+  link.kind = solo.kind = Kind::PanelState;
+  for (int s = 1; s <= 8; ++s) {
+    link.ids.push_back(15 + (s - 1) / 2);
+    on.ids.push_back(monitor_mix(s, 3));
+    solo.ids.push_back(s - 1);
+    gain.ids.push_back(monitor_mix(s, 1));
+    pan.ids.push_back(monitor_mix(s, 2));
+  }
+  input.items = {link, on, solo, gain, pan};
+  PresetGroup input9{"inputs 9/10", {State({19}), Single(monitor_mix(9, 3)), State({8}), Single(monitor_mix(9, 1))}};
+  // Playback pairs on strips 1, 3, 5, 7, 9 (pairs 1/2 to 9/10; solos 10-14 are flags 9-13).
+  PresetGroup playback{"playback pair", {}};
+  PresetItem pb_gain, pb_on, pb_solo;
+  pb_solo.kind = Kind::PanelState;
+  for (int s = 1; s <= 9; ++s) {
+    bool odd = s % 2 == 1;
+    pb_gain.ids.push_back(odd ? monitor_mix(0x40 + s, 1) : 0);
+    pb_on.ids.push_back(odd ? monitor_mix(0x40 + s, 3) : 0);
+    pb_solo.ids.push_back(odd ? 9 + s / 2 : 0);
+  }
+  playback.items = {pb_gain, pb_on, pb_solo};
+  PresetGroup monitor{"monitor", {Single(monitor_mix(0x81, 1)), State({14})}};
+  PresetGroup routing{"routing", {}};
+  for (int word : {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 7, 8, 9, 10, 11, 13}) routing.items.push_back(Single(0xFFC500 | word));
+  PresetGroup clock{"clock", {Single(0x2601)}};
+  PresetGroup levels{"levels", {Single(0xFF8400)}};
+  PresetGroup time_code{"time code", {Single(0x2A0A), Single(0x2A0B)}};
+  PresetGroup frames{"frame format", {Single(0x2A0D), Single(0x2A0C)}};
+  PresetGroup general_page{"General page", {Single(0x2801), Single(0x2D01)}};
+  PresetGroup selectors{"digital-input panel", {State({20}), State({21}), State({22})}};
+
+  enum { kInput, kInput9, kPlayback, kMonitor, kRouting, kClock, kLevels, kTimeCode, kFrames, kGeneralPage, kSelectors };
+  p.groups = {input, input9, playback, monitor, routing, clock, levels, time_code, frames, general_page, selectors};
+  PresetType general{"General Presets", "Default Settings", {}, false, false};
+  for (int s = 1; s <= 8; ++s) general.groups.push_back({kInput, s});
+  general.groups.push_back({kInput9, 1});
+  for (int s = 1; s <= 9; s += 2) general.groups.push_back({kPlayback, s});
+  for (int g : {kMonitor, kRouting, kClock, kLevels, kTimeCode, kFrames, kGeneralPage, kSelectors})
+    general.groups.push_back({g, 1});
+  p.dialog_types = {general,
+                    {"Compressor Presets", "Default Comp", {}, true, false},
+                    {"EQ Presets", "Default EQ", {}, true, false},
+                    {"Reverb Presets", "Default Reverb", {}, false, false},
+                    {"Routing Presets", "Default Routing", {{kRouting, 1}}, false, true}};
+  p.defaults = {{"General Presets", "Default Presets"}, {"Routing Presets", "Default Routing"}};
+  return p;
+}
+
 }  // namespace
 
 const PresetPanel& NovaPresetPanel() {
   static const PresetPanel panel = MakeNova();
+  return panel;
+}
+
+}  // namespace presets
+
+namespace presets {
+
+const PresetPanel& QuenSolaPresetPanel() {
+  static const PresetPanel panel = MakeQuenSola();
   return panel;
 }
 

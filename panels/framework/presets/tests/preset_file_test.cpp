@@ -262,3 +262,22 @@ TEST_F(StoreTest, DefaultsComeFromTheInstallFolderOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StoreTest, ThePackagesDefaultsFillAnEmptyStoreForEveryPanel) {
+  std::ifstream in(PACKAGE_DEFAULT_PRESETS, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  Imported run = Import(s.str());
+  EXPECT_EQ(run.result.errors, 0);
+  EXPECT_EQ(run.result.imported, 8);
+  EXPECT_TRUE(HaveDefaultPresets("Nova_A", NovaPresetPanel().defaults));
+  EXPECT_TRUE(HaveDefaultPresets("Quen Sola", QuenSolaPresetPanel().defaults));
+  for (const char* device : {"Quen Alto ", "Quen Alto+"})
+    EXPECT_TRUE(HaveDefaultPresets(device, QuenSolaPresetPanel().defaults)) << device;
+  // The Nova card starts with every output from the monitor mix pair.
+  EXPECT_EQ(Entries("Nova_A", "Routing Presets")[1], "Default Routing=24,25,24,25,24,25,24,25,24,25;");
+}
+
+}  // namespace

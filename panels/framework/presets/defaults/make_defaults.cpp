@@ -1,0 +1,91 @@
+// Writes the package's "Defaults.apf": the default General and Routing
+// presets of every device key the panels use, with the values a card of that
+// model starts with in the service: its family defaults, and for the monitor
+// mix the item's own starting values. Other controls the defaults do not
+// set, and the panels' own flags, are 0.
+//   make_defaults OUTPUT
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+#include "family_defaults.h"
+#include "monitor_mix.h"
+#include "preset_file.h"
+#include "preset_panel.h"
+#include "quen/card_types.h"
+
+namespace {
+
+// A card of one type as the service sets it up at its start.
+class DefaultCard : public presets::PresetTarget {
+ public:
+  explicit DefaultCard(uint32_t type) {
+    for (const auto& setting : quenalto::family_defaults(type)) values_[static_cast<int>(setting.id)] =
+        static_cast<int>(setting.value);
+  }
+  bool GetControl(int id, int* value) override {
+    auto it = values_.find(id);
+    uint32_t mixed = 0;
+    if (it != values_.end()) {
+      *value = it->second;
+    } else if ((id & 0xFF00) == 0xC400 && quen::is_control_success(monitor_mix_.get(id, mixed))) {
+      *value = static_cast<int>(mixed);
+    } else {
+      *value = 0;
+    }
+    return true;
+  }
+  void SetControl(int, int) override {}
+  void ControlChanged(int) override {}
+  int GetState(int) override { return 0; }
+  void SetState(int, int) override {}
+
+ private:
+  std::map<int, int> values_;
+  quenalto::MonitorMix monitor_mix_{nullptr};
+};
+
+// Stores entry 0 of a device's type: its default name and the card's value.
+void StoreDefault(const std::string& device, const presets::PresetPanel& panel, int dialog_type, uint32_t card_type,
+                  const std::string& name) {
+  DefaultCard card(card_type);
+  auto key = presets::RegistryKey::Create(presets::TypeKeyPath(device, panel.dialog_types[dialog_type].key));
+  key.WriteText(presets::PresetNameKey(0), name);
+  key.WriteText(presets::PresetValueKey(0), presets::BuildPresetValue(panel, dialog_type, 1, card));
+  key.WriteCount(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT\n", argv[0]);
+    return 2;
+  }
+  using namespace quen;
+  struct Device {
+    const char* key;
+    const presets::PresetPanel& panel;
+    uint32_t card_type;
+    int routing_type;  // the dialog's type number of the Routing presets
+  } devices[] = {
+      {"Quen Alto ", presets::QuenSolaPresetPanel(), CARD_QUEN_ALTO, 4},
+      {"Quen Alto+", presets::QuenSolaPresetPanel(), CARD_QUEN_ALTO_PLUS, 4},
+      {"Quen Sola", presets::QuenSolaPresetPanel(), CARD_QUEN_SOLA, 4},
+      {"Nova_A", presets::NovaPresetPanel(), CARD_VIREO_NOVA, 4},
+  };
+  for (const auto& d : devices) {
+    StoreDefault(d.key, d.panel, 0, d.card_type, "Default Presets");
+    StoreDefault(d.key, d.panel, d.routing_type, d.card_type, "Default Routing");
+  }
+  std::string text = presets::ExportPresets(nullptr);
+  // Every value must be one the importer takes.
+  presets::ImportResult check = presets::ImportPresets(text, nullptr, nullptr, false);
+  if (check.errors != 0 || check.imported != 2 * static_cast<int>(std::size(devices))) {
+    std::fprintf(stderr, "%s: the defaults do not import (%d errors)\n", argv[0], check.errors);
+    return 1;
+  }
+  std::ofstream out(argv[1], std::ios::binary);
+  out << text;
+  return out.good() ? 0 : 1;
+}
