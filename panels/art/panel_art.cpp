@@ -148,7 +148,7 @@ Face nova_face(bool quensola) {
     f.readouts.push_back({435 + 51 * k, 206, 20, 11});
     f.labels.push_back({452 + 51 * k, 200, "PB " + std::to_string(2 * k + 1) + "," + std::to_string(2 * k + 2), 7});
   }
-  f.labels.push_back({553, 137, "SOFTWARE PLAYBACK", 7});
+  f.labels.push_back({553, 188, "SOFTWARE PLAYBACK", 7});
   // Monitor.
   f.faders.push_back({680, 205, 12, 140, false});
   f.faders.push_back({719, 205, 12, 140, false});
@@ -158,7 +158,7 @@ Face nova_face(bool quensola) {
   f.readouts.push_back({710, 191, 20, 11});
   f.buttons.push_back({684, 360, 17, 8});
   f.buttons.push_back({712, 360, 17, 8});
-  f.labels.push_back({708, 136, "MONITOR", 7});
+  f.labels.push_back({708, 186, "MONITOR", 6});
   f.labels.push_back({692, 357, "PEAK", 5});
   f.labels.push_back({720, 357, "RESET", 5});
   // Needles, the function keys, brightness, phantom power and the clock.
@@ -176,7 +176,8 @@ Face nova_face(bool quensola) {
   f.selectors.push_back({682, 135, 50, 12});
   f.labels.push_back({707, 130, "CLOCK", 6});
   f.brand.push_back({{454, 108, 249, 14}, quensola ? "QUEN SOLA  DIGITAL MIXER" : "VIREO NOVA  DIGITAL MIXER"});
-  for (int k = 0; k < 4; ++k) f.labels.push_back({12 + 94 * k + 23, 237, "LINK", 5});
+  for (int k = 0; k < 4; ++k) f.labels.push_back({12 + 94 * k, 237, "LINK", 5});
+  f.labels.push_back({388, 237, "LINK", 5});
   return f;
 }
 
