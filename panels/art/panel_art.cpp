@@ -278,30 +278,47 @@ Face demo_face() {
 
 // ---- the widget parts ----
 
-void common_parts(const fs::path& d) {
-  Rgb cap_dark{0.13, 0.13, 0.14}, cap_grey{0.42, 0.42, 0.45};
-  // Fader caps and tracks (the track is its own background, on a silver plate).
-  sprite(d / "cap_12x26.bmp", d / "cap_12x26_mask.bmp", 12, 26, [&](cairo_t* cr) { fader_cap(cr, 12, 26, false, cap_dark); });
-  sprite(d / "cap_6x26.bmp", d / "cap_6x26_mask.bmp", 6, 26, [&](cairo_t* cr) { fader_cap(cr, 6, 26, false, cap_dark); });
-  sprite(d / "cap_16x8.bmp", d / "cap_16x8_mask.bmp", 16, 8, [&](cairo_t* cr) { fader_cap(cr, 16, 8, true, cap_grey); });
-  Rgb plate = kSkins[0].plate;
-  picture(d / "track_12x120.bmp", 12, 120, [&](cairo_t* cr) { fader_slot(cr, 0, 0, 12, 120, false, plate, 11); });
-  picture(d / "track_12x140.bmp", 12, 140, [&](cairo_t* cr) { fader_slot(cr, 0, 0, 12, 140, false, plate, 12); });
-  picture(d / "track_6x120.bmp", 6, 120, [&](cairo_t* cr) { fader_slot(cr, 0, 0, 6, 120, false, plate, 13); });
-  picture(d / "track_38x8.bmp", 38, 8, [&](cairo_t* cr) { fader_slot(cr, 0, 0, 38, 8, true, plate, 14); });
-  // Keys: on, off and pressed looks with one mask, per size and light colour.
-  struct KeySet {
-    const char* name;
-    int w, h;
-    Rgb light;
+// Fader caps (cap_WxH with its mask), tracks (track_WxH, their own
+// background on a silver plate) and keys (NAME_on, _off, _pressed with one
+// NAME_mask) of one panel's sizes.
+struct Cap {
+  int w, h;
+  bool horizontal;
+};
+struct KeySet {
+  const char* name;
+  int w, h;
+  Rgb light;
+};
+void caps_tracks_keys(const fs::path& d, std::initializer_list<Cap> caps, std::initializer_list<Cap> tracks,
+                      std::initializer_list<KeySet> keys) {
+  auto sized = [](const char* kind, int w, int h) {
+    return std::string(kind) + "_" + std::to_string(w) + "x" + std::to_string(h);
   };
-  const KeySet keys[] = {{"key_22x12", 22, 12, {0.35, 0.75, 1.0}}, {"key_19x12", 19, 12, {1.0, 0.75, 0.2}},
-                         {"mute_17x8", 17, 8, {1.0, 0.22, 0.15}},  {"solo_17x8", 17, 8, {1.0, 0.85, 0.15}}};
-  for (const KeySet& k : keys) {
+  for (const Cap& c : caps) {
+    Rgb body = c.horizontal ? Rgb{0.42, 0.42, 0.45} : Rgb{0.13, 0.13, 0.14};
+    std::string name = sized("cap", c.w, c.h);
+    sprite(d / (name + ".bmp"), d / (name + "_mask.bmp"), c.w, c.h,
+           [&](cairo_t* cr) { fader_cap(cr, c.w, c.h, c.horizontal, body); });
+  }
+  unsigned seed = 11;
+  for (const Cap& t : tracks)
+    picture(d / (sized("track", t.w, t.h) + ".bmp"), t.w, t.h,
+            [&](cairo_t* cr) { fader_slot(cr, 0, 0, t.w, t.h, t.horizontal, kSkins[0].plate, seed++); });
+  for (const KeySet& k : keys)
     for (auto [look, suffix] : {std::pair{Look::on, "_on"}, {Look::off, "_off"}, {Look::pressed, "_pressed"}})
       sprite(d / (std::string(k.name) + suffix + ".bmp"), d / (std::string(k.name) + "_mask.bmp"), k.w, k.h,
              [&](cairo_t* cr) { key(cr, k.w, k.h, k.light, look); });
-  }
+}
+
+const Rgb kBlueLight{0.35, 0.75, 1.0}, kAmberLight{1.0, 0.75, 0.2}, kRedLight{1.0, 0.22, 0.15},
+    kYellowLight{1.0, 0.85, 0.15};
+
+void common_parts(const fs::path& d) {
+  caps_tracks_keys(d, {{12, 26, false}, {6, 26, false}, {16, 8, true}},
+                   {{12, 120, false}, {12, 140, false}, {6, 120, false}, {38, 8, true}},
+                   {{"key_22x12", 22, 12, kBlueLight}, {"key_19x12", 19, 12, kAmberLight},
+                    {"mute_17x8", 17, 8, kRedLight}, {"solo_17x8", 17, 8, kYellowLight}});
   // The 10 x 10 LED of style-0 buttons and source switches.
   Rgb green{0.2, 1.0, 0.3}, red{1.0, 0.15, 0.1}, amber{1.0, 0.62, 0.1};
   sprite(d / "led10_on.bmp", d / "led10_mask.bmp", 10, 10, [&](cairo_t* cr) { led(cr, 5, 5, 4.6, green, true); });
@@ -352,24 +369,9 @@ void common_parts(const fs::path& d) {
 }
 
 void vir_parts(const fs::path& d) {
-  Rgb cap_dark{0.13, 0.13, 0.14}, cap_grey{0.42, 0.42, 0.45};
-  Rgb plate = kSkins[0].plate;
-  sprite(d / "cap_14x28.bmp", d / "cap_14x28_mask.bmp", 14, 28, [&](cairo_t* cr) { fader_cap(cr, 14, 28, false, cap_dark); });
-  sprite(d / "cap_20x10.bmp", d / "cap_20x10_mask.bmp", 20, 10, [&](cairo_t* cr) { fader_cap(cr, 20, 10, true, cap_grey); });
-  picture(d / "track_14x120.bmp", 14, 120, [&](cairo_t* cr) { fader_slot(cr, 0, 0, 14, 120, false, plate, 21); });
-  picture(d / "track_14x143.bmp", 14, 143, [&](cairo_t* cr) { fader_slot(cr, 0, 0, 14, 143, false, plate, 22); });
-  picture(d / "track_54x10.bmp", 54, 10, [&](cairo_t* cr) { fader_slot(cr, 0, 0, 54, 10, true, plate, 23); });
-  struct KeySet {
-    const char* name;
-    int w, h;
-    Rgb light;
-  };
-  const KeySet keys[] = {{"key_30x16", 30, 16, {0.35, 0.75, 1.0}}, {"key_24x16", 24, 16, {1.0, 0.75, 0.2}},
-                         {"mute_24x10", 24, 10, {1.0, 0.22, 0.15}}, {"solo_24x10", 24, 10, {1.0, 0.85, 0.15}}};
-  for (const KeySet& k : keys)
-    for (auto [look, suffix] : {std::pair{Look::on, "_on"}, {Look::off, "_off"}, {Look::pressed, "_pressed"}})
-      sprite(d / (std::string(k.name) + suffix + ".bmp"), d / (std::string(k.name) + "_mask.bmp"), k.w, k.h,
-             [&](cairo_t* cr) { key(cr, k.w, k.h, k.light, look); });
+  caps_tracks_keys(d, {{14, 28, false}, {20, 10, true}}, {{14, 120, false}, {14, 143, false}, {54, 10, true}},
+                   {{"key_30x16", 30, 16, kBlueLight}, {"key_24x16", 24, 16, kAmberLight},
+                    {"mute_24x10", 24, 10, kRedLight}, {"solo_24x10", 24, 10, kYellowLight}});
   Rgb green{0.2, 1.0, 0.3}, red{1.0, 0.15, 0.1};
   sprite(d / "led11_on.bmp", d / "led11_mask.bmp", 11, 12, [&](cairo_t* cr) { led(cr, 5.5, 6, 5.0, green, true); });
   sprite(d / "led11_off.bmp", d / "led11_mask.bmp", 11, 12, [&](cairo_t* cr) { led(cr, 5.5, 6, 5.0, green, false); });
