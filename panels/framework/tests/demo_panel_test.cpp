@@ -257,3 +257,26 @@ TEST_F(DemoPanel, AlwaysOnTopTwiceReturnsToTheNormalOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DemoPanel, TheAboutBoxComesFromTheHelpMenuWithItsTexts) {
+  start("width = 1024\nheight = 768\nbpp = 32\ndpi = 96\n");
+  ASSERT_TRUE(wait_line("started"));
+  HWND frame = FindWindowA(nullptr, kTitle);
+  ASSERT_NE(frame, nullptr);
+  PostMessageA(frame, WM_COMMAND, 0xE140, 0);
+  HWND about = nullptr;
+  ASSERT_TRUE(eventually([&] { return (about = FindWindowA(nullptr, "    About Demo")) != nullptr; }));
+  char text[64] = {};
+  GetWindowTextA(GetDlgItem(about, 1081), text, sizeof text);
+  EXPECT_STREQ(text, "build 41");
+  GetWindowTextA(GetDlgItem(about, 1075), text, sizeof text);
+  EXPECT_STREQ(text, "Quenalto Demo ");
+  fs::path folder = test_support::bin_dir().parent_path() / "screenshots";
+  EXPECT_EQ(simpc({"screenshot", "    About Demo", (folder / "framework_demo_about.png").string()}), 0);
+  PostMessageA(about, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(about); }));
+}
+
+}  // namespace
