@@ -480,10 +480,13 @@ void Manager::on_process_end(Service& s) {
   s.pid = 0;
   if (s.program >= 0) close_connection(s.program);
   s.control_in_flight = false;
+  // send_to, not reply: a failed send must not close (and erase) the
+  // connection this loop stands on; a peer that is gone is closed when its
+  // end of the socket is read.
   for (auto& [fd, c] : connections_) {
     if (c.pending != Pending::Control || !machine::iequals(c.service, s.name)) continue;
     c.pending = Pending::None;
-    reply(fd, with_status(ok(), s.status));
+    send_to(fd, with_status(ok(), s.status));
   }
   settle(s);
 }
