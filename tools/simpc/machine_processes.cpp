@@ -118,6 +118,18 @@ MachineProcess start_machine_program(const fs::path& program, const std::string&
 
 bool alive(const MachineProcess& p) { return k32::process_alive(p.pid, p.start_time); }
 
+bool signal_process(const MachineProcess& p, int sig) {
+  // The pidfd holds on to whichever process has the pid now; it is the one
+  // meant only when it started when that one did. Pids come round again
+  // quickly on a busy machine, so kill(pid) alone could reach another.
+  int fd = static_cast<int>(::syscall(SYS_pidfd_open, p.pid, 0));
+  if (fd < 0) return false;
+  bool sent = k32::process_start_time(p.pid) == p.start_time &&
+              ::syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0) == 0;
+  ::close(fd);
+  return sent;
+}
+
 bool wait_for_end(const MachineProcess& p, int timeout_ms) {
   if (!alive(p)) return true;
   int fd = static_cast<int>(::syscall(SYS_pidfd_open, p.pid, 0));
@@ -132,11 +144,9 @@ bool wait_for_end(const MachineProcess& p, int timeout_ms) {
 }
 
 void end_process(const MachineProcess& p, int grace_ms) {
-  if (!alive(p)) return;
-  ::kill(p.pid, SIGTERM);
+  if (!signal_process(p, SIGTERM)) return;
   if (wait_for_end(p, grace_ms)) return;
-  ::kill(p.pid, SIGKILL);
-  wait_for_end(p, 10000);
+  if (signal_process(p, SIGKILL)) wait_for_end(p, 10000);
 }
 
 void wait_until_serving(const MachineProcess& p, const fs::path& socket, int type, const std::string& what) {

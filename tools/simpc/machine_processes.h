@@ -30,6 +30,9 @@ std::optional<MachineProcess> running_from_pid_file(const std::string& name);
 MachineProcess start_machine_program(const std::filesystem::path& program, const std::string& log_name);
 
 bool alive(const MachineProcess& p);
+// Sends `sig` to the process, and to no other that has since been given its
+// pid; false when it is gone.
+bool signal_process(const MachineProcess& p, int sig);
 // Waits until the process has ended or `timeout_ms` passed; true when it ended.
 bool wait_for_end(const MachineProcess& p, int timeout_ms);
 // Ends a process: SIGTERM, and SIGKILL when it is still there after `grace_ms`.

@@ -73,14 +73,12 @@ int cmd_shutdown(const Args& args) {
 
   // Everything else started inside the machine gets one grace period in all.
   auto rest = processes_of_machine(machine::root());
-  for (const auto& p : rest) ::kill(p.pid, SIGTERM);
+  for (const auto& p : rest) signal_process(p, SIGTERM);
   auto grace_end = std::chrono::steady_clock::now() + std::chrono::milliseconds(straggler_grace_ms());
   for (const auto& p : rest) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(grace_end - std::chrono::steady_clock::now());
-    if (!wait_for_end(p, static_cast<int>(std::max<int64_t>(0, left.count())))) {
-      ::kill(p.pid, SIGKILL);
+    if (!wait_for_end(p, static_cast<int>(std::max<int64_t>(0, left.count()))) && signal_process(p, SIGKILL))
       wait_for_end(p, kStragglerGraceMs);
-    }
   }
   if (!rest.empty()) std::printf("ended %zu other process(es) of the machine\n", rest.size());
   anything = anything || !rest.empty();

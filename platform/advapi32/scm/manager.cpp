@@ -64,6 +64,12 @@ std::vector<std::string> split_lines(const std::string& s) {
 // The manager never waits for a peer: one that does not take what it is sent loses it.
 bool send_to(int fd, const Fields& f) { return send_packet(fd, f, MSG_DONTWAIT); }
 
+// Kills a service program through the pidfd the manager holds for it: its
+// pid may already belong to another process once the program has ended.
+void kill_program(int pidfd) {
+  if (pidfd >= 0) ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+}
+
 pid_t peer_pid(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
@@ -546,7 +552,7 @@ void Manager::expire(uint64_t now) {
       next_shutdown_step();
     } else {
       log("service " + it->second.name + " did not stop in time; killing pid " + std::to_string(it->second.pid));
-      ::kill(it->second.pid, SIGKILL);
+      kill_program(it->second.pidfd);
       stop_phase_ = StopPhase::Killing;
       stop_deadline_us_ = now + kKillWaitUs;
     }
@@ -608,7 +614,7 @@ void Manager::next_shutdown_step() {
     } else if (s.status.dwCurrentState != SERVICE_STOPPED && s.status.dwCurrentState != SERVICE_STOP_PENDING) {
       // A service that cannot be asked is ended.
       log("service " + s.name + " cannot be asked to stop; killing pid " + std::to_string(s.pid));
-      if (s.pid > 0) ::kill(s.pid, SIGKILL);
+      kill_program(s.pidfd);
       stop_phase_ = StopPhase::Killing;
       stop_deadline_us_ = k32::clock::now_us() + kKillWaitUs;
     }
