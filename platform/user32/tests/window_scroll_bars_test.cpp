@@ -161,3 +161,31 @@ TEST_F(WindowScrollBars, ClicksAndDragsTellTheWindowItsCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowScrollBars, AListBoxScrollsByItsOwnBarWithTheMouse) {
+  // A list of 30 items, 100 high: its bar at x 84..100 of its window.
+  HWND list = CreateWindowExA(0, "ListBox", "", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 300, 100, 100, 100, nullptr,
+                              nullptr, nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  for (int i = 0; i < 30; ++i) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(i).c_str()));
+  pump();
+  ASSERT_TRUE(has(list, WS_VSCROLL));
+  int rows = static_cast<int>(100 / SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+  click(list, 92, 95);  // the down arrow
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 1);
+  click(list, 92, 4);  // the up arrow
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+  click(list, 92, 80);  // the track below the thumb: a page of the rows shown less one
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), rows - 1);
+  // The thumb dragged to the bottom of the track: the last full page.
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+  GetScrollInfo(list, SB_VERT, &si);
+  EXPECT_EQ(si.nPos, rows - 1) << "the bar follows the list";
+  click(list, 92, 33, 92, 99);  // grabbed in the thumb (16 + 55 x 5 / 24 = 27 .. 40)
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 30 - rows);
+  DestroyWindow(list);
+}
+
+}  // namespace
