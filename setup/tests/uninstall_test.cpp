@@ -159,6 +159,7 @@ TEST(Uninstall, RemovesThePackageAndTheNextLogonFinishesIt) {
   EXPECT_FALSE(contains(services, "QuenPhys")) << services;
   EXPECT_FALSE(contains(lower(pc.reg_query("HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Drivers32")), "quenlink"));
   EXPECT_FALSE(contains(lower(pc.reg_query("HKLM\\SOFTWARE")), "asio\\"));
+  EXPECT_FALSE(contains(pc.reg_query("HKLM\\SOFTWARE"), "HKEY_LOCAL_MACHINE\\SOFTWARE\\Quenalto")) << "the package's own tree is gone";
   std::string kernel = read(pc.root() / "log" / "kernel.log");
   EXPECT_TRUE(contains(kernel, "PnP: slot 1 (PCI\\VEN_DF1C&DEV_0301&SUBSYS_7F32DF1C&REV_01) has no driver installed"));
   std::string devices;
