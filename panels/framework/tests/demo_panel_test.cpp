@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "demo_ids.h"
+#include "eventually.h"
 #include "machine.h"
 #include "panel_machine.h"
 #include "test_processes.h"
@@ -28,15 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr const char* kTitle = "Quen Framework Panel";
 
-// Waits for a condition another process makes true, with a generous bound.
-bool eventually(const std::function<bool()>& done) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using test_support::eventually;
 
 std::string read_file(const fs::path& file) {
   std::ifstream in(file);

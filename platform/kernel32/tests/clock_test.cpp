@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "eventually.h"
 #include "objects_fixture.h"
 
 using objects_test::Child;
@@ -94,15 +95,7 @@ TEST(MachineClock, TheMachineDescriptionSaysWhetherTheClockStartsStopped) {
   EXPECT_FALSE(k32::clock::is_manual()) << "a machine that names no known mode runs";
 }
 
-// Waits, bounded by real time, for something another thread or process does.
-bool eventually(const std::function<bool()>& done) {
-  int64_t give_up = real_ns() + 30'000'000'000;
-  while (!done()) {
-    if (real_ns() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using test_support::eventually;
 
 TEST(MachineClock, AStoppedClockIsStoppedAndSteppedForEveryProcess) {
   TempMachine machine("clock_rate = 1\nclock = manual\n");

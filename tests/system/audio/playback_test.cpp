@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "audio_pc.h"
+#include "eventually.h"
 #include "test_processes.h"
 
 namespace {
@@ -20,15 +21,7 @@ using audio_test::sound_path;
 
 constexpr auto kLongWait = std::chrono::seconds(60);
 
-template <class F>
-bool eventually(F done) {
-  const auto give_up = std::chrono::steady_clock::now() + kLongWait;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+using test_support::eventually;
 
 struct Pair {
   int card;

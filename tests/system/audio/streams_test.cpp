@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "audio_pc.h"
+#include "eventually.h"
 #include "test_processes.h"
 
 namespace {
@@ -26,15 +27,7 @@ constexpr const char* kKappa =
     "[card0]\nslot = 1\nsubsystem_id = 0x7F35\nstatus_bits = 0x400000\ndsp_version = 0x0301\n"
     "external_rate = 44100\noutput1 = file out0-1.wav\noutput2 = file out0-2.wav\noutput3 = file out0-3.wav\n";
 
-template <class F>
-bool eventually(F done) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using test_support::eventually;
 
 WAVEFORMATEX pcm(int channels, DWORD rate, int bits = 16, int container = 2) {
   WAVEFORMATEX f{};

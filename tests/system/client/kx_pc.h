@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "eventually.h"
 #include "machine.h"
 #include "quenthk.h"
 
@@ -29,17 +30,7 @@ namespace kx_system_test {
 
 namespace fs = std::filesystem;
 
-// Polls `done` every few milliseconds until it holds or a generous bound of
-// real time passes (what it waits for is the machine's doing, not a time).
-template <class F>
-bool eventually(F done) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using test_support::eventually;
 
 inline fs::path bin_dir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 

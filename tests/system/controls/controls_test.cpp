@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "eventually.h"
 #include "machine.h"
 
 #if HAVE_X11
@@ -50,23 +51,7 @@ fs::path pictures() {
   return dir;
 }
 
-bool eventually(const std::function<bool()>& done) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-bool eventually_within(std::chrono::milliseconds bound, const std::function<bool()>& done) {
-  auto until = std::chrono::steady_clock::now() + bound;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using test_support::eventually;
 
 // A program started with the machine's variable (and any others given).
 class Process {
@@ -369,7 +354,7 @@ TEST_F(ControlsInAMachine, AButtonTakesAClickOnARealScreen) {
   bool reached = false;
   for (int i = 0; i < 150 && !reached; ++i) {
     screen.click(origin.x + (l + r) / 2, origin.y + (t + b) / 2);
-    reached = eventually_within(std::chrono::milliseconds(200), [&] { return since(at).find("controls init end") != std::string::npos; });
+    reached = eventually([&] { return since(at).find("controls init end") != std::string::npos; }, std::chrono::milliseconds(200));
   }
   ASSERT_TRUE(reached) << "the click on the screen never reached the button";
   closing_key(kDialog, "Escape");

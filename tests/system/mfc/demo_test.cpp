@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "demo_ids.h"
+#include "eventually.h"
 #include "machine.h"
 
 extern char** environ;
@@ -30,15 +31,7 @@ namespace fs = std::filesystem;
 
 constexpr UINT kTicks = WM_APP + 1, kPosts = WM_APP + 2, kShowMenu = WM_APP + 3, kView = WM_APP + 4;
 
-// Waits for a condition that another process makes true, with a generous bound.
-bool eventually(const std::function<bool()>& done) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using test_support::eventually;
 
 // One machine for the test program (a process's window table belongs to
 // one machine); each test starts the program afresh in it.

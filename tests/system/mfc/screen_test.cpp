@@ -20,6 +20,7 @@
 #include <vector>
 
 #if HAVE_X11
+#include "eventually.h"
 #include "virtual_screen.h"
 #endif
 
@@ -31,14 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool eventually(const std::function<bool()>& done, int seconds = 30) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+using test_support::eventually;
 
 using test_support::bin_dir;
 
@@ -93,7 +87,7 @@ TEST(DemoOnAScreen, AClickOnTheScreenPressesTheProgramsButton) {
   HWND dialog = nullptr;
   for (int attempt = 0; attempt < 5 && !dialog; ++attempt) {
     screen.click(x, y);
-    eventually([&] { return (dialog = FindWindowA(nullptr, "Controls")) != nullptr; }, 6);
+    eventually([&] { return (dialog = FindWindowA(nullptr, "Controls")) != nullptr; }, std::chrono::seconds(6));
   }
   EXPECT_NE(dialog, nullptr) << "the click did not reach the button";
   if (dialog) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "dsp_messages.h"
+#include "eventually.h"
 #include "machine.h"
 #include "process_identity.h"
 #include "quen/client_protocol.h"
@@ -65,16 +66,7 @@ inline int wait_for(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Waits, polling, until `done` holds or `seconds` of real time have passed.
-template <typename Done>
-bool eventually(Done done, int seconds = 60) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using test_support::eventually;
 
 // One line of a card's DSP trace.
 struct DspEntry {
