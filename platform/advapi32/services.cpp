@@ -248,6 +248,91 @@ BOOL WINAPI QueryServiceStatus(SC_HANDLE hService, LPSERVICE_STATUS lpServiceSta
   return TRUE;
 }
 
+// The services of the database (the keys under the Services key with a
+// Type) that match the type and state masks, each with its status from the
+// manager; entries first, their names after them. A buffer too small for
+// them all gets the entries that fit, ERROR_MORE_DATA, the bytes the rest
+// need, and the resume handle points at the first one left out.
+BOOL WINAPI EnumServicesStatusA(SC_HANDLE hSCManager, DWORD dwServiceType, DWORD dwServiceState,
+                                LPENUM_SERVICE_STATUSA lpServices, DWORD cbBufSize, LPDWORD pcbBytesNeeded,
+                                LPDWORD lpServicesReturned, LPDWORD lpResumeHandle) {
+  auto m = k32::lookup_as<ManagerHandle>(hSCManager);
+  if (!m) return k32::fail(ERROR_INVALID_HANDLE, FALSE);
+  if (pcbBytesNeeded == nullptr || lpServicesReturned == nullptr || (lpServices == nullptr && cbBufSize != 0))
+    return k32::fail(ERROR_INVALID_PARAMETER, FALSE);
+  if ((dwServiceType & (SERVICE_DRIVER | SERVICE_WIN32)) == 0 || (dwServiceState & SERVICE_STATE_ALL) == 0 ||
+      (dwServiceState & ~static_cast<DWORD>(SERVICE_STATE_ALL)) != 0)
+    return k32::fail(ERROR_INVALID_PARAMETER, FALSE);
+  *pcbBytesNeeded = 0;
+  *lpServicesReturned = 0;
+
+  struct Found {
+    std::string name, display;
+    SERVICE_STATUS status;
+  };
+  std::vector<Found> found;
+  HKEY services = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services", 0, KEY_READ, &services) == ERROR_SUCCESS) {
+    char name[256];
+    for (DWORD i = 0;; ++i) {
+      DWORD length = sizeof name;
+      if (RegEnumKeyExA(services, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      HKEY key = nullptr;
+      if (RegOpenKeyExA(services, name, 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
+      DWORD type = 0, size = sizeof type, value_type = 0;
+      const bool typed = RegQueryValueExA(key, "Type", nullptr, &value_type, reinterpret_cast<BYTE*>(&type), &size) ==
+                             ERROR_SUCCESS && value_type == REG_DWORD;
+      char display[256] = {};
+      DWORD display_size = sizeof display - 1;
+      if (RegQueryValueExA(key, "DisplayName", nullptr, &value_type, reinterpret_cast<BYTE*>(display), &display_size) !=
+              ERROR_SUCCESS || value_type != REG_SZ)
+        display[0] = 0;
+      RegCloseKey(key);
+      if (!typed || (type & dwServiceType) == 0) continue;
+      auto reply = m->connection->call({"query", name});
+      SERVICE_STATUS status{};
+      if (!reply || !scm::parse_status(*reply, 0, &status)) continue;
+      const bool active = status.dwCurrentState != SERVICE_STOPPED;
+      if (!(dwServiceState & (active ? SERVICE_ACTIVE : SERVICE_INACTIVE))) continue;
+      found.push_back({name, display[0] ? display : name, status});
+    }
+    RegCloseKey(services);
+  }
+
+  const DWORD first = lpResumeHandle != nullptr ? *lpResumeHandle : 0;
+  auto bytes_of = [](const Found& f) { return sizeof(ENUM_SERVICE_STATUSA) + f.name.size() + 1 + f.display.size() + 1; };
+  size_t entries = 0, strings = 0;
+  DWORD i = first;
+  for (; i < found.size(); ++i) {
+    if ((entries + 1) * sizeof(ENUM_SERVICE_STATUSA) + strings + bytes_of(found[i]) - sizeof(ENUM_SERVICE_STATUSA) > cbBufSize) break;
+    ++entries;
+    strings += found[i].name.size() + 1 + found[i].display.size() + 1;
+  }
+  char* text = reinterpret_cast<char*>(lpServices) + entries * sizeof(ENUM_SERVICE_STATUSA);
+  for (size_t e = 0; e < entries; ++e) {
+    const Found& f = found[first + e];
+    ENUM_SERVICE_STATUSA& out = lpServices[e];
+    out.lpServiceName = text;
+    std::memcpy(text, f.name.c_str(), f.name.size() + 1);
+    text += f.name.size() + 1;
+    out.lpDisplayName = text;
+    std::memcpy(text, f.display.c_str(), f.display.size() + 1);
+    text += f.display.size() + 1;
+    out.ServiceStatus = f.status;
+  }
+  *lpServicesReturned = static_cast<DWORD>(entries);
+  if (i < found.size()) {
+    size_t rest = 0;
+    for (DWORD r = i; r < found.size(); ++r) rest += bytes_of(found[r]);
+    *pcbBytesNeeded = static_cast<DWORD>(rest);
+    if (lpResumeHandle) *lpResumeHandle = i;
+    return k32::fail(ERROR_MORE_DATA, FALSE);
+  }
+  if (lpResumeHandle) *lpResumeHandle = 0;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
 BOOL WINAPI ChangeServiceConfigA(SC_HANDLE hService, DWORD dwServiceType, DWORD dwStartType, DWORD dwErrorControl,
                                  LPCSTR lpBinaryPathName, LPCSTR lpLoadOrderGroup, LPDWORD lpdwTagId,
                                  LPCSTR lpDependencies, LPCSTR lpServiceStartName, LPCSTR lpPassword,

@@ -42,7 +42,7 @@ const Command kCommands[] = {
     {"install", "", "install the package into the machine, as its installer does", Needs::Machine, cmd_install},
     {"shutdown", "", "stop the services and the machine, leaving no process of it running", Needs::Machine,
      cmd_shutdown},
-    {"sc", "query|start|stop NAME [ARGS...]", "query, start and stop services, as sc.exe does", Needs::Machine, cmd_sc},
+    {"sc", "query [NAME] | start|stop NAME [ARGS...]", "query, start and stop services, as sc.exe does", Needs::Machine, cmd_sc},
     {"screenshot", "[--client] [--timeout MS] TITLE FILE.png", "write a window of the machine as a PNG",
      Needs::Machine, cmd_screenshot},
     {"click", "[--window] [--right|--middle] [--double] [--shift] [--ctrl] TITLE X Y",

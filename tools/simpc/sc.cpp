@@ -1,5 +1,6 @@
 // simpc sc: the machine's services, in the shape of Windows' sc command.
-//   sc query NAME              the service's status
+//   sc query [NAME]            the service's status; without a name, every
+//                              running service's
 //   sc start NAME [ARGS...]    starts it; returns once it reports RUNNING
 //   sc stop NAME               stops it; returns once it is STOPPED
 #include <windows.h>
@@ -43,8 +44,9 @@ std::string type_name(DWORD type) {
   return name;
 }
 
-void print_status(const std::string& name, const SERVICE_STATUS& s) {
+void print_status(const std::string& name, const SERVICE_STATUS& s, const char* display_name = nullptr) {
   std::printf("\nSERVICE_NAME: %s\n", name.c_str());
+  if (display_name) std::printf("DISPLAY_NAME: %s\n", display_name);
   std::printf("        TYPE               : %lx  %s\n", static_cast<unsigned long>(s.dwServiceType),
               type_name(s.dwServiceType).c_str());
   std::printf("        STATE              : %lu  %s\n", static_cast<unsigned long>(s.dwCurrentState),
@@ -88,7 +90,27 @@ class Handle {
 
 }  // namespace
 
+// Every running Win32 service, as `sc query` without a name lists them.
+int list_services() {
+  Handle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE));
+  if (!manager) return failed("OpenSCManager");
+  std::vector<unsigned char> buffer(4096);
+  DWORD resume = 0;
+  for (;;) {
+    DWORD needed = 0, returned = 0;
+    auto* entries = reinterpret_cast<ENUM_SERVICE_STATUSA*>(buffer.data());
+    const BOOL done = EnumServicesStatusA(manager.get(), SERVICE_WIN32, SERVICE_ACTIVE, entries,
+                                          static_cast<DWORD>(buffer.size()), &needed, &returned, &resume);
+    if (!done && GetLastError() != ERROR_MORE_DATA) return failed("EnumServicesStatus");
+    for (DWORD i = 0; i < returned; ++i)
+      print_status(entries[i].lpServiceName, entries[i].ServiceStatus, entries[i].lpDisplayName);
+    if (done) return 0;
+    if (returned == 0) buffer.resize(buffer.size() + needed);
+  }
+}
+
 int cmd_sc(const Args& args) {
+  if (args.size() == 1 && args[0] == "query") return list_services();
   if (args.size() < 2) throw UsageError("sc needs a command and a service name");
   const std::string& command = args[0];
   const std::string& name = args[1];

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -171,11 +172,69 @@ TEST_F(ServiceManager, StartReportsRunningOnlyOnceTheServiceSaysSoAndStopReaches
   out.clear();
   EXPECT_EQ(simpc({"sc", "query", "Gated"}, &out), 0);
   EXPECT_NE(out.find("STATE              : 1  STOPPED"), std::string::npos) << out;
+  out.clear();
+  EXPECT_EQ(simpc({"sc", "query"}, &out), 0) << out;
+  EXPECT_EQ(out.find("SERVICE_NAME: Gated"), std::string::npos) << "a stopped service is not listed: " << out;
   std::ifstream log(root_ / "log" / "svctest.log");
   std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(lines.find("normal runs as SYSTEM with 1 argument(s)"), std::string::npos) << lines;
   CloseHandle(gate);
   CloseServiceHandle(svc);
+}
+
+TEST_F(ServiceManager, EnumerationListsTheServicesOfATypeAndStateAndResumes) {
+  SC_HANDLE a = install("EnumA", "normal"), b = install("EnumB", "normal");
+  HANDLE gate = CreateEventA(nullptr, TRUE, TRUE, "EnumA.gate");
+  ASSERT_TRUE(StartServiceA(a, 0, nullptr)) << GetLastError();
+  ASSERT_TRUE(scm::wait_for_state(a, SERVICE_RUNNING, kLongWait, nullptr));
+  auto names = [&](DWORD type, DWORD state) {
+    std::vector<std::string> got;
+    std::vector<unsigned char> buffer(64 * 1024);
+    DWORD needed = 0, returned = 0, resume = 0;
+    EXPECT_TRUE(EnumServicesStatusA(manager_, type, state, reinterpret_cast<ENUM_SERVICE_STATUSA*>(buffer.data()),
+                                    static_cast<DWORD>(buffer.size()), &needed, &returned, &resume))
+        << GetLastError();
+    auto* e = reinterpret_cast<ENUM_SERVICE_STATUSA*>(buffer.data());
+    for (DWORD i = 0; i < returned; ++i) got.push_back(e[i].lpServiceName);
+    return got;
+  };
+  auto has = [](const std::vector<std::string>& v, const char* n) { return std::find(v.begin(), v.end(), n) != v.end(); };
+  const auto active = names(SERVICE_WIN32, SERVICE_ACTIVE), inactive = names(SERVICE_WIN32, SERVICE_INACTIVE);
+  EXPECT_TRUE(has(active, "EnumA") && !has(active, "EnumB"));
+  EXPECT_TRUE(has(inactive, "EnumB") && !has(inactive, "EnumA"));
+  EXPECT_FALSE(has(names(SERVICE_DRIVER, SERVICE_STATE_ALL), "EnumA")) << "a Win32 service is no driver";
+
+  // One entry at a time through the resume handle, and a buffer too small for any.
+  DWORD needed = 0, returned = 0, resume = 0;
+  EXPECT_FALSE(EnumServicesStatusA(manager_, SERVICE_WIN32, SERVICE_STATE_ALL, nullptr, 0, &needed, &returned, &resume));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MORE_DATA));
+  EXPECT_EQ(returned, 0u);
+  EXPECT_GT(needed, sizeof(ENUM_SERVICE_STATUSA));
+  std::vector<std::string> paged;
+  std::vector<unsigned char> one(sizeof(ENUM_SERVICE_STATUSA) + 64);
+  resume = 0;
+  for (int guard = 0; guard < 100; ++guard) {
+    const BOOL done = EnumServicesStatusA(manager_, SERVICE_WIN32, SERVICE_STATE_ALL,
+                                          reinterpret_cast<ENUM_SERVICE_STATUSA*>(one.data()),
+                                          static_cast<DWORD>(one.size()), &needed, &returned, &resume);
+    ASSERT_TRUE(done || GetLastError() == ERROR_MORE_DATA);
+    ASSERT_EQ(returned, 1u);
+    paged.push_back(reinterpret_cast<ENUM_SERVICE_STATUSA*>(one.data())->lpServiceName);
+    if (done) break;
+  }
+  EXPECT_TRUE(has(paged, "EnumA") && has(paged, "EnumB"));
+  EXPECT_FALSE(EnumServicesStatusA(manager_, 0x40, SERVICE_ACTIVE, nullptr, 0, &needed, &returned, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+  std::string out;
+  EXPECT_EQ(simpc({"sc", "query"}, &out), 0) << out;
+  EXPECT_NE(out.find("SERVICE_NAME: EnumA\nDISPLAY_NAME: EnumA"), std::string::npos) << out;
+  EXPECT_EQ(out.find("SERVICE_NAME: EnumB"), std::string::npos) << out;
+  SERVICE_STATUS stopped{};
+  ControlService(a, SERVICE_CONTROL_STOP, &stopped);
+  CloseHandle(gate);
+  CloseServiceHandle(a);
+  CloseServiceHandle(b);
 }
 
 TEST_F(ServiceManager, StartsThatFailSayWhyAndLeaveTheRightState) {
