@@ -132,10 +132,14 @@ TEST_F(KappaStreams, PositionsLoopsResetAndCallbacks) {
   WAVEFORMATEX f = pcm(2, 48000);
   ASSERT_EQ(waveOutOpen(&out, 0, &f, reinterpret_cast<DWORD_PTR>(heard), 0, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
   EXPECT_EQ(g_heard.count(WOM_OPEN), 1u);
+  // Every block and header the device may play lives until it is closed.
+  auto data = ramp(4800, 0);
+  auto loop = ramp(1000, 5);
+  std::vector<std::vector<int16_t>> blocks(3, ramp(48000, 9));
+  WAVEHDR h{}, l{}, hs[3] = {};
+  CloseAtEnd closing{out};
 
   // 4800 frames (100 ms): the position ends at what was written, in every unit.
-  auto data = ramp(4800, 0);
-  WAVEHDR h{};
   h.lpData = reinterpret_cast<LPSTR>(data.data());
   h.dwBufferLength = static_cast<DWORD>(data.size() * 2);
   ASSERT_EQ(waveOutPrepareHeader(out, &h, sizeof h), MMSYSERR_NOERROR);
@@ -158,8 +162,6 @@ TEST_F(KappaStreams, PositionsLoopsResetAndCallbacks) {
   EXPECT_EQ(t.wType, static_cast<UINT>(TIME_SAMPLES)) << "a format the driver does not keep becomes samples";
 
   // A loop of three passes is returned once, after its third pass.
-  auto loop = ramp(1000, 5);
-  WAVEHDR l{};
   l.lpData = reinterpret_cast<LPSTR>(loop.data());
   l.dwBufferLength = static_cast<DWORD>(loop.size() * 2);
   l.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
@@ -169,8 +171,6 @@ TEST_F(KappaStreams, PositionsLoopsResetAndCallbacks) {
   ASSERT_TRUE(eventually([&] { return g_heard.count(WOM_DONE) == 2; }));
 
   // Reset returns every queued header once, played or not.
-  std::vector<std::vector<int16_t>> blocks(3, ramp(48000, 9));
-  WAVEHDR hs[3] = {};
   for (int i = 0; i < 3; ++i) {
     hs[i].lpData = reinterpret_cast<LPSTR>(blocks[i].data());
     hs[i].dwBufferLength = static_cast<DWORD>(blocks[i].size() * 2);
@@ -182,6 +182,7 @@ TEST_F(KappaStreams, PositionsLoopsResetAndCallbacks) {
   EXPECT_EQ(g_heard.count(WOM_DONE), 5u);
   for (auto& x : hs) EXPECT_EQ(x.dwFlags & (WHDR_DONE | WHDR_INQUEUE), static_cast<DWORD>(WHDR_DONE));
   ASSERT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+  out = nullptr;
   EXPECT_EQ(g_heard.count(WOM_DONE), 5u);
   EXPECT_EQ(g_heard.count(WOM_CLOSE), 1u);
 
