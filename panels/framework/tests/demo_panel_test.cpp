@@ -260,7 +260,12 @@ TEST_F(DemoPanel, TheAboutBoxComesFromTheHelpMenuWithItsTexts) {
   ASSERT_NE(frame, nullptr);
   PostMessageA(frame, WM_COMMAND, 0xE140, 0);
   HWND about = nullptr;
-  ASSERT_TRUE(eventually([&] { return (about = FindWindowA(nullptr, "    About Demo")) != nullptr; }));
+  // The dialog is there before its controls and their texts: it shows once
+  // its WM_INITDIALOG has run.
+  ASSERT_TRUE(eventually([&] {
+    about = FindWindowA(nullptr, "    About Demo");
+    return about != nullptr && IsWindowVisible(about);
+  }));
   char text[64] = {};
   GetWindowTextA(GetDlgItem(about, 1081), text, sizeof text);
   EXPECT_STREQ(text, "build 41");
