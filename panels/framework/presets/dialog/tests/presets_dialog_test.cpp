@@ -181,3 +181,29 @@ TEST_F(PresetsDialog, AnEmptyStoreTakesItsDefaultThenNamedPresets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PresetsDialog, TheLogWindowHidesOnCancelAndGoesWithItsObjectOnOk) {
+  ts::Template log_template("Importing procedure",
+                            {ts::item("LISTBOX", "", IDC_LOG_LIST, LBS_NOTIFY | WS_BORDER, 7, 7, 180, 80),
+                             ts::item("BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON, 70, 95, 50, 14)});
+  auto* log = new CLogDlg;  // deletes itself when its window goes
+  ASSERT_TRUE(log->CreateIndirect(log_template.get()));
+  HWND window = log->m_hWnd;
+  log->ShowWindow(SW_SHOW);
+  for (int i = 0; i < 30; ++i) log->AddLine("line " + std::to_string(i));
+  log->Finish();
+  auto* list = static_cast<CListBox*>(log->GetDlgItem(IDC_LOG_LIST));
+  EXPECT_EQ(list->GetCount(), 30);
+  CString last;
+  list->GetText(29, last);
+  EXPECT_STREQ(last, "line 29");
+  log->SendMessage(WM_COMMAND, IDCANCEL);
+  EXPECT_TRUE(IsWindow(window));
+  EXPECT_FALSE(IsWindowVisible(window));
+  log->SendMessage(WM_COMMAND, IDOK);
+  EXPECT_FALSE(IsWindow(window));
+}
+
+}  // namespace
