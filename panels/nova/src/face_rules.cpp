@@ -154,7 +154,8 @@ ReadoutText ClockReadout(double khz) {
 
 ReadoutText MeterReadout(double db) {
   if (!(db >= -40)) return TextOnly("");
-  return Number("%5.1f", static_cast<float>(std::min(db, 0.0)));
+  // Levels that round to 0.0 show as 0.0, not as -0.0.
+  return Number("%5.1f", db > -0.05 ? 0.0f : static_cast<float>(db));
 }
 
 bool ClipLamp::Tick(double db) {

@@ -1,0 +1,790 @@
+// CNovaView: the face of one Vireo Nova card. Widgets are made from the face
+// tables; every control shows what the card holds, re-read when the service
+// says it changed; meters, lamps and the measured clock follow the card on
+// a 70 ms timer.
+#include "nova_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "nova_ids.h"
+#include "panel_app.h"
+
+namespace {
+
+constexpr int kFaceWidth = 736, kFaceHeight = 376;
+constexpr UINT kTimer = 1000;
+constexpr float kKnobSweep = 2.6179938f;
+constexpr const char kClockNames[] = "Int 32  Int 44.1Int 48  Int 88.2Int 96  WC      WC 96   WC 2x   S/PDIF  ";
+constexpr const char* kErrorTitle = "Quenalto Control Panel Error";
+constexpr const char* kPanelTitle = "Control Panel Nova";
+constexpr int kSoloNone = -1;
+
+void panel_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void panel_log(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  OutputDebugStringA((CString("panel: ") + text).GetString());
+}
+
+int index_of(const int* list, int count, int id) {
+  for (int i = 0; i < count; ++i)
+    if (list[i] != 0 && list[i] == id) return i;
+  return -1;
+}
+
+void append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void append(std::string& out, const char* format, ...) {
+  char text[64];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  out += text;
+}
+
+int rounded(float value) { return static_cast<int>(std::lround(value)); }
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CNovaView, CFormView)
+
+BEGIN_MESSAGE_MAP(CNovaView, CFormView)
+  ON_WM_TIMER()
+  ON_WM_DESTROY()
+  ON_WM_ERASEBKGND()
+  ON_MESSAGE(WM_CONTROL_CHANGED, OnControlChanged)
+  ON_MESSAGE(WM_NOVA_REPORT, OnReport)
+  ON_COMMAND_RANGE(ID_CARD_FIRST, ID_CARD_LAST, OnCardCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_CARD_FIRST, ID_CARD_LAST, OnUpdateCardCommand)
+END_MESSAGE_MAP()
+
+CBitmap* CNovaView::Bitmap(UINT id) {
+  auto [it, added] = m_bitmaps.try_emplace(id);
+  if (added) it->second.LoadBitmap(id);
+  return &it->second;
+}
+
+CNovaView::CNovaView() : CFormView(MAKEINTRESOURCEA(IDD_NOVA_FORM)), T(face::NovaTables()) {
+  for (int s = 0; s < T.skinCount && s < 4; ++s) m_skins[s].LoadBitmap(T.skins[s]);
+
+  for (int i = 0; i < T.faderStyleCount; ++i) {
+    const face::FaderStyleRow& r = T.faderStyles[i];
+    m_faderStyles.push_back({Bitmap(r.track), Bitmap(r.cap), Bitmap(r.capMask), r.startX, r.startY, r.endX, r.endY,
+                             r.width, r.height, r.capWidth, r.capHeight, r.minimum, r.maximum});
+  }
+  for (int i = 0; i < T.buttonStyleCount; ++i) {
+    const face::ButtonStyleRow& r = T.buttonStyles[i];
+    m_buttonStyles.push_back({Bitmap(r.on), Bitmap(r.off), Bitmap(r.pressed), Bitmap(r.mask), r.width, r.height});
+  }
+  for (int i = 0; i < T.knobStyleCount; ++i) {
+    const face::KnobStyleRow& r = T.knobStyles[i];
+    m_knobStyles.push_back({r.width, r.height, r.centerX, r.centerY, 0.0f, r.radius, r.ballRadius, 0.0f, r.maximum,
+                            -kKnobSweep, kKnobSweep, RGB(255, 255, 255)});
+  }
+  Bitmap(IDB_BALL);
+  Bitmap(IDB_BALL_MASK);
+  m_meterStyles[0] = {54, 6, 1, 1, Bitmap(IDB_METER_54), Bitmap(IDB_PEAK), -53.0f, 0.0f, 40.0f};
+  m_meterStyles[1] = {65, 6, 1, 1, Bitmap(IDB_METER_65), Bitmap(IDB_PEAK), -64.0f, 0.0f, 40.0f};
+  m_needleStyle = {Bitmap(IDB_VU), Bitmap(IDB_NEEDLE), Bitmap(IDB_NEEDLE_MASK), 118, 76, 58, 74, 58.0f, 34.0f,
+                   -40.0f, 0.0f, -0.88357294f, 0.88357294f};
+  m_sourceSet = {Bitmap(IDB_KEY10_ON), Bitmap(IDB_KEY10_OFF), Bitmap(IDB_KEY10_MASK), &m_pFace, 3, 40, 12, 5, 10, 11};
+  m_guitarSet = {Bitmap(IDB_KEY10_ON), Bitmap(IDB_KEY10_OFF), Bitmap(IDB_KEY10_MASK), &m_pFace, 2, 40, 12, 20, 10, 11};
+  m_readoutStyle = {RGB(0, 0, 0), 0xEAEA00, {0, 0, 0, 0}, 1, 0, 20, 11};
+  m_wideReadoutStyle = {RGB(0, 0, 0), 0xEAEA00, {0, 0, 0, 0}, 1, 0, 22, 11};
+  m_labelStyle = {RGB(0, 0, 0), RGB(0, 0, 0), {0, 0, 0, 0}, 0, 0, 37, 13};
+  m_clockReadoutStyle = {RGB(0, 0, 0), RGB(0, 0, 0), {0, 0, 0, 0}, 0, 0, 50, 12};
+  m_clockStyle = {50, 12, 50, 100, static_cast<short>(T.clockCount), kClockNames, 8, 20};
+  const UINT clip[3] = {IDB_CLIP_ON, IDB_CLIP_OFF, IDB_CLIP_MASK};
+  const UINT lock[3] = {IDB_LOCK_ON, IDB_LAMP_OFF, IDB_LAMP_MASK};
+  const UINT phantom[3] = {IDB_PHANTOM_ON, IDB_LAMP_OFF, IDB_LAMP_MASK};
+  std::copy(clip, clip + 3, m_clipIds);
+  std::copy(lock, lock + 3, m_lockIds);
+  std::copy(phantom, phantom + 3, m_phantomIds);
+}
+
+CNovaView::~CNovaView() = default;
+
+BOOL CNovaView::PreCreateWindow(CREATESTRUCT& cs) {
+  DEVMODEA mode{};
+  mode.dmSize = sizeof mode;
+  int bits = EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) ? static_cast<int>(mode.dmBitsPerPel) : 32;
+  m_format = bits == 16 ? 0 : bits == 24 ? 1 : 2;
+  m_faceBuffer.assign(static_cast<size_t>(kFaceWidth) * kFaceHeight * (m_format + 2), 0);
+  // The widget lists, one object per table row.
+  m_faders.resize(face::WidgetCount(T.faderGroups, T.faderGroupCount));
+  m_buttons.resize(face::WidgetCount(T.buttonGroups, T.buttonGroupCount));
+  m_knobs.resize(T.knobSlotCount);
+  m_knobExists.assign(T.knobSlotCount, true);
+  for (int i = 0; i < T.emptyKnobSlotCount; ++i) m_knobExists[T.emptyKnobSlots[i]] = false;
+  m_meters.resize(T.meterCount);
+  m_clipLamps.resize(T.meterCount);
+  m_clips.resize(T.meterCount);
+  m_levels.assign(T.meterCount, -186.6);
+  m_faceKnobReadouts.resize(T.faceKnobCount);
+  m_faderReadouts.resize(T.gainFaderCount);
+  m_meterReadouts.resize(T.meterReadoutCount);
+  m_shownMeterReadouts.assign(T.meterReadoutCount, 1000.0f);  // nothing shown yet
+  for (int i = 0; i < T.meterCount; ++i) m_meterNodes.push_back({T.meterIds[i], 0});
+  cs.cx = kFaceWidth;
+  cs.cy = kFaceHeight;
+  return CFormView::PreCreateWindow(cs);
+}
+
+void CNovaView::MapFace(CDC* dc) {
+  CRect client;
+  GetClientRect(&client);
+  dc->SetMapMode(MM_ANISOTROPIC);
+  dc->SetWindowExt(kFaceWidth, kFaceHeight);
+  dc->SetViewportExt(client.Width(), client.Height());
+  dc->SetBkMode(TRANSPARENT);
+  if (m_font.GetSafeHandle() != nullptr) dc->SelectObject(&m_font);
+}
+
+// Moves the frame until the view's client is the face's size; false when
+// the last attempt still missed it.
+bool CNovaView::FitClient(int attempts) {
+  CFrameWnd* frame = GetParentFrame();
+  for (int attempt = 1; attempt <= attempts; ++attempt) {
+    CRect client;
+    GetClientRect(&client);
+    if (client.Width() == kFaceWidth && client.Height() == kFaceHeight) return true;
+    int borderX = GetSystemMetrics(SM_CXDLGFRAME) + GetSystemMetrics(SM_CXEDGE);
+    int borderY = GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYEDGE);
+    int width = kFaceWidth + 2 * borderX;
+    int height = kFaceHeight + 1 + GetSystemMetrics(SM_CYCAPTION) + attempt * (GetSystemMetrics(SM_CYMENU) - 1) +
+                 2 * borderY;
+    frame->SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    frame->RecalcLayout();
+  }
+  CRect client;
+  GetClientRect(&client);
+  return client.Width() == kFaceWidth && client.Height() == kFaceHeight;
+}
+
+// ---- start ----
+
+void CNovaView::OnInitialUpdate() {
+  CFormView::OnInitialUpdate();
+  CFrameWnd* frame = GetParentFrame();
+  frame->RecalcLayout();
+  ResizeParentToFit(FALSE);
+
+  for (int k = 0; k < 2; ++k) m_needles[k].Init(&m_needleStyle, k == 0 ? 454 : 585, 29);
+  for (int k = 0; k < T.sourceCount; ++k)
+    m_sources[k].Init(&m_sourceSet, T.sourceSwitch.x + k * T.sourceStep, T.sourceSwitch.y);
+  for (int k = 0; k < 2; ++k) m_guitarSources[k].Init(&m_guitarSet, T.sourceSwitch.x + (6 + k) * T.sourceStep, T.sourceSwitch.y);
+
+  m_client = kx_open(m_hWnd, WM_CONTROL_CHANGED);
+  if (!FindCards()) {
+    ::MessageBoxA(m_hWnd, m_cardCount == 0 ? "No Quenalto Cards found " : "No Vireo Nova found", kErrorTitle,
+                  MB_OK | MB_ICONERROR);
+    if (m_client != 0) kx_close(m_client);
+    AfxExitProcess(0);
+  }
+  m_cardType = -1;
+  SelectCard(m_card);
+
+  BuildWidgets();
+  Set(0x092201, 1);
+  Set(0x0A2201, 1);
+  for (int i = 0; i < T.gainFaderCount; ++i) OnControlChanged(m_card, T.faderIds[i]);
+
+  if (Panel().resizeNeeded != 0 && !FitClient(5)) {
+    ::MessageBoxA(m_hWnd,
+                  "This Graphic mode is not supported.\nPlease, set fonts size less then 140 dpi\n"
+                  "(Desktop>Properties>Settings)",
+                  kPanelTitle, MB_OK);
+    AfxExitProcess(0);
+  }
+  FitClient(5);
+
+  for (int k = 0; k < 2; ++k) {
+    int value = 0;
+    if (Get(T.sourceIds[6 + k], &value)) m_otherSource[k] = value;
+  }
+  OpenCardSettings();
+  RefreshFromCard();
+  ApplyStoredSolo();
+  ApplyPeakHold();
+  for (CLevelMeter& m : m_meters) m.SetLevel(-41.0f);
+
+  BYTE charset = CharsetOfLanguageClass(Panel().languageClass);
+  m_font.CreateFont(14, 5, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                    DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
+  m_smallFont.CreateFont(12, 4, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                         DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
+  Panel().panelFont = &m_font;
+
+  SetTimer(kTimer, 70, nullptr);
+  CRect client;
+  GetClientRect(&client);
+  panel_log("started card=%d cards=%d novas=%d view=%dx%d", m_card, m_cardCount, m_novaCount, client.Width(),
+            client.Height());
+}
+
+BOOL CNovaView::FindCards() {
+  m_cardCount = std::clamp(kx_get_num_quen_cards(m_client), 0, 4);
+  m_novaCount = 0;
+  for (int card = 0; card < m_cardCount; ++card) {
+    kx_card_type info{};
+    m_cardTypes[card] = kx_get_quen_card_info(m_client, card, &info) ? static_cast<int>(info.type) : -1;
+    if (m_cardTypes[card] == T.cardType) {
+      m_card = card;
+      ++m_novaCount;
+    }
+  }
+  return m_novaCount > 0;
+}
+
+void CNovaView::SelectCard(int card) {
+  StoreCardSettings();
+  if (m_settings != nullptr) {
+    RegCloseKey(m_settings);
+    m_settings = nullptr;
+  }
+  m_card = card;
+  Set(0x2C01, card);
+  if (m_cardTypes[card] != m_cardType) {
+    m_cardType = m_cardTypes[card];
+    for (int k = 0; k < 8 && k < static_cast<int>(m_knobs.size()); ++k)
+      if (!m_knobStyles.empty()) m_knobs[k].SetStyle(&m_knobStyles[0]);
+    GetParentFrame()->SetWindowText(T.title);
+  }
+}
+
+void CNovaView::OnCardSelect(int card) {
+  if (card == m_card || card < 0 || card >= m_cardCount || m_cardTypes[card] != T.cardType) return;
+  Set(0x2901, card);
+  SelectCard(card);
+  OpenCardSettings();
+  RefreshFromCard();
+  std::fill(std::begin(m_solo), std::end(m_solo), 0);
+  for (int i = 0; i < T.muteCount; ++i) m_buttons[T.soloButtons[i]].SetState(CStateButton::kOff);
+  ApplyStoredSolo();
+  ApplyPeakHold();
+  for (int i = 0; i < T.meterCount; ++i)
+    if (T.meterReadoutOf[i] >= 0) m_meters[i].SetLevel(-41.0f);
+  Invalidate(FALSE);
+  panel_log("card %d", m_card);
+}
+
+void CNovaView::OnCardCommand(UINT id) { OnCardSelect(static_cast<int>(id - ID_CARD_FIRST)); }
+
+void CNovaView::OnUpdateCardCommand(CCmdUI* pCmdUI) {
+  int card = static_cast<int>(pCmdUI->m_nID - ID_CARD_FIRST);
+  if (card >= m_cardCount) {
+    pCmdUI->Enable(FALSE);
+    return;
+  }
+  static const char* const kModels[] = {"",          " QuenAlto", " Mira",        " QuenAlto+", " Mira v.2",
+                                        " VirDuo",   " Quen Sola", " Vireo Kappa", "Vir Nova"};
+  int type = m_cardTypes[card];
+  char text[32];
+  std::snprintf(text, sizeof text, "&%d:%.12s", card + 1, type >= 1 && type <= 8 ? kModels[type] : "");
+  pCmdUI->SetText(text);
+  pCmdUI->Enable(type == T.cardType);
+  pCmdUI->SetCheck(card == m_card);
+}
+
+void CNovaView::BuildWidgets() {
+  int n = 0;
+  for (int g = 0; g < T.faderGroupCount; ++g)
+    for (int k = 0; k < T.faderGroups[g].count; ++k, ++n) {
+      face::Point p = face::PlaceOf(T.faderGroups[g], k);
+      m_faders[n].Init(&m_faderStyles[T.faderGroups[g].style], p.x, p.y);
+    }
+  n = 0;
+  for (int g = 0; g < T.buttonGroupCount; ++g)
+    for (int k = 0; k < T.buttonGroups[g].count; ++k, ++n) {
+      face::Point p = face::PlaceOf(T.buttonGroups[g], k);
+      m_buttons[n].Init(&m_buttonStyles[T.buttonGroups[g].style], p.x, p.y);
+    }
+  int slot = 0;
+  for (int g = 0; g < T.knobGroupCount; ++g)
+    for (int k = 0; k < T.knobGroups[g].count; ++k, ++slot) {
+      while (slot < T.knobSlotCount && !m_knobExists[slot]) ++slot;
+      face::Point p = face::PlaceOf(T.knobGroups[g], k);
+      m_knobs[slot].Init(&m_knobStyles[T.knobGroups[g].style], p.x, p.y);
+    }
+  for (int i = 0; i < T.meterCount; ++i) {
+    m_meters[i].Init(&m_meterStyles[T.meterStyle[i]], T.meterPlaces[i].x, T.meterPlaces[i].y);
+    m_clipLamps[i].Init(m_clipIds, T.meterPlaces[i].x, T.meterPlaces[i].y - T.clipLampRise);
+  }
+  for (int i = 0; i < T.faceKnobCount; ++i)
+    m_faceKnobReadouts[i].Init(T.faceKnobSlots[i] < 8 ? &m_readoutStyle : &m_wideReadoutStyle,
+                               T.faceKnobReadouts[i].x, T.faceKnobReadouts[i].y);
+  for (int i = 0; i < T.gainFaderCount; ++i) {
+    m_faderReadouts[i].Init(&m_readoutStyle, T.faderReadouts[i].x, T.faderReadouts[i].y);
+    m_faderReadouts[i].SetFormat("%4.1f");
+  }
+  for (int i = 0; i < T.meterReadoutCount; ++i) {
+    m_meterReadouts[i].Init(&m_readoutStyle, T.meterReadouts[i].x, T.meterReadouts[i].y);
+    m_meterReadouts[i].SetFormat("%5.1f");
+  }
+  const face::Point labels[4] = {{285, 5}, {333, 5}, {285, 19}, {332, 19}};
+  for (int i = 0; i < 4; ++i) m_labels[i].Init(&m_labelStyle, labels[i].x, labels[i].y);
+  for (int k = 0; k < 2; ++k) ShowGuitarLabels(k);
+  m_lock.Init(m_lockIds, 388, 44);
+  m_phantom.Init(m_phantomIds, 586, 138);
+  m_clock.Init(&m_clockStyle, 682, 135, 629, 113);
+  m_clockReadout.Init(&m_clockReadoutStyle, 682, 147);
+  m_clockReadout.SetFormat("%6.3f");
+  m_clockReadout.SetText(2, " kHz");
+}
+
+void CNovaView::ShowGuitarLabels(int k) {
+  char top[16];
+  std::snprintf(top, sizeof top, m_guitar[k] == 1 ? "Guit%d In" : "An %d In", 7 + k);
+  m_labels[k].SetText(1, top);
+  m_labels[2 + k].SetText(1, m_guitar[k] == 1 ? "High Low" : "m2 m1 L");
+}
+
+// ---- the card's values on the face ----
+
+bool CNovaView::Get(int id, int* value) { return kx_get_control(m_client, m_card, id, value) != 0; }
+
+void CNovaView::Set(int id, int value) { kx_set_control(m_client, m_card, id, value); }
+
+void CNovaView::ShowReadout(CReadout& readout, const face::ReadoutText& text) {
+  if (text.textOnly) {
+    readout.SetText(1, text.text.c_str());
+    return;
+  }
+  readout.SetFormat(text.format.c_str());
+  readout.SetValue(text.value);
+  if (text.text.empty())
+    readout.ShowNumber();
+  else
+    readout.SetText(2, text.text.c_str());
+}
+
+LRESULT CNovaView::OnControlChanged(WPARAM card, LPARAM lparam) {
+  int id = static_cast<int>(lparam);
+  if (static_cast<int>(card) != m_card || id == 0x5801) return 0;
+  int value = 0;
+  if (!Get(id, &value)) return 0;  // the widget keeps its value
+  ShowControl(id, value);
+  return 0;
+}
+
+void CNovaView::ShowControl(int id, int value) {
+  if (id >= 0x6041 && id <= 0x6048) {
+    m_routing[id - 0x6041] = value;
+    return;
+  }
+  if (id == 0x2601) {
+    int position = face::ClockPositionOfCode(T, value);
+    if (position < 0) return;
+    m_clock.SetSelection(position);
+    Redraw([&](CDC* dc) {
+      m_clock.DrawFace(dc);
+      if (m_clock.IsOpen()) m_clock.DrawList(dc, m_pFace);
+    });
+    return;
+  }
+  if (ShowSource(id, value) || ShowKnob(id, value)) return;
+  if (int link = index_of(T.linkIds, T.linkCount, id); link >= 0) {
+    if (link == m_linkPressing || value < 0 || value > 1) return;
+    m_links[link] = value;
+    CStateButton& b = m_buttons[T.linkButtons[link]];
+    b.SetState(value ? CStateButton::kOn : CStateButton::kOff);
+    Redraw([&](CDC* dc) { b.Draw(dc); });
+    return;
+  }
+  int mute = index_of(T.muteIds, T.muteCount, id);
+  if (mute < 0) mute = index_of(T.pairedMuteIds, T.muteCount, id);
+  if (mute >= 0) {
+    if (value < 0 || value > 1) return;
+    CStateButton& b = m_buttons[T.muteButtons[mute]];
+    b.SetState(value ? CStateButton::kOn : CStateButton::kOff);
+    Redraw([&](CDC* dc) { b.Draw(dc); });
+    return;
+  }
+  ShowFader(id, value);
+}
+
+bool CNovaView::ShowSource(int id, int value) {
+  int k = index_of(T.sourceIds, T.sourceCount, id);
+  if (k < 0) return false;
+  if (value < 0 || value > 2) return true;  // no lamp and no law for it
+  m_sourceValues[k] = value;
+  bool guitar = k >= 6 && m_guitar[k - 6] == 1;
+  if (guitar) {
+    if (value >= 1) m_guitarSources[k - 6].SetState(value - 1);
+  } else {
+    m_sources[k].SetState(value);
+  }
+  // The gain knob's law follows the source.
+  face::ReadoutText text = face::KnobReadout(T, T.faceKnobSlots[k], rounded(m_knobs[T.faceKnobSlots[k]].GetValue()), value);
+  ShowReadout(m_faceKnobReadouts[k], text);
+  Redraw([&](CDC* dc) {
+    if (guitar)
+      m_guitarSources[k - 6].Draw(dc);
+    else
+      m_sources[k].Draw(dc);
+    m_faceKnobReadouts[k].Draw(dc, m_pFace);
+  });
+  return true;
+}
+
+bool CNovaView::ShowKnob(int id, int value) {
+  int i = index_of(T.faceKnobIds, T.faceKnobCount, id);
+  if (i < 0) return false;
+  int slot = T.faceKnobSlots[i];
+  CKnob& knob = m_knobs[slot];
+  float position = std::clamp(static_cast<float>(value), knob.GetMin(), knob.GetMax());
+  knob.SetValue(position);
+  ShowReadout(m_faceKnobReadouts[i], face::KnobReadout(T, slot, rounded(position), slot < 8 ? m_sourceValues[slot] : 0));
+  Redraw([&](CDC* dc) {
+    knob.Draw(dc, m_pFace, Bitmap(IDB_BALL), Bitmap(IDB_BALL_MASK));
+    m_faceKnobReadouts[i].Draw(dc, m_pFace);
+  });
+  return true;
+}
+
+bool CNovaView::ShowFader(int id, int value) {
+  int fader = index_of(T.faderIds, T.gainFaderCount, id);
+  if (fader < 0) fader = index_of(T.pairedFaderIds, T.gainFaderCount, id);
+  if (fader < 0) {
+    int pan = index_of(T.panIds, T.panCount, id);
+    if (pan < 0) return false;
+    fader = T.gainFaderCount + pan;
+  }
+  CFader& f = m_faders[fader];
+  f.SetValue(std::clamp(static_cast<float>(value), f.GetMin(), f.GetMax()));
+  bool gain = fader < T.gainFaderCount;
+  if (gain) ShowReadout(m_faderReadouts[fader], face::FaderReadout(T, rounded(f.GetValue())));
+  Redraw([&](CDC* dc) {
+    f.Draw(dc);
+    if (gain) m_faderReadouts[fader].Draw(dc, m_pFace);
+  });
+  return true;
+}
+
+void CNovaView::ShowClockRate(double khz, bool force) {
+  if (face::ClockLocked(khz)) {
+    if (!force && !m_unlockedShown && std::fabs(khz - m_shownKhz) <= 0.01) return;
+    m_shownKhz = khz;
+    m_unlockedShown = false;
+  } else {
+    if (!force && m_unlockedShown) return;
+    m_unlockedShown = true;
+    m_shownKhz = -1;
+  }
+  ShowReadout(m_clockReadout, face::ClockReadout(khz));
+  Redraw([&](CDC* dc) { m_clockReadout.Draw(dc, m_pFace); });
+}
+
+void CNovaView::RefreshFromCard() {
+  Redraw([&](CDC* dc) {
+    for (CNeedleMeter& n : m_needles) n.Draw(dc);
+    m_lock.Draw(dc, m_pFace);
+    for (CReadout& l : m_labels) l.Draw(dc, m_pFace);
+  });
+  int rate = 0;
+  double khz = 0;
+  if (Get(0x5401, &rate) && rate != 0) {
+    khz = face::ClockRateKhz(rate);
+  } else if (rate == 0) {
+    int counter = 0;
+    khz = Get(0x58FE, &counter) ? face::ClockRateFromCounterKhz(counter) : 2;
+  }
+  m_lastRate = rate;
+  ShowClockRate(khz, true);
+  for (int k = 0; k < T.sourceCount; ++k) OnControlChanged(m_card, T.sourceIds[k]);
+  for (int k = 0; k < T.faceKnobCount; ++k) OnControlChanged(m_card, T.faceKnobIds[k]);
+  OnControlChanged(m_card, 0x2601);
+  for (int k = 0; k + 1 < T.linkCount; ++k) OnControlChanged(m_card, T.linkIds[k]);
+  m_buttons[T.linkButtons[T.linkCount - 1]].SetState(CStateButton::kOn);
+  for (int k = 0; k < T.muteCount; ++k) OnControlChanged(m_card, T.muteIds[k]);
+  for (int k = 0; k < T.gainFaderCount; ++k) OnControlChanged(m_card, T.faderIds[k]);
+  for (int k = 0; k < T.panCount; ++k) OnControlChanged(m_card, T.panIds[k]);
+  Redraw([&](CDC* dc) {
+    for (int g = 0, n = 0; g < T.buttonGroupCount; ++g)
+      for (int k = 0; k < T.buttonGroups[g].count; ++k, ++n)
+        if (T.buttonGroups[g].onFace) m_buttons[n].Draw(dc);
+    for (int i = 0; i < T.meterCount; ++i) {
+      m_meters[i].Draw(dc);
+      m_clipLamps[i].Draw(dc, m_pFace);
+    }
+    for (CReadout& r : m_meterReadouts) r.Draw(dc, m_pFace);
+    m_phantom.Draw(dc, m_pFace);
+  });
+}
+
+// ---- per-card settings ----
+
+void CNovaView::OpenCardSettings() {
+  if (m_settings != nullptr) return;
+  char path[96];
+  std::snprintf(path, sizeof path, "SOFTWARE\\Quenalto\\Cards\\card %d\\Parameters\\", m_card);
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_settings, nullptr) !=
+      ERROR_SUCCESS)
+    m_settings = nullptr;
+  DWORD colour = ReadSetting("BkgColor", 10);
+  if (colour > 47) {
+    colour = 10;
+    WriteSetting("BkgColor", colour);
+  }
+  // The four menu colours stand for the four skins; every other colour
+  // shows the first skin.
+  int skin = colour == 23 ? 1 : colour == 18 ? 2 : colour == 32 ? 3 : 0;
+  LoadSkin(skin);
+}
+
+void CNovaView::LoadSkin(int skin) {
+  m_skin.DeleteObject();
+  m_skin.LoadBitmap(T.skins[std::clamp(skin, 0, T.skinCount - 1)]);
+  m_pFace = &m_skin;
+}
+
+DWORD CNovaView::ReadSetting(const char* name, DWORD fallback) {
+  if (m_settings == nullptr) return fallback;
+  DWORD value = 0, type = 0, size = sizeof value;
+  if (RegQueryValueExA(m_settings, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+      type != REG_DWORD || size != sizeof value)
+    return fallback;
+  return value;
+}
+
+void CNovaView::WriteSetting(const char* name, DWORD value) {
+  if (m_settings != nullptr)
+    RegSetValueExA(m_settings, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+void CNovaView::StoreCardSettings() {
+  if (m_settings == nullptr) return;
+  int solo = kSoloNone;
+  for (int i = 0; i < 14; ++i)
+    if (m_solo[i]) solo = i;
+  WriteSetting("SoloButton", static_cast<DWORD>(solo));
+  WriteSetting("PeakHoldState", static_cast<DWORD>(m_peakHold));
+}
+
+void CNovaView::ApplyStoredSolo() {
+  int solo = static_cast<int>(ReadSetting("SoloButton", static_cast<DWORD>(kSoloNone)));
+  if (solo < 0 || solo >= T.muteCount) return;
+  m_solo[solo] = 1;
+  m_buttons[T.soloButtons[solo]].SetState(CStateButton::kOn);
+  if (solo < 8 && m_links[solo / 2]) {
+    int partner = solo ^ 1;
+    m_solo[partner] = 1;
+    m_buttons[T.soloButtons[partner]].SetState(CStateButton::kOn);
+  }
+  Redraw([&](CDC* dc) {
+    for (int i = 0; i < T.muteCount; ++i) m_buttons[T.soloButtons[i]].Draw(dc);
+  });
+}
+
+void CNovaView::ApplyPeakHold() {
+  m_peakHold = ReadSetting("PeakHoldState", 0) == 1 ? 1 : 0;
+  for (CLevelMeter& m : m_meters) m.SetPeakHold(m_peakHold);
+  m_buttons[76].SetState(m_peakHold ? CStateButton::kOn : CStateButton::kOff);
+}
+
+// ---- drawing ----
+
+void CNovaView::OnDraw(CDC* pDC) {
+  FitClient(4);
+  MapFace(pDC);
+  CopyBitmap(pDC, 0, 0, kFaceWidth, kFaceHeight, m_pFace);
+  for (CFader& f : m_faders) f.Draw(pDC);
+  for (int g = 0, n = 0; g < T.buttonGroupCount; ++g)
+    for (int k = 0; k < T.buttonGroups[g].count; ++k, ++n)
+      if (T.buttonGroups[g].onFace) m_buttons[n].Draw(pDC);
+  for (int i = 0; i < T.faceKnobCount; ++i) {
+    m_knobs[T.faceKnobSlots[i]].Draw(pDC, m_pFace, Bitmap(IDB_BALL), Bitmap(IDB_BALL_MASK));
+    m_faceKnobReadouts[i].Draw(pDC, m_pFace);
+  }
+  m_phantom.Draw(pDC, m_pFace);
+  for (CReadout& l : m_labels) l.Draw(pDC, m_pFace);
+  for (int k = 0; k < T.sourceCount; ++k) {
+    if (k >= 6 && m_guitar[k - 6] == 1)
+      m_guitarSources[k - 6].Draw(pDC);
+    else
+      m_sources[k].Draw(pDC);
+  }
+  m_clock.DrawFace(pDC);
+  if (m_clock.IsOpen()) m_clock.DrawList(pDC, m_pFace);
+  m_clockReadout.Draw(pDC, m_pFace);
+  for (CNeedleMeter& n : m_needles) n.Draw(pDC);
+  m_lock.Draw(pDC, m_pFace);
+  m_fullRedraw = true;
+}
+
+// ---- the tick ----
+
+void CNovaView::OnTimer(UINT_PTR id) {
+  if (id != kTimer) {
+    CFormView::OnTimer(id);
+    return;
+  }
+  if (m_inTick) {
+    ::MessageBoxA(m_hWnd, "Last message still is been processing", "Error OnTimer", MB_OK);
+    return;
+  }
+  m_inTick = true;
+  Tick();
+  m_fullRedraw = false;
+  m_inTick = false;
+}
+
+void CNovaView::ExitAfterMeterFailure() {
+  // The service is gone: the panel settings are kept before the program ends.
+  StoreCardSettings();
+  if (m_settings != nullptr) RegCloseKey(m_settings);
+  m_settings = nullptr;
+  panel_log("meters failed");
+  AfxExitProcess(0);
+}
+
+void CNovaView::Tick() {
+  ++m_ticks;
+  // 1. Guitar inputs of inputs 7 and 8.
+  for (int k = 0; k < 2; ++k) {
+    int value = 0;
+    if (!Get(0x070107 + (k << 16), &value)) continue;
+    int guitar = value & 1;
+    if (guitar == m_guitar[k]) continue;
+    m_guitar[k] = guitar;
+    ShowGuitarLabels(k);
+    OnControlChanged(m_card, T.sourceIds[6 + k]);
+    Redraw([&](CDC* dc) {
+      m_labels[k].Draw(dc, m_pFace);
+      m_labels[2 + k].Draw(dc, m_pFace);
+      CRect r = m_sources[6 + k].GetRect();
+      RestoreBackground(dc, m_pFace, r.left, r.top, r.Width(), r.Height());
+      if (guitar)
+        m_guitarSources[k].Draw(dc);
+      else
+        m_sources[6 + k].Draw(dc);
+    });
+  }
+  // 2. LOCK and Phantom lamps.
+  int value = 0;
+  if (Get(0x090103, &value) && value != m_lastLock) {
+    m_lastLock = value;
+    m_lock.SetState(value == 1 ? 1 : 0);
+    Redraw([&](CDC* dc) { m_lock.Draw(dc, m_pFace); });
+  }
+  if (Get(0x5703, &value) && (value & 1) != m_lastPhantom) {
+    m_lastPhantom = value & 1;
+    m_phantom.SetState(m_lastPhantom);
+    Redraw([&](CDC* dc) { m_phantom.Draw(dc, m_pFace); });
+  }
+  // 4. The measured clock.
+  if (Get(0x5401, &value) && value != m_lastRate) {
+    m_lastRate = value;
+    ShowClockRate(face::ClockRateKhz(value), false);
+  }
+  // 5. A full redraw after a paint.
+  if (m_fullRedraw) {
+    if (Get(0x2601, &value)) {
+      int position = face::ClockPositionOfCode(T, value);
+      if (position >= 0) m_clock.SetSelection(position);
+    }
+    Redraw([&](CDC* dc) {
+      for (int i = 0; i < T.meterCount; ++i) {
+        m_meters[i].Draw(dc);
+        m_clipLamps[i].Draw(dc, m_pFace);
+      }
+      for (CReadout& r : m_meterReadouts) r.Draw(dc, m_pFace);
+      for (int i = 0; i < T.faceKnobCount; ++i) m_faceKnobReadouts[i].Draw(dc, m_pFace);
+      CRect list = m_clock.IsOpen() ? m_clock.GetListRect() : CRect();
+      for (CReadout& r : m_faderReadouts) {
+        CRect box = r.GetRect(), overlap;
+        if (!overlap.IntersectRect(&box, &list)) r.Draw(dc, m_pFace);
+      }
+    });
+    for (int out = 0; out < 8; ++out)
+      if (Get(0x6041 + out, &value)) m_routing[out] = value;
+  }
+  // 6. The 22 meters in one request.
+  for (int i = 0; i < T.meterCount; ++i) m_meterNodes[i] = {T.meterIds[i], 0};
+  if (kx_get_controls(m_client, m_card, T.meterCount, m_meterNodes.data()) == 0) ExitAfterMeterFailure();
+  for (int i = 0; i < T.meterCount; ++i) {
+    m_levels[i] = face::MeterLevelDb(static_cast<uint32_t>(m_meterNodes[i].value) > 0x7FFFFFFFu
+                                         ? 0
+                                         : m_meterNodes[i].value);
+    m_meters[i].SetLevel(face::BarLevel(m_levels[i]));
+  }
+  Redraw([&](CDC* dc) {
+    for (CLevelMeter& m : m_meters) m.DrawChange(dc);
+    // 7. Meter read-outs.
+    for (int i = 0; i < T.meterCount; ++i) {
+      int r = T.meterReadoutOf[i];
+      if (r < 0) continue;
+      double shown = m_peakHold ? std::max<double>(m_meters[i].GetPeak(), m_levels[i]) : m_levels[i];
+      face::ReadoutText text = face::MeterReadout(shown);
+      float key = text.textOnly ? 1.0f : text.value;
+      if (std::fabs(key - m_shownMeterReadouts[r]) <= 0.01f) continue;
+      m_shownMeterReadouts[r] = key;
+      ShowReadout(m_meterReadouts[r], text);
+      m_meterReadouts[r].Draw(dc, m_pFace);
+    }
+    // 8. Clip lamps.
+    for (int i = 0; i < T.meterCount; ++i) {
+      double tested = m_peakHold ? std::max<double>(m_meters[i].GetPeak(), m_levels[i]) : m_levels[i];
+      if (m_clips[i].Tick(tested)) {
+        m_clipLamps[i].SetState(m_clips[i].lit ? 1 : 0);
+        m_clipLamps[i].Draw(dc, m_pFace);
+      }
+    }
+    // 9. Needles from the monitor meters.
+    for (int k = 0; k < 2; ++k) {
+      double shown = m_needleState[k].Tick(m_levels[T.meterCount - 2 + k]);
+      if (std::fabs(shown - m_drawnNeedle[k]) < 0.008) continue;
+      m_drawnNeedle[k] = shown;
+      m_needles[k].SetLevel(static_cast<float>(shown));
+      m_needles[k].DrawNeedle(dc);
+    }
+  });
+}
+
+// ---- end ----
+
+void CNovaView::OnDestroy() {
+  CFormView::OnDestroy();
+  KillTimer(kTimer);
+  StoreCardSettings();
+  if (m_settings != nullptr) RegCloseKey(m_settings);
+  m_settings = nullptr;
+  if (m_client != 0) kx_close(m_client);
+  m_client = 0;
+}
+
+// The face's state, for whoever watches the panel: one "panel: " line of
+// each widget kind.
+LRESULT CNovaView::OnReport(WPARAM, LPARAM) {
+  std::string faders, knobs, mutes, meters, clips, readouts, faderTexts;
+  for (int i = 0; i < static_cast<int>(m_faders.size()); ++i) append(faders, " %d", rounded(m_faders[i].GetValue()));
+  for (int i = 0; i < T.faceKnobCount; ++i)
+    append(knobs, " %d:%s", rounded(m_knobs[T.faceKnobSlots[i]].GetValue()), m_faceKnobReadouts[i].Text().GetString());
+  for (int i = 0; i < T.muteCount; ++i) append(mutes, "%d", m_buttons[T.muteButtons[i]].GetState());
+  for (int i = 0; i < T.meterCount; ++i) {
+    append(meters, " %.1f", m_levels[i]);
+    append(clips, "%d", m_clipLamps[i].GetState());
+  }
+  for (CReadout& r : m_meterReadouts) append(readouts, " [%s]", r.Text().GetString());
+  for (CReadout& r : m_faderReadouts) append(faderTexts, " [%s]", r.Text().GetString());
+  panel_log("state tick=%u card=%d clock=%d:%s rate=[%s] lock=%d phantom=%d links=%d%d%d%d%d", m_ticks, m_card,
+            m_clock.GetSelection(), m_clock.Name(m_clock.GetSelection()).GetString(),
+            m_clockReadout.Text().GetString(), m_lock.GetState(), m_phantom.GetState(),
+            m_buttons[0].GetState(), m_buttons[1].GetState(), m_buttons[2].GetState(), m_buttons[3].GetState(),
+            m_buttons[4].GetState());
+  panel_log("faders%s", faders.c_str());
+  panel_log("fader readouts%s", faderTexts.c_str());
+  panel_log("knobs%s", knobs.c_str());
+  panel_log("mutes %s", mutes.c_str());
+  panel_log("meters%s", meters.c_str());
+  panel_log("meter readouts%s clips %s needles %.3f %.3f", readouts.c_str(), clips.c_str(),
+            m_needles[0].GetLevel(), m_needles[1].GetLevel());
+  return 0;
+}

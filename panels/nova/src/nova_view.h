@@ -1,0 +1,143 @@
+// The Nova panel's main view: the mixer face of one Vireo Nova card, built
+// from the face tables, polled every 70 ms and kept in step with the card.
+#pragma once
+
+#include <array>
+#include <map>
+
+#include "afxwin.h"
+#include "afxext.h"
+#include "face_tables.h"
+#include "quenthk.h"
+#include "skin_widgets.h"
+
+// Messages of the view besides the service's notification.
+inline constexpr UINT WM_CONTROL_CHANGED = 0x4000;  // wParam card, lParam control identifier
+inline constexpr UINT WM_NOVA_REPORT = WM_APP + 21;  // logs the face's state as "panel: " lines
+inline constexpr UINT ID_CARD_FIRST = 32772, ID_CARD_LAST = 32775;
+
+class CNovaView : public CFormView {
+  DECLARE_DYNCREATE(CNovaView)
+ public:
+  CNovaView();
+  ~CNovaView() override;
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  void OnInitialUpdate() override;
+  void OnDraw(CDC* pDC) override;
+
+  void RefreshFromCard();
+  BOOL FindCards();
+  void SelectCard(int card);
+  void OnCardSelect(int card);
+
+ protected:
+  void DoDataExchange(CDataExchange*) override {}
+  afx_msg LRESULT OnControlChanged(WPARAM card, LPARAM id);
+  afx_msg void OnTimer(UINT_PTR id);
+  afx_msg void OnDestroy();
+  afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+  afx_msg LRESULT OnReport(WPARAM what, LPARAM);
+  afx_msg void OnCardCommand(UINT id);
+  afx_msg void OnUpdateCardCommand(CCmdUI* pCmdUI);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  const face::FaceTables& T;
+
+  // drawing
+  CBitmap* Bitmap(UINT id);
+  void MapFace(CDC* dc);
+  bool FitClient(int attempts);
+  template <typename Draw>
+  void Redraw(Draw draw) {
+    CClientDC dc(this);
+    MapFace(&dc);
+    draw(&dc);
+  }
+  void BuildWidgets();
+  void LoadSkin(int skin);
+  void ShowReadout(CReadout& readout, const face::ReadoutText& text);
+
+  // the card
+  bool Get(int id, int* value);
+  void Set(int id, int value);
+  void ShowControl(int id, int value);
+  bool ShowKnob(int id, int value);
+  bool ShowSource(int id, int value);
+  bool ShowFader(int id, int value);
+  void ShowClockRate(double khz, bool force);
+  void ShowGuitarLabels(int input);
+  void ExitAfterMeterFailure();
+
+  // per-card settings
+  void OpenCardSettings();
+  void StoreCardSettings();
+  DWORD ReadSetting(const char* name, DWORD fallback);
+  void WriteSetting(const char* name, DWORD value);
+  void ApplyPeakHold();
+  void ApplyStoredSolo();
+
+  void Tick();
+
+  std::map<UINT, CBitmap> m_bitmaps;
+  CBitmap m_skins[4];
+  CBitmap m_skin;
+  CBitmap* m_pFace = &m_skin;
+  int m_format = 2;
+  std::vector<unsigned char> m_faceBuffer;
+
+  // styles filled from the tables
+  std::vector<FaderStyle> m_faderStyles;
+  std::vector<ButtonBitmaps> m_buttonStyles;
+  std::vector<KnobStyle> m_knobStyles;
+  LevelMeterStyle m_meterStyles[2]{};
+  NeedleMeterStyle m_needleStyle{};
+  LedSwitchSet m_sourceSet{}, m_guitarSet{};
+  ReadoutStyle m_readoutStyle{}, m_wideReadoutStyle{}, m_labelStyle{}, m_clockReadoutStyle{};
+  StepSelectorStyle m_clockStyle{};
+  UINT m_clipIds[3], m_lockIds[3], m_phantomIds[3];
+
+  // the widgets
+  std::vector<CFader> m_faders;
+  std::vector<CStateButton> m_buttons;
+  std::vector<CKnob> m_knobs;  // by slot; empty slots stay unset
+  std::vector<bool> m_knobExists;
+  std::vector<CLevelMeter> m_meters;
+  std::vector<CIndicator> m_clipLamps;
+  std::vector<face::ClipLamp> m_clips;
+  std::vector<CReadout> m_faceKnobReadouts, m_faderReadouts, m_meterReadouts;
+  CReadout m_labels[4], m_clockReadout;
+  CIndicator m_lock, m_phantom;
+  CNeedleMeter m_needles[2];
+  face::Needle m_needleState[2];
+  CLedSwitch m_sources[8], m_guitarSources[2];
+  CStepSelector m_clock;
+
+  // panel state
+  int m_client = 0;
+  int m_card = 0;
+  int m_cardCount = 0;
+  int m_cardTypes[4] = {-1, -1, -1, -1};
+  int m_novaCount = 0;
+  int m_cardType = -1;
+  int m_links[5] = {0, 0, 0, 0, 1};
+  int m_guitar[2] = {-1, -1};
+  int m_otherSource[2] = {0, 0};
+  int m_sourceValues[8] = {0};
+  int m_solo[14] = {0};
+  int m_peakHold = 0;
+  int m_lastRate = -1, m_lastLock = -1, m_lastPhantom = -1;
+  double m_shownKhz = -1;
+  bool m_unlockedShown = false;
+  std::vector<kx_control_node_type> m_meterNodes;
+  std::vector<double> m_levels;
+  std::vector<float> m_shownMeterReadouts;
+  double m_drawnNeedle[2] = {1, 1};
+  int m_linkPressing = -1;
+  bool m_fullRedraw = false;
+  bool m_inTick = false;
+  HKEY m_settings = nullptr;
+  CFont m_font, m_smallFont;
+  unsigned m_ticks = 0;
+  int m_routing[10] = {0};
+};

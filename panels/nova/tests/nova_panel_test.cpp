@@ -1,0 +1,283 @@
+// The Nova panel on a booted machine: it finds its card, opens with its
+// title, shows what the card holds, follows changes made by another
+// process and moves its meters tick by tick on the machine's clock.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "machine.h"
+#include "quenthk.h"
+#include "test_processes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::bin_dir;
+constexpr const char* kTitle = "Vireo Nova  Control Panel";
+constexpr UINT kReport = WM_APP + 21;
+const test_support::Environment kOutside = {{"SIMPC_ROOT", std::nullopt}, {"SIMPC_ACCOUNT", std::nullopt}};
+
+std::string read_file(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool eventually(const std::function<bool()>& done) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+struct Options {
+  std::string cards = "default";  // the [cardN] sections; "default": the default machine's
+  std::string extraCards;
+  std::string machine = "clock_rate = 1\n";
+  std::string screen = "width = 1024\nheight = 768\nbpp = 32\ndpi = 96\n";
+};
+
+class NovaPc {
+ public:
+  explicit NovaPc(const Options& o) {
+    char dir[] = "/tmp/nova-test.XXXXXX";
+    EXPECT_NE(::mkdtemp(dir), nullptr);
+    dir_ = dir;
+    root_ = dir_ / "pc";
+    EXPECT_EQ(simpc({"create", root_.string()}, false), 0);
+    std::string given = read_file(root_ / "machine.ini");
+    std::string cards = o.cards == "default" ? given.substr(std::min(given.find("[card"), given.size())) : o.cards;
+    std::ofstream(root_ / "machine.ini") << "[machine]\n" << o.machine << "[screen]\n" << o.screen << "\n"
+                                         << cards << "\n" << o.extraCards;
+    EXPECT_EQ(simpc({"boot"}), 0);
+    machine::set_root(root_);
+  }
+  ~NovaPc() {
+    panel_.reset();
+    simpc({"shutdown"});
+    machine::set_root({});
+    std::error_code ignored;
+    if (!std::getenv("QUENALTO_KEEP_MACHINE")) fs::remove_all(dir_, ignored);
+  }
+
+  int simpc(std::vector<std::string> args, bool on_machine = true) {
+    if (on_machine) args.insert(args.begin(), {"--root", root_.string()});
+    test_support::ChildProcess run(bin_dir() / "simpc", args, kOutside);
+    return run.wait();
+  }
+  void start() {
+    debug_from_ = read_file(root_ / "log" / "debug.log").size();
+    panel_ = std::make_unique<test_support::ChildProcess>(
+        bin_dir() / "Nova", std::vector<std::string>{}, test_support::Environment{{machine::kRootVariable, root_.string()}});
+  }
+  int wait() { return panel_->wait(); }
+  void stop() { panel_.reset(); }
+  // Rewrites the [screen] section that the next program started reads.
+  void set_screen(const std::string& screen) {
+    std::string ini = read_file(root_ / "machine.ini");
+    size_t from = ini.find("[screen]\n") + 9, to = ini.find("[", from);
+    std::ofstream(root_ / "machine.ini") << ini.substr(0, from) << screen << "\n" << ini.substr(to);
+  }
+
+  std::vector<std::string> lines() const {
+    std::string all = read_file(root_ / "log" / "debug.log");
+    std::istringstream in(debug_from_ < all.size() ? all.substr(debug_from_) : "");
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+      if (size_t at = line.find("panel: "); at != std::string::npos) out.push_back(line.substr(at + 7));
+    return out;
+  }
+  // The last line that starts with `head`, waiting for one.
+  std::string line(const std::string& head) const {
+    std::string found;
+    bool seen = eventually([&] {
+      for (const std::string& l : lines())
+        if (l.rfind(head, 0) == 0) found = l;
+      return !found.empty();
+    });
+    if (!seen) {
+      std::string said;
+      for (const std::string& l : lines()) said += "\n  " + l;
+      ADD_FAILURE() << "no line \"" << head << "\"; the panel said:" << said;
+    }
+    return found;
+  }
+  std::string boxes() const { return read_file(root_ / "log" / "messagebox.log"); }
+
+  // The panel's state as its report gives it: sends the report and waits
+  // until its last line is written.
+  std::map<std::string, std::string> report() {
+    HWND frame = FindWindowA(nullptr, kTitle);
+    EXPECT_NE(frame, nullptr);
+    HWND view = GetDlgItem(frame, 0xE900);
+    size_t before = lines().size();
+    SendMessageA(view, kReport, 0, 0);
+    std::map<std::string, std::string> out;
+    EXPECT_TRUE(eventually([&] { return lines().size() >= before + 7; }));
+    std::vector<std::string> all = lines();
+    for (size_t i = before; i < all.size(); ++i) {
+      const std::string& l = all[i];
+      for (const char* head : {"state", "faders", "fader readouts", "knobs", "mutes", "meters", "meter readouts"})
+        if (l.rfind(std::string(head) + " ", 0) == 0 && (std::string(head) != "meters" || l.rfind("meter readouts", 0) != 0))
+          out[head] = l.substr(std::string(head).size() + 1);
+    }
+    return out;
+  }
+  fs::path screenshot(const std::string& name) {
+    fs::path folder = bin_dir().parent_path() / "screenshots";
+    fs::create_directories(folder);
+    fs::path picture = folder / (name + ".png");
+    fs::remove(picture);
+    EXPECT_EQ(simpc({"screenshot", kTitle, picture.string()}), 0);
+    return picture;
+  }
+  const fs::path& root() const { return root_; }
+
+ private:
+  fs::path dir_, root_;
+  size_t debug_from_ = 0;
+  std::unique_ptr<test_support::ChildProcess> panel_;
+};
+
+// The n-th space-separated word of a text.
+std::string word(const std::string& text, size_t n) {
+  std::istringstream in(text);
+  std::string w;
+  for (size_t i = 0; i <= n && (in >> w); ++i) {
+  }
+  return w;
+}
+
+TEST(NovaPanel, OpensOnTheNovaWithItsTitleAndShowsWhatTheCardHolds) {
+  NovaPc pc(Options{});
+  for (const char* bpp : {"32", "16"}) {
+    SCOPED_TRACE(std::string(bpp) + " bits");
+    pc.set_screen(std::string("width = 1024\nheight = 768\nbpp = ") + bpp + "\ndpi = 96\n");
+    pc.start();
+    ASSERT_NE(pc.line("started card=0 cards=4 novas=1 view=736x376"), "");
+    HWND frame = FindWindowA(nullptr, kTitle);
+    ASSERT_NE(frame, nullptr) << "another process finds the panel by its title";
+
+    int client = kx_open(nullptr, 0);
+    ASSERT_NE(client, 0);
+    auto state = pc.report();
+    for (int fader = 0; fader < 10; ++fader) {
+      int value = -1;
+      ASSERT_NE(kx_get_control(client, 0, ((fader + 1) << 16) | 0x0401, &value), 0);
+      EXPECT_EQ(word(state["faders"], fader), std::to_string(value)) << "fader " << fader;
+    }
+    EXPECT_NE(state["state"].find(" rate=["), std::string::npos);
+    // The first input hears a tone at -12 dBFS; the fourth nothing.
+    EXPECT_TRUE(eventually([&] { return pc.report()["meter readouts"].rfind("[-12.0] [-12.0] [] []", 0) == 0; }))
+        << pc.report()["meter readouts"];
+    kx_close(client);
+    fs::path shot = pc.screenshot(std::string("nova_face_") + bpp);
+    EXPECT_GT(fs::file_size(shot), 20000u);
+    pc.stop();
+  }
+}
+
+TEST(NovaPanel, WithoutANovaOrWithoutCardsItSaysSoAndEndsWithCode0) {
+  struct Case {
+    const char* cards;
+    const char* message;
+  } cases[] = {
+      {"[card0]\nslot = 3\nsubsystem_id = 0x7F31\ndsp_version = 0x0105\n", "text=\"No Vireo Nova found\""},
+      {"", "text=\"No Quenalto Cards found \""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Options o;
+    o.cards = c.cards;
+    NovaPc pc(o);
+    pc.start();
+    EXPECT_EQ(pc.wait(), 0);
+    std::string boxes = pc.boxes();
+    EXPECT_NE(boxes.find(c.message), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("Quenalto Control Panel Error"), std::string::npos) << boxes;
+  }
+}
+
+TEST(NovaPanel, OpensOnTheHigherOfTwoNovasAndSwitchesCards) {
+  Options o;
+  o.cards = "[card0]\nslot = 1\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\ninput1 = tone 1000 -12\n"
+            "[card1]\nslot = 3\nsubsystem_id = 0x7F31\ndsp_version = 0x0105\n";
+  o.extraCards = "[card2]\nslot = 4\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\n";
+  NovaPc pc(o);
+  pc.start();
+  ASSERT_NE(pc.line("started card=2 cards=3 novas=2"), "");
+  HWND frame = FindWindowA(nullptr, kTitle);
+  ASSERT_NE(frame, nullptr);
+  SendMessageA(frame, WM_COMMAND, 32772, 0);
+  EXPECT_NE(pc.line("card 0"), "");
+  EXPECT_NE(pc.report()["state"].find("card=0"), std::string::npos);
+  SendMessageA(frame, WM_COMMAND, 32773, 0);  // the Mira: refused
+  EXPECT_NE(pc.report()["state"].find("card=0"), std::string::npos);
+}
+
+TEST(NovaPanel, ControlsFollowChangesMadeByAnotherProcess) {
+  NovaPc pc(Options{});
+  pc.start();
+  ASSERT_NE(pc.line("started"), "");
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+  ASSERT_NE(kx_set_control(client, 0, 0x010401, 30), 0);  // fader of input 1
+  ASSERT_NE(kx_set_control(client, 0, 0x020102, 46), 0);  // gain knob of input 2
+  ASSERT_NE(kx_set_control(client, 0, 0x2601, 3), 0);     // clock source S/PDIF
+  ASSERT_NE(kx_set_control(client, 0, 0x030601, 1), 0);   // mute input 3
+  EXPECT_TRUE(eventually([&] {
+    auto s = pc.report();
+    return word(s["faders"], 0) == "30" && word(s["knobs"], 1).rfind("46:", 0) == 0 &&
+           s["state"].find("clock=8:S/PDIF") != std::string::npos && s["mutes"].rfind("001", 0) == 0;
+  })) << pc.report()["faders"] << " | " << pc.report()["knobs"] << " | " << pc.report()["state"];
+  auto s = pc.report();
+  EXPECT_EQ(word(s["fader readouts"], 0), "[-12.5]");
+  // A change on another card leaves the face as it is.
+  ASSERT_NE(kx_set_control(client, 1, 0x010401, 10), 0);
+  ASSERT_NE(kx_set_control(client, 0, 0x020401, 40), 0);
+  EXPECT_TRUE(eventually([&] { return word(pc.report()["faders"], 1) == "40"; }));
+  EXPECT_EQ(word(pc.report()["faders"], 0), "30");
+  kx_close(client);
+}
+
+TEST(NovaPanel, MetersReadOutsAndClipLampsTickByTickOnTheManualClock) {
+  Options o;
+  o.machine = "clock = manual\n";
+  o.cards = "[card0]\nslot = 1\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\n"
+            "external_rate = 48000\ninput1 = tone 1000 0\ninput2 = tone 1000 -12\ninput3 = tone 1000 -50\n";
+  NovaPc pc(o);
+  pc.start();
+  // The manual clock moves only when stepped: step until the panel has started.
+  ASSERT_TRUE(eventually([&] {
+    pc.simpc({"clock", "step", "10"});
+    for (const std::string& l : pc.lines())
+      if (l.rfind("started", 0) == 0) return true;
+    return false;
+  }));
+  auto tick_of = [&] { return std::stoul(word(pc.report()["state"], 0).substr(5)); };
+  unsigned long first = tick_of();
+  for (int t = 1; t <= 3; ++t) {
+    ASSERT_EQ(pc.simpc({"clock", "step", "70"}), 0);
+    ASSERT_TRUE(eventually([&] { return tick_of() >= first + t; }));
+  }
+  auto s = pc.report();
+  EXPECT_NE(s["meter readouts"].find("[  0.0] [-12.0] []"), std::string::npos) << s["meter readouts"];
+  std::string clips = s["meter readouts"].substr(s["meter readouts"].find("clips ") + 6, 3);
+  EXPECT_EQ(clips, "100") << "full scale lights the clip lamp";
+  std::string needles = s["meter readouts"].substr(s["meter readouts"].find("needles "));
+  EXPECT_EQ(needles.find("nan"), std::string::npos) << needles;
+}
+
+}  // namespace
