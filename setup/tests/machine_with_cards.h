@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "machine.h"
+#include "eventually.h"
 #include "spawn_words.h"
 #include "test_processes.h"
 
@@ -56,11 +57,8 @@ class MachineWithCards {
     kernel_ = std::make_unique<test_support::ChildProcess>(bin_dir() / "ntoskrnl", std::vector<std::string>{},
                                                            test_support::Environment{{"SIMPC_ROOT", root_.string()},
                                                                                      {"SIMPC_ACCOUNT", "SYSTEM"}});
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(root_ / "run" / "kernel.sock")) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the kernel host did not come up";
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_TRUE(test_support::eventually([&] { return fs::exists(root_ / "run" / "kernel.sock"); }))
+        << "the kernel host did not come up";
   }
   void stop_kernel() {
     if (!kernel_) return;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "machine.h"
+#include "eventually.h"
 #include "spawn_words.h"
 #include "test_processes.h"
 
@@ -124,11 +125,8 @@ TEST(Uninstall, RemovesThePackageAndTheNextLogonFinishesIt) {
 
   // The outside uninstall program got exactly the log's path; it is done when its folder waits for the next boot.
   fs::path pending = pc.root() / "pending-renames";
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!contains(lower(read(pending)), "c:\\program files\\quenalto\t")) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << read(pending);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  ASSERT_TRUE(test_support::eventually([&] { return contains(lower(read(pending)), "c:\\program files\\quenalto\t"); }))
+      << read(pending);
   std::string unwise = read(pc.root() / "log" / "unwise.log");
   EXPECT_TRUE(contains(unwise, "command line: [C:\\PROGRAM FILES\\QUENALTO\\Install.log]")) << unwise;
   std::string run_once = pc.reg_query("HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce");

@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "device_tree.h"
+#include "eventually.h"
 #include "inf_file.h"
 #include "machine.h"
 #include "test_processes.h"
@@ -198,9 +199,8 @@ TEST_F(DeviceInstaller, ARunningProgramsImageCannotBeDeleted) {
   fs::copy_file("/bin/sleep", drive_c() / "idle.exe");
   test_support::ChildProcess sleeper(drive_c() / "sleeper.exe", {"60"});
   // The image is mapped once the program runs.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (fs::read_symlink("/proc/" + std::to_string(sleeper.pid()) + "/exe") != drive_c() / "sleeper.exe")
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+  ASSERT_TRUE(test_support::eventually(
+      [&] { return fs::read_symlink("/proc/" + std::to_string(sleeper.pid()) + "/exe") == drive_c() / "sleeper.exe"; }));
   EXPECT_FALSE(DeleteFileA("C:\\sleeper.exe"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_TRUE(DeleteFileA("C:\\idle.exe"));
