@@ -143,32 +143,59 @@ TEST(GsifSession, NovaAt88k2OnTwoPairsStreamsEveryFrameAndGivesThePairsBack) {
   ASSERT_TRUE(counter.ok());
   ASSERT_TRUE(pc.stop_clock());
 
-  EXPECT_EQ(pc.host({"period"}), "period 0 frames 128");
   EXPECT_EQ(pc.host({"load", (pc.root() / "signal.wav").string()}), "loaded 40000 frames");
   ASSERT_EQ(pc.host_stepping({"start"}, 1), "start 0");
 
-  // The service's own access to the driver: after each step of 2 ms (176
-  // frames) the test waits until the card has played it and sends a tick of
-  // its own, so the host has had every period due before the next step.
+  // The service's own access to the driver, for ticks of the test's own.
   LineChild ticks(bin_dir() / "kernel_device_child", {},
                   {{"SIMPC_ROOT", pc.root().string()}, {"SIMPC_ACCOUNT", "SYSTEM"}});
   ASSERT_EQ(ticks.read_line(), "ok");
-  std::string report;
-  long long burst = 0, units = 0;
-  for (int ms = 0; ms < 400; ms += 2) {
+  // Steps the clock by 2 ms (176 frames) and waits until the card has played them.
+  auto step_and_play = [&] {
     const uint32_t time = counter.time();
-    ASSERT_TRUE(pc.step(2));
+    if (!pc.step(2)) return false;
     const auto give_up = std::chrono::steady_clock::now() + kRealBound;
     while (((counter.time() - time) & 0xFFFFFF) < 5 && std::chrono::steady_clock::now() < give_up)
       std::this_thread::yield();
-    // A tick that saw the counter as it stands now (the card is frozen until the next step).
+    return ((counter.time() - time) & 0xFFFFFF) >= 5;
+  };
+  // The host's report as it stands for the reference counter now: a tick of
+  // the test's own has seen that counter (ticks run one at a time, so the
+  // service's are done too), and the counter did not move between before
+  // that tick and after the report, so no tick can have seen more.
+  std::string report;
+  long long units = 0;
+  auto settle = [&] {
     for (long long seen = -1; seen != units;) {
       seen = counter.units(kReferencePair);
-      ASSERT_EQ(ticks.ask("ioctl 0x22208B 4 0").rfind("ok 0 ", 0), 0u);
+      if (ticks.ask("ioctl 0x22208B 4 0").rfind("ok 0 ", 0) != 0) return false;
+      report = pc.host({"report"});
       units = counter.units(kReferencePair);
     }
-    report = pc.host({"report"});
-    burst = field(report, "burst");
+    return true;
+  };
+
+  // The pairs run (the service starts them on the card after it answered);
+  // the period is set while the clock stands, and the first period comes
+  // with the clock stopped, at a tick that sees where the card stands.
+  const auto give_up = std::chrono::steady_clock::now() + kRealBound;
+  do {
+    ASSERT_TRUE(step_and_play());
+    ASSERT_TRUE(settle());
+  } while (units == 0 && std::chrono::steady_clock::now() < give_up);
+  EXPECT_EQ(field(report, "callbacks"), 0) << "no periods without a period size: " << report;
+  EXPECT_EQ(pc.host({"period"}), "period 0 frames 128");
+  ASSERT_TRUE(settle());
+  const long long burst = field(report, "burst");
+  ASSERT_GT(units, 0);
+  ASSERT_EQ(field(report, "callbacks"), burst) << "at " << units << " units: " << report;
+  ASSERT_EQ(field(report, "callbacks"), callbacks_due(units, burst)) << "at " << units << " units: " << report;
+
+  // After each step the host has had every period due, checked against the card's counter.
+  for (int ms = 0; ms < 400; ms += 2) {
+    ASSERT_TRUE(step_and_play());
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(field(report, "burst"), burst) << report;
     ASSERT_EQ(field(report, "callbacks"), callbacks_due(units, burst)) << "at " << units << " units: " << report;
   }
   EXPECT_GT(units * 32, 3 * 8192) << "the rings wrapped three times";
