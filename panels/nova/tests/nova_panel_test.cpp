@@ -251,20 +251,16 @@ TEST(NovaPanel, ControlsFollowChangesMadeByAnotherProcess) {
   kx_close(client);
 }
 
-TEST(NovaPanel, DISABLED_MetersReadOutsAndClipLampsTickByTickOnTheManualClock) {
+TEST(NovaPanel, MetersReadOutsAndClipLampsTickByTickOnTheManualClock) {
+  // Each input line feeds both channels of its pair.
   Options o;
-  o.machine = "clock = manual\n";
   o.cards = "[card0]\nslot = 1\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\n"
             "external_rate = 48000\ninput1 = tone 1000 0\ninput2 = tone 1000 -12\ninput3 = tone 1000 -50\n";
   NovaPc pc(o);
   pc.start();
-  // The manual clock moves only when stepped: step until the panel has started.
-  ASSERT_TRUE(eventually([&] {
-    pc.simpc({"clock", "step", "10"});
-    for (const std::string& l : pc.lines())
-      if (l.rfind("started", 0) == 0) return true;
-    return false;
-  }));
+  ASSERT_NE(pc.line("started"), "");
+  // From here the machine's clock moves only when stepped.
+  ASSERT_EQ(pc.simpc({"clock", "stop"}), 0);
   auto tick_of = [&] { return std::stoul(word(pc.report()["state"], 0).substr(5)); };
   unsigned long first = tick_of();
   for (int t = 1; t <= 3; ++t) {
@@ -272,9 +268,9 @@ TEST(NovaPanel, DISABLED_MetersReadOutsAndClipLampsTickByTickOnTheManualClock) {
     ASSERT_TRUE(eventually([&] { return tick_of() >= first + t; }));
   }
   auto s = pc.report();
-  EXPECT_NE(s["meter readouts"].find("[  0.0] [-12.0] []"), std::string::npos) << s["meter readouts"];
-  std::string clips = s["meter readouts"].substr(s["meter readouts"].find("clips ") + 6, 3);
-  EXPECT_EQ(clips, "100") << "full scale lights the clip lamp";
+  EXPECT_NE(s["meter readouts"].find("[  0.0] [  0.0] [-12.0] [-12.0] [] []"), std::string::npos) << s["meter readouts"];
+  std::string clips = s["meter readouts"].substr(s["meter readouts"].find("clips ") + 6, 6);
+  EXPECT_EQ(clips, "110000") << "full scale lights the clip lamp";
   std::string needles = s["meter readouts"].substr(s["meter readouts"].find("needles "));
   EXPECT_EQ(needles.find("nan"), std::string::npos) << needles;
 }
