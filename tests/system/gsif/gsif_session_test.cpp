@@ -233,7 +233,8 @@ TEST(GsifSession, NovaAt88k2OnTwoPairsStreamsEveryFrameAndGivesThePairsBack) {
     SCOPED_TRACE(name);
     const Frames out = read_wav24(pc.root() / name);
     EXPECT_EQ(out.rate, 88200u);
-    ASSERT_GT(out.count(), static_cast<size_t>(units * 32));
+    // The pairs may stop before the card plays past the last counter the test saw.
+    ASSERT_GE(out.count(), static_cast<size_t>(units * 32));
     size_t k0 = 0;
     while (k0 < out.count() && out.samples[2 * k0] == 0 && out.samples[2 * k0 + 1] == 0) ++k0;
     EXPECT_GE(k0, static_cast<size_t>(128 * (burst - 5)));
