@@ -77,8 +77,8 @@ HRESULT server_library(const std::string& path, ServerLibrary& out) {
   ServerLibrary lib;
   lib.path = path;
   lib.module = module;
-  lib.get_class_object = reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddress(module, "DllGetClassObject"));
-  lib.can_unload_now = reinterpret_cast<LPFNCANUNLOADNOW>(GetProcAddress(module, "DllCanUnloadNow"));
+  lib.get_class_object = reinterpret_cast<LPFNGETCLASSOBJECT>(reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+  lib.can_unload_now = reinterpret_cast<LPFNCANUNLOADNOW>(reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
   if (!lib.get_class_object) {
     FreeLibrary(module);
     return CO_E_ERRORINDLL;
