@@ -1,0 +1,180 @@
+// A booted machine for the ASIO tests, and asiohost run in it: its lines
+// read one at a time, a line sent to it, and the machine's clock stepped in
+// lockstep with its buffer switches.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "clock.h"
+#include "kx_pc.h"
+#include "quenthk.h"
+#include "spawn_words.h"
+
+namespace asio_test {
+
+namespace fs = std::filesystem;
+
+// asiohost in the test's machine, its standard input and output piped to the test.
+class Host {
+ public:
+  explicit Host(const std::vector<std::string>& args) {
+    test_support::SpawnWords words(test_support::bin_dir() / "asiohost", args);
+    int in[2], out[2];
+    EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    const int r = ::posix_spawn(&pid_, words.path(), &actions, nullptr, words.argv(), words.envp());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+    EXPECT_EQ(r, 0) << "cannot start asiohost";
+    if (r != 0) pid_ = 0;
+  }
+  ~Host() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (to_ >= 0) ::close(to_);
+    if (from_ >= 0) ::close(from_);
+  }
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // The next line into `line`; false once the host has ended. Every line is kept.
+  bool next(std::string& line) {
+    line.clear();
+    char c;
+    bool any = false;
+    while (::read(from_, &c, 1) == 1) {
+      any = true;
+      if (c == '\n') break;
+      line.push_back(c);
+    }
+    if (any) lines_.push_back(line);
+    return any;
+  }
+  // Reads on until a line that starts with `prefix`; "" when the host ends first.
+  std::string read_until(const std::string& prefix) {
+    std::string line;
+    while (next(line))
+      if (line.rfind(prefix, 0) == 0) return line;
+    return "";
+  }
+  void send(const std::string& line) {
+    const std::string l = line + "\n";
+    EXPECT_EQ(::write(to_, l.data(), l.size()), static_cast<ssize_t>(l.size()));
+  }
+  // Reads to the end; the exit code.
+  int wait() {
+    std::string line;
+    while (next(line)) {
+    }
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  const std::vector<std::string>& lines() const { return lines_; }
+  // Every line so far that starts with `prefix`.
+  std::vector<std::string> lines_starting(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const auto& l : lines_)
+      if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    return out;
+  }
+  std::string all() const {
+    std::string s;
+    for (const auto& l : lines_) s += l + "\n";
+    return s;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int to_ = -1;
+  int from_ = -1;
+  std::vector<std::string> lines_;
+};
+
+// The value of "key V" inside a line of words.
+inline long long word_after(const std::string& line, const std::string& key) {
+  const std::string padded = " " + line + " ";
+  const size_t at = padded.find(" " + key + " ");
+  if (at == std::string::npos) return -1;
+  return std::atoll(padded.c_str() + at + key.size() + 2);
+}
+
+// Steps a stopped machine clock while the host streams, never further than
+// the host has followed: after each step the card has played up to the new
+// time, and the host has made every switch due at the card position of the
+// step before (its timer may have looked just before the card moved, but not
+// twice). So the host is never late by more than two steps of card time,
+// however slowly this machine runs.
+class Lockstep {
+ public:
+  // `reference`: the position counter of the host's reference pair; `card_time`:
+  // the time counter of its card; `frames`: the buffer size.
+  Lockstep(Host& host, const volatile uint32_t* reference, const volatile uint32_t* card_time, int frames)
+      : host_(host), reference_(reference), card_time_(card_time), frames_(frames) {}
+
+  // Runs until the host has made `switches` switches (it then says "stopping").
+  // `step_ms`: how far each step moves the clock.
+  bool run(int64_t switches, uint64_t step_ms = 1) {
+    int64_t seen = 0;
+    int64_t pending = 0;  // due once the host's timer has run after the next step
+    int64_t position = 0;
+    uint32_t last_units = 0;
+    for (;;) {
+      const uint32_t before = *card_time_;
+      k32::clock::advance_us(step_ms * 1000);
+      for (long spins = 0; *card_time_ == before; ++spins) {
+        if (spins > 100'000'000) return fail("the card does not follow the clock");
+        sched_yield();
+      }
+      const int64_t needed = std::min(pending, switches);
+      std::string line;
+      while (seen < needed) {
+        if (!host_.next(line)) return fail("the host ended");
+        if (line.rfind("switch ", 0) == 0) seen = word_after(line, "switch");
+        if (line.rfind("error", 0) == 0 || line == "reset request") return fail(line);
+      }
+      if (seen >= switches) return true;
+      // The reference position, as the driver follows it (units of 32 frames, wrapping).
+      const uint32_t units = (*reference_ >> 8) & 0x1FFFF;
+      position += ((units - last_units) & 0x1FFFF) * 32;
+      last_units = units;
+      pending = position / frames_ + 1;
+    }
+  }
+  const std::string& failure() const { return failure_; }
+
+ private:
+  bool fail(const std::string& why) {
+    failure_ = why;
+    return false;
+  }
+  Host& host_;
+  const volatile uint32_t* reference_;
+  const volatile uint32_t* card_time_;
+  int frames_;
+  std::string failure_;
+};
+
+}  // namespace asio_test
