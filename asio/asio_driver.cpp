@@ -510,6 +510,10 @@ ASIOError AsioDriver::start() {
   if (!initialised_) return ASE_NotPresent;
   if (!prepared_) return ASE_InvalidMode;
   if (running_) return ASE_OK;
+  // Changes from before the start (the driver's own rate switch among them)
+  // are in what the driver has just read.
+  g_configuration_changed = false;
+  change_pending_ = false;
   {
     std::lock_guard position_lock(position_mutex_);
     switch_position_ = 0;

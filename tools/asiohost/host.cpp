@@ -3,6 +3,7 @@
 #include <mmsystem.h>
 #include <objbase.h>
 
+#include <sched.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -92,13 +93,19 @@ void Host::on_switch(int32_t index, const ASIOTime* time) {
     ASIOTimeStamp stamp{};
     driver_->getSamplePosition(&pos, &stamp);
     if (time)
-      say("switch %lld half %d sample %lld time %lld flags %u position %lld stamp %lld", static_cast<long long>(n),
+      say("switch %lld half %d sample %lld time %lld flags %u position %lld stamp %lld now %u", static_cast<long long>(n),
           index, static_cast<long long>(asio_to_int64(time->timeInfo.samplePosition)),
           static_cast<long long>(asio_to_int64(time->timeInfo.systemTime)), time->timeInfo.flags,
-          static_cast<long long>(asio_to_int64(pos)), static_cast<long long>(asio_to_int64(stamp)));
+          static_cast<long long>(asio_to_int64(pos)), static_cast<long long>(asio_to_int64(stamp)), static_cast<unsigned>(timeGetTime()));
     else
-      say("switch %lld half %d position %lld stamp %lld", static_cast<long long>(n), index,
-          static_cast<long long>(asio_to_int64(pos)), static_cast<long long>(asio_to_int64(stamp)));
+      say("switch %lld half %d position %lld stamp %lld now %u", static_cast<long long>(n), index,
+          static_cast<long long>(asio_to_int64(pos)), static_cast<long long>(asio_to_int64(stamp)), static_cast<unsigned>(timeGetTime()));
+  }
+  if (n == options_.stall_at) {
+    // A host that takes too long: the driver's timer is late by this much.
+    say("stalling");
+    const DWORD until = timeGetTime() + options_.stall_ms;
+    while (static_cast<int32_t>(timeGetTime() - until) < 0) sched_yield();
   }
   if (options_.switches >= 0 && n >= options_.switches) SetEvent(wake_);
 }
@@ -192,8 +199,8 @@ bool Host::set_up() {
     if (reset_requested_) return true;
   }
 
-  const bool ready = driver_->outputReady() == ASE_OK;
-  if (!options_.output_ready || !ready) options_.output_ready = false;
+  // A host that does not call outputReady does not ask for it either.
+  if (options_.output_ready && driver_->outputReady() != ASE_OK) options_.output_ready = false;
   say("output ready %s", options_.output_ready ? "used" : "not used");
 
   for (int dir = 1; dir >= 0; --dir) {
@@ -300,8 +307,8 @@ int Host::run() {
       result = 1;
       break;
     }
-    if (options_.list) break;
     if (options_.control_panel) say("control panel %d", driver_->controlPanel());
+    if (options_.list) break;
     if (reset_requested_) {
       // The driver changed during set-up: make it afresh.
     } else {

@@ -31,6 +31,9 @@ struct Options {
   bool quiet = false;             // no line per switch
   bool wait_for_go = false;       // "ready", then a line on standard input before start
   bool control_panel = false;
+  int64_t stall_at = -1;          // at this switch, hold the driver's thread ...
+  DWORD stall_ms = 0;             // ... for this much machine time
+
   int max_resets = 5;
   // Faulty habits of real hosts.
   bool dispose_without_stop = false;

@@ -18,7 +18,7 @@ const char kUsage[] =
     "                [--play FILE --outputs N,N...] [--record FILE --inputs N,N...]\n"
     "                [--switches N] [--rate HZ] [--clock-source N [--clock-source-delay MS]]\n"
     "                [--clock-capacity N] [--no-output-ready] [--no-time-info] [--quiet]\n"
-    "                [--wait-for-go] [--control-panel] [--max-resets N]\n"
+    "                [--wait-for-go] [--control-panel] [--max-resets N] [--stall-at N --stall-ms MS]\n"
     "                [--dispose-without-stop | --release-while-running]\n";
 
 bool parse_number(const char* text, long long& out, long long min, long long max) {
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
       if (!v || !parse_channels(v, a == "--outputs" ? o.outputs : o.inputs))
         return fail(a + " takes channel numbers 0-39 separated by commas");
     } else if (a == "--switches" || a == "--clock-capacity" || a == "--clock-source" || a == "--max-resets" ||
-               a == "--clock-source-delay") {
+               a == "--clock-source-delay" || a == "--stall-at" || a == "--stall-ms") {
       const char* v = value();
       if (!v || !parse_number(v, n, 0, 100000000)) return fail(a + " takes a whole number");
       if (a == "--switches") o.switches = n;
@@ -93,6 +93,8 @@ int main(int argc, char** argv) {
       if (a == "--clock-source") o.clock_source = static_cast<int>(n);
       if (a == "--max-resets") o.max_resets = static_cast<int>(n);
       if (a == "--clock-source-delay") o.clock_source_delay_ms = static_cast<DWORD>(n);
+      if (a == "--stall-at") o.stall_at = n;
+      if (a == "--stall-ms") o.stall_ms = static_cast<DWORD>(n);
     } else if (a == "--rate") {
       const char* v = value();
       if (!v || !parse_number(v, n, 1, 1000000)) return fail("--rate takes a rate in Hz");

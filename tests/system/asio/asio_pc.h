@@ -134,26 +134,26 @@ class Lockstep {
   Lockstep(Host& host, const volatile uint32_t* reference, const volatile uint32_t* card_time, int frames)
       : host_(host), reference_(reference), card_time_(card_time), frames_(frames) {}
 
-  // Runs until the host has made `switches` switches (it then says "stopping").
-  // `step_ms`: how far each step moves the clock.
-  bool run(int64_t switches, uint64_t step_ms = 1) {
+  // Runs until the host has made `switches` switches (it then says "stopping"),
+  // a millisecond a step, the card's own period.
+  // A host that says "stalling" holds the driver's thread for `stall_ms`:
+  // the clock goes on meanwhile, without waiting for its switches.
+  bool run(int64_t switches, uint64_t stall_ms = 0) {
     int64_t seen = 0;
     int64_t pending = 0;  // due once the host's timer has run after the next step
     int64_t position = 0;
     uint32_t last_units = 0;
     for (;;) {
-      const uint32_t before = *card_time_;
-      k32::clock::advance_us(step_ms * 1000);
-      for (long spins = 0; *card_time_ == before; ++spins) {
-        if (spins > 100'000'000) return fail("the card does not follow the clock");
-        sched_yield();
-      }
+      if (!step()) return false;
       const int64_t needed = std::min(pending, switches);
       std::string line;
       while (seen < needed) {
         if (!host_.next(line)) return fail("the host ended");
         if (line.rfind("switch ", 0) == 0) seen = word_after(line, "switch");
         if (line.rfind("error", 0) == 0 || line == "reset request") return fail(line);
+        if (line == "stalling")
+          for (uint64_t i = 0; i < stall_ms; ++i)
+            if (!step()) return false;
       }
       if (seen >= switches) return true;
       // The reference position, as the driver follows it (units of 32 frames, wrapping).
@@ -166,6 +166,16 @@ class Lockstep {
   const std::string& failure() const { return failure_; }
 
  private:
+  // One millisecond on, once the card has played up to it.
+  bool step() {
+    const uint32_t before = *card_time_;
+    k32::clock::advance_us(1000);
+    for (long spins = 0; *card_time_ == before; ++spins) {
+      if (spins > 100'000'000) return fail("the card does not follow the clock");
+      sched_yield();
+    }
+    return true;
+  }
   bool fail(const std::string& why) {
     failure_ = why;
     return false;
