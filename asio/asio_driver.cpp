@@ -72,8 +72,9 @@ AsioDriver::~AsioDriver() {
 HRESULT AsioDriver::NonDelegatingQueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (iid == CLSID_QuenAsio) {
+    // Counted through the interface, so an aggregate's outer object holds it.
     *out = static_cast<IASIO*>(this);
-    NonDelegatingAddRef();
+    static_cast<IASIO*>(this)->AddRef();
     return S_OK;
   }
   return ComUnknown::NonDelegatingQueryInterface(iid, out);
