@@ -470,10 +470,15 @@ ASIOError AsioDriver::createBuffers(ASIOBufferInfo* infos, int32_t count, int32_
   }
   active_inputs_.clear();
   active_outputs_.clear();
+  card_leads_.fill(nullptr);
   for (auto& p : inputs_)
     if (p->has_buffers()) active_inputs_.push_back(p.get());
   for (auto& p : outputs_)
     if (p->has_buffers()) active_outputs_.push_back(p.get());
+  for (AsioChannel* ch : active_outputs_)
+    if (!card_leads_[ch->card()]) card_leads_[ch->card()] = ch;
+  for (AsioChannel* ch : active_inputs_)
+    if (!card_leads_[ch->card()]) card_leads_[ch->card()] = ch;
   prepared_ = true;
   return ASE_OK;
 }
@@ -481,6 +486,7 @@ ASIOError AsioDriver::createBuffers(ASIOBufferInfo* infos, int32_t count, int32_
 void AsioDriver::dispose_locked() {
   prepared_ = false;
   masks_.fill(0);
+  card_leads_.fill(nullptr);
   active_inputs_.clear();
   active_outputs_.clear();
   input_reference_ = output_reference_ = nullptr;
@@ -637,7 +643,12 @@ void AsioDriver::buffer_service() {
   if (!running_ || output_ready_copying_) return;
   AsioChannel* reference = output_reference_ ? output_reference_ : input_reference_;
   if (!reference) return;
+  // Each card counts its own frames: a switch waits until every card has
+  // reached it, so an input is never read before its card has recorded it
+  // (cards started in different passes of the card clock, or a frame apart).
   int64_t position = reference->position();
+  for (AsioChannel* lead : card_leads_)
+    if (lead && lead != reference && lead->card() != reference->card()) position = std::min(position, lead->position());
   if (position < next_switch_) return;
   do {
     const int other = 1 - current_half_;

@@ -107,6 +107,7 @@ class AsioDriver final : public IASIO, public ComUnknown {
   std::vector<AsioChannel*> active_outputs_;
   AsioChannel* input_reference_ = nullptr;
   AsioChannel* output_reference_ = nullptr;
+  std::array<AsioChannel*, kMaxCards> card_leads_{};  // one pair with buffers of each card
 
   // Format.
   int32_t buffer_frames_ = 2048;

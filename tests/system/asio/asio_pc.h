@@ -121,6 +121,31 @@ inline long long word_after(const std::string& line, const std::string& key) {
   return std::atoll(padded.c_str() + at + key.size() + 2);
 }
 
+// Waits until `word` differs from `before`: yields first, then polls gently,
+// so a test waiting on a busy machine does not take a core from it.
+inline bool wait_change(const volatile uint32_t* word, uint32_t before) {
+  for (long looks = 0; *word == before; ++looks) {
+    if (looks > 20'000'000) return false;
+    if (looks < 1000)
+      sched_yield();
+    else
+      ::usleep(50);
+  }
+  return true;
+}
+
+// With the clock stopped: one more millisecond, once every card has played
+// it. The cards' thread then sleeps until the next step, so pairs that the
+// host starts now all start in the same pass of it.
+inline bool settle_cards(const std::vector<const volatile uint32_t*>& card_times) {
+  std::vector<uint32_t> before;
+  for (auto* t : card_times) before.push_back(static_cast<uint32_t>(*t));
+  k32::clock::advance_us(1000);
+  for (size_t i = 0; i < card_times.size(); ++i)
+    if (!wait_change(card_times[i], before[i])) return false;
+  return true;
+}
+
 // Steps a stopped machine clock while the host streams, never further than
 // the host has followed: after each step the card has played up to the new
 // time, and the host has made every switch due at the card position of the
@@ -129,10 +154,14 @@ inline long long word_after(const std::string& line, const std::string& key) {
 // however slowly this machine runs.
 class Lockstep {
  public:
-  // `reference`: the position counter of the host's reference pair; `card_time`:
-  // the time counter of its card; `frames`: the buffer size.
-  Lockstep(Host& host, const volatile uint32_t* reference, const volatile uint32_t* card_time, int frames)
-      : host_(host), reference_(reference), card_time_(card_time), frames_(frames) {}
+  // `references`: the position counter of one streaming pair of each card
+  // (the driver switches when all have reached the switch point);
+  // `card_time`: the time counter of the card its thread runs last;
+  // `frames`: the buffer size.
+  Lockstep(Host& host, std::vector<const volatile uint32_t*> references, const volatile uint32_t* card_time,
+           int frames)
+      : host_(host), references_(std::move(references)), card_time_(card_time), frames_(frames),
+        positions_(references_.size()), last_units_(references_.size()) {}
 
   // Runs until the host has made `switches` switches (it then says "stopping"),
   // a millisecond a step, the card's own period.
@@ -141,8 +170,6 @@ class Lockstep {
   bool run(int64_t switches, uint64_t stall_ms = 0) {
     int64_t seen = 0;
     int64_t pending = 0;  // due once the host's timer has run after the next step
-    int64_t position = 0;
-    uint32_t last_units = 0;
     for (;;) {
       if (!step()) return false;
       const int64_t needed = std::min(pending, switches);
@@ -156,10 +183,14 @@ class Lockstep {
             if (!step()) return false;
       }
       if (seen >= switches) return true;
-      // The reference position, as the driver follows it (units of 32 frames, wrapping).
-      const uint32_t units = (*reference_ >> 8) & 0x1FFFF;
-      position += ((units - last_units) & 0x1FFFF) * 32;
-      last_units = units;
+      // The pairs' positions, as the driver follows them (units of 32 frames, wrapping).
+      int64_t position = INT64_MAX;
+      for (size_t i = 0; i < references_.size(); ++i) {
+        const uint32_t units = (*references_[i] >> 8) & 0x1FFFF;
+        positions_[i] += ((units - last_units_[i]) & 0x1FFFF) * 32;
+        last_units_[i] = units;
+        position = std::min(position, positions_[i]);
+      }
       pending = position / frames_ + 1;
     }
   }
@@ -170,20 +201,18 @@ class Lockstep {
   bool step() {
     const uint32_t before = *card_time_;
     k32::clock::advance_us(1000);
-    for (long spins = 0; *card_time_ == before; ++spins) {
-      if (spins > 100'000'000) return fail("the card does not follow the clock");
-      sched_yield();
-    }
-    return true;
+    return wait_change(card_time_, before) || fail("the card does not follow the clock");
   }
   bool fail(const std::string& why) {
     failure_ = why;
     return false;
   }
   Host& host_;
-  const volatile uint32_t* reference_;
+  std::vector<const volatile uint32_t*> references_;
   const volatile uint32_t* card_time_;
   int frames_;
+  std::vector<int64_t> positions_;
+  std::vector<uint32_t> last_units_;
   std::string failure_;
 };
 

@@ -63,10 +63,11 @@ TEST_F(Session, PositionsAndTimesStayMonotonicOverTenMinutesAt96kHzAndALateTimer
   const auto* counter = reinterpret_cast<const volatile uint32_t*>(static_cast<uintptr_t>(smi.words[SMI_POSITIONS])) + 6;
   const auto* card_time = reinterpret_cast<const volatile uint32_t*>(kx_get_mib_address(0, 0) + 2144);
   k32::clock::set_manual(true);
+  ASSERT_TRUE(asio_test::settle_cards({card_time}));
   host.send("go");
   const std::string started = host.read_until("started ");
   ASSERT_NE(started, "");
-  Lockstep step(host, counter, card_time, 256);
+  Lockstep step(host, {counter}, card_time, 256);
   const bool ok = step.run(kSwitches, 20);
   k32::clock::set_manual(false);
   ASSERT_TRUE(ok) << step.failure();

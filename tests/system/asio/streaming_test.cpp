@@ -110,11 +110,15 @@ class Streaming : public ::testing::Test {
       for (uint32_t n = 1; n <= 10; ++n)
         kx_set_control(client, card, quen::control_id(quen::input_channel(n), quen::BLOCK_INPUT_SECTION, quen::INPUT_TRIM),
                        24);
-    SharedMemoryInfo smi{};
-    ASSERT_TRUE(kx_get_shared_memory(0, 1, &smi));
-    // The reference pair is the last output given: the Kappa's third.
-    const auto* counter =
-        reinterpret_cast<const volatile uint32_t*>(static_cast<uintptr_t>(smi.words[SMI_POSITIONS])) + 6 + 2;
+    // The output counters of the Nova's first pair and of the Kappa's third
+    // (the driver's reference, the last output given).
+    std::vector<const volatile uint32_t*> counters;
+    for (int card = 0; card < 2; ++card) {
+      SharedMemoryInfo smi{};
+      ASSERT_TRUE(kx_get_shared_memory(0, card, &smi));
+      counters.push_back(reinterpret_cast<const volatile uint32_t*>(static_cast<uintptr_t>(smi.words[SMI_POSITIONS])) +
+                         6 + (card == 0 ? 0 : 2));
+    }
 
     int64_t longest = read_audio(run.play).frames();
     for (const auto& in : run.inputs) longest = std::max(longest, read_audio(in).frames());
@@ -129,12 +133,14 @@ class Streaming : public ::testing::Test {
     for (const auto& l : host.lines_starting("channel "))
       EXPECT_NE(l.find(run.wide ? "Int32LSB" : "Int16LSB"), std::string::npos) << l;
 
+    const auto* card_time = reinterpret_cast<const volatile uint32_t*>(kx_get_mib_address(0, 1) + 2144);
+    const auto* first_card_time = reinterpret_cast<const volatile uint32_t*>(kx_get_mib_address(0, 0) + 2144);
     k32::clock::set_manual(true);
+    ASSERT_TRUE(asio_test::settle_cards({first_card_time, card_time}));
     host.send("go");
     const std::string started = host.read_until("started ");
     ASSERT_NE(started, "") << host.all();
-    const auto* card_time = reinterpret_cast<const volatile uint32_t*>(kx_get_mib_address(0, 1) + 2144);
-    Lockstep step(host, counter, card_time, kBufferFrames);
+    Lockstep step(host, counters, card_time, kBufferFrames);
     const bool ok = step.run(switches);
     k32::clock::set_manual(false);
     ASSERT_TRUE(ok) << step.failure() << "\n" << host.all();
