@@ -17,7 +17,9 @@ using asio_test::word_after;
 using kx_system_test::KxPc;
 namespace fs = std::filesystem;
 
-constexpr int kBufferFrames = 256;
+// A large buffer: the service sends the cards their starts one after the
+// other, so the first card may run some milliseconds ahead of the last.
+constexpr int kBufferFrames = 1024;
 const char* const kSounds = "/usr/share/sounds/alsa";
 const char* const kInputSounds[] = {"Front_Center", "Front_Left", "Front_Right", "Rear_Center",
                                     "Rear_Left",    "Rear_Right", "Side_Left",   "Side_Right"};
