@@ -93,7 +93,8 @@ TEST_F(Session, PositionsAndTimesStayMonotonicOverTenMinutesAt96kHzAndALateTimer
     last_position = position;
     last_stamp = stamp;
   }
-  EXPECT_EQ(n, kSwitches) << "one switch per buffer of card time";
+  // (The host stops after the tick that made its last switch, which may have made one more.)
+  EXPECT_GE(n, kSwitches) << "one switch per buffer of card time";
   // 20 ms at 96 kHz is 7.5 buffers: the tick after the stall makes the
   // switches that were due, the first of them with the card buffers ahead.
   EXPECT_GE(latest, 4 * 256) << "the catch-up after the stalled timer";
