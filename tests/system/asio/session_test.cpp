@@ -184,18 +184,21 @@ TEST_F(Session, FaultyHostHabitsCrashNothingAndLoseNoPair) {
   }
 }
 
-TEST_F(Session, ControlPanelStartsTheNovaPanelFromTheInstallationFolder) {
+// A Vireo Kappa master: its panel is Vir.exe (a stand-in until it is built).
+TEST(ControlPanel, StartsTheVirPanelFromTheInstallationFolder) {
+  KxPc pc;
+  ASSERT_EQ(pc.error(), "");
   Host host({"--list", "--control-panel"});
   ASSERT_EQ(host.wait(), 0) << host.all();
   EXPECT_EQ(host.lines_starting("control panel").at(0), "control panel 0");
   std::string log;
   // The program runs on its own; a generous bound for its one line.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (log.find("Nova.exe started") == std::string::npos && std::chrono::steady_clock::now() < give_up) {
-    log = pc_.log("programs");
+  while (log.find("Vir.exe started") == std::string::npos && std::chrono::steady_clock::now() < give_up) {
+    log = pc.log("programs");
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_NE(log.find("C:\\Program Files\\Quenalto\\Nova.exe started: \"C:\\Program Files\\Quenalto\\Nova.exe\""),
+  EXPECT_NE(log.find("C:\\Program Files\\Quenalto\\Vir.exe started: \"C:\\Program Files\\Quenalto\\Vir.exe\""),
             std::string::npos)
       << log;
 }
