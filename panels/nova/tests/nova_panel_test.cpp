@@ -6,14 +6,12 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "eventually.h"
 #include "machine.h"
 #include "quenthk.h"
 #include "test_processes.h"
@@ -33,14 +31,7 @@ std::string read_file(const fs::path& file) {
   return text.str();
 }
 
-bool eventually(const std::function<bool()>& done) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using test_support::eventually;
 
 struct Options {
   std::string cards = "default";  // the [cardN] sections; "default": the default machine's
@@ -262,11 +253,36 @@ TEST(NovaPanel, MetersReadOutsAndClipLampsTickByTickOnTheManualClock) {
   // From here the machine's clock moves only when stepped.
   ASSERT_EQ(pc.simpc({"clock", "stop"}), 0);
   auto tick_of = [&] { return std::stoul(word(pc.report()["state"], 0).substr(5)); };
-  unsigned long first = tick_of();
+  // A step of a whole period makes the panel tick; its timer is due again a
+  // period after the time the clock stands at.
+  unsigned long ticks = tick_of();
+  ASSERT_EQ(pc.simpc({"clock", "step", "70"}), 0);
+  ASSERT_TRUE(eventually([&] { return tick_of() > ticks; }));
+  // Each later tick then reads what the card measured in the period before
+  // it. The card and the service's tick wake on the same steps of the clock
+  // and a tick runs once for a step: one that comes before the card has
+  // caught up has nothing to collect. So the clock goes on a millisecond at
+  // a time until the service has handed the peaks of the period to the
+  // clients of the card (this process's client among them), then the rest of
+  // the period lets the panel tick.
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
   for (int t = 1; t <= 3; ++t) {
-    ASSERT_EQ(pc.simpc({"clock", "step", "70"}), 0);
-    ASSERT_TRUE(eventually([&] { return tick_of() >= first + t; }));
+    SCOPED_TRACE("tick " + std::to_string(t));
+    ticks = tick_of();
+    int peak = 0;
+    ASSERT_NE(kx_get_control(client, 0, 0x015101, &peak), 0);  // taken: only what comes after counts
+    int stepped = 0;
+    for (peak = 0; peak == 0 && stepped < 69; ++stepped) {
+      ASSERT_EQ(pc.simpc({"clock", "step", "1"}), 0);
+      ASSERT_NE(kx_get_control(client, 0, 0x015101, &peak), 0);
+    }
+    ASSERT_NE(peak, 0) << "the service handed out no peaks in " << stepped << " ms";
+    ASSERT_EQ(tick_of(), ticks) << "the panel ticked before its period was over";
+    ASSERT_EQ(pc.simpc({"clock", "step", std::to_string(70 - stepped)}), 0);
+    ASSERT_TRUE(eventually([&] { return tick_of() > ticks; }));
   }
+  kx_close(client);
   auto s = pc.report();
   EXPECT_NE(s["meter readouts"].find("[  0.0] [  0.0] [-12.0] [-12.0] [] []"), std::string::npos) << s["meter readouts"];
   std::string clips = s["meter readouts"].substr(s["meter readouts"].find("clips ") + 6, 6);
