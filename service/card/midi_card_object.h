@@ -7,14 +7,16 @@
 #include <cstdint>
 #include <string>
 
+#include "quen/mailbox.h"
+
 namespace quenalto {
 
 class MidiCardObject {
  public:
   // Bytes of the MOB the MIDI output ring and the host's ring indices use;
   // cleared when the object is made.
-  static constexpr uint32_t kMobMidiFirst = 2048;
-  static constexpr uint32_t kMobMidiEnd = 2096;
+  static constexpr uint32_t kMobMidiFirst = quen::MOB_MIDI_FIRST;
+  static constexpr uint32_t kMobMidiEnd = quen::MOB_MIDI_END;
 
   // `mob` is the card's outbound mailbox in this process, or null.
   MidiCardObject(uint32_t card, uint32_t type, uint32_t card_count, volatile uint32_t* mob);

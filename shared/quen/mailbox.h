@@ -28,6 +28,36 @@ inline constexpr uint32_t CARD_BUFFER_BYTES = 0xC2000;
 constexpr uint32_t mib_input_position_offset(uint32_t pair) { return 2048 + 4 * pair; }
 constexpr uint32_t mib_output_position_offset(uint32_t pair) { return 2072 + 4 * pair; }
 
+// ---- MIDI rings ---------------------------------------------------------------
+//
+// Two byte rings in the mailboxes carry a card's MIDI. Each ring word holds
+// three MIDI bytes in its bytes 1 to 3 (byte 0 unused, as the DSP's 24-bit
+// words sit in the upper three bytes). Offsets are bytes from the start of the
+// MIB or MOB.
+inline constexpr uint32_t MOB_MIDI_OUT_RING = 2048;         // 3 words, written by the host
+inline constexpr uint32_t MOB_MIDI_OUT_WRITE_INDEX = 2061;  // next slot the host writes
+inline constexpr uint32_t MOB_MIDI_IN_READ_INDEX = 2062;    // next slot the host reads
+inline constexpr uint32_t MIB_MIDI_IN_RING = 2096;          // 11 words, written by the DSP
+inline constexpr uint32_t MIB_MIDI_OUT_READ_INDEX = 2141;   // next slot the DSP reads
+inline constexpr uint32_t MIB_MIDI_IN_WRITE_INDEX = 2142;   // next slot the DSP writes
+inline constexpr uint32_t MIDI_OUT_SLOTS = 9;
+inline constexpr uint32_t MIDI_IN_SLOTS = 33;
+// The MOB bytes of the MIDI-out ring and the host's indices, cleared when the
+// service takes a card's MIDI on.
+inline constexpr uint32_t MOB_MIDI_FIRST = 2048;
+inline constexpr uint32_t MOB_MIDI_END = 2096;
+// Bits 8-31: a 24-bit count of 32-frame units since the firmware started.
+inline constexpr uint32_t MIB_TIME_COUNTER = 2144;
+
+// The byte of slot `i` of the ring that starts at `ring`.
+constexpr uint32_t midi_slot_offset(uint32_t ring, uint32_t i) { return ring + 4 * (i / 3) + i % 3 + 1; }
+
+// The time-code position request (host to card) and the first bytes of the
+// card's 17-byte report; the card echoes a request with 0x0E in place of 0x48.
+inline constexpr uint8_t MIDI_POSITION_REQUEST[9] = {0xF0, 0x00, 0x00, 0x0E, 0x08, 0x00, 0x0E, 0x01, 0xF7};
+inline constexpr uint8_t MIDI_POSITION_REPORT_HEAD[8] = {0xF0, 0x00, 0x00, 0x0E, 0x08, 0x00, 0x48, 0x01};
+inline constexpr uint32_t MIDI_POSITION_REPORT_BYTES = 17;
+
 // Card buffer map (CardBufferMap): the 31-word reply of the buffer-mapping
 // requests. Word 0 is the driver's result (0 ok); words 5-18 are addresses in
 // the caller's process, words 19-30 bus addresses of the rings.

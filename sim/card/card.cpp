@@ -138,7 +138,7 @@ std::vector<uint8_t> Card::midi_sent() const {
 
 void Card::midi_receive(std::span<const uint8_t> bytes) {
   std::lock_guard lock(impl_->mutex);
-  impl_->dsp.midi().receive(bytes);
+  impl_->dsp.midi_receive(bytes);
 }
 
 void Card::plug(DigitalInput input, uint32_t rate_hz) {

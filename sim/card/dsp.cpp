@@ -5,6 +5,7 @@
 
 #include "dsp_messages.h"
 #include "mob_parser.h"
+#include "quen/mailbox.h"
 
 namespace sim {
 namespace {
@@ -13,7 +14,6 @@ using firmware::Family;
 
 constexpr size_t kMailboxBytes = 4096;
 constexpr uint32_t kMinMailboxWords = 1024;
-constexpr uint32_t kTimeCounterOffset = 2144;  // in the MIB
 constexpr size_t kMaxMessages = 4096;
 constexpr uint32_t kMinRateDhz = 80000;    // 8 kHz
 constexpr uint32_t kMaxRateDhz = 2000000;  // 200 kHz
@@ -48,7 +48,7 @@ Dsp::Dsp(const CardConfig& config, const HostMemory& memory)
       memory_(memory),
       digital_inputs_(config.digital_inputs),
       audio_(config, memory),
-      midi_(config.midi_loopback) {}
+      midi_(config.midi_in, config.midi_out, "card in slot " + std::to_string(config.slot)) {}
 
 unsigned Dsp::pairs() const {
   if (!firmware_) return 0;
@@ -118,7 +118,7 @@ void Dsp::halt() {
   dsp_owns_mib_ = false;
   announcing_.clear();
   announced_.reset();
-  midi_.reset();
+  midi_.reset(now_us_);
   loader_.reset();
 }
 
@@ -163,7 +163,7 @@ void Dsp::open_mailboxes() {
   mib_bus_ = mib;
   mob_bus_ = mob;
   dsp_owns_mib_ = false;  // the answer counts as the first hand-over
-  midi_.reset();
+  midi_.reset(now_us_);
   midi_.publish(dma(mib_bus_, kMailboxBytes));
   write_counters();
   status_ ^= kStatusBit4;
@@ -290,7 +290,7 @@ void Dsp::write_counters() {
   uint8_t* mib = dma(mib_bus_, kMailboxBytes);
   if (!mib) return;
   audio_.write_counters(mib);
-  HostMemory::store32(mib + kTimeCounterOffset, static_cast<uint32_t>(frames_ / 32 & 0xFFFFFF) << 8);
+  HostMemory::store32(mib + quen::MIB_TIME_COUNTER, static_cast<uint32_t>(frames_ / 32 & 0xFFFFFF) << 8);
   mailbox_words_ += 2 * kPairs + 1;
 }
 
@@ -304,7 +304,7 @@ void Dsp::end_of_period() {
   uint8_t* mib = dma(mib_bus_, kMailboxBytes);
   const uint8_t* mob = dma(mob_bus_, kMailboxBytes);
   if (!mib || !mob) return;
-  if (has_midi()) midi_.serve(mib, mob, time_code());
+  if (has_midi()) midi_.serve(mib, mob, now_us_, time_code());
   if (dsp_owns_mib_ && !silent_) write_mib(mib);
 }
 

@@ -63,7 +63,11 @@ class Dsp {
   uint64_t mibs_written() const { return mibs_; }
   MidiPort& midi() { return midi_; }
   const MidiPort& midi() const { return midi_; }
-  void flush_outputs() { audio_.flush_outputs(); }
+  void midi_receive(std::span<const uint8_t> bytes) { midi_.receive(bytes, now_us_); }
+  void flush_outputs() {
+    audio_.flush_outputs();
+    midi_.flush();
+  }
 
  private:
   void reset();

@@ -56,7 +56,7 @@ struct Host {
     c.subsystem_id = static_cast<uint16_t>(0x7F30 + (shape & 7));
     c.board = c.subsystem_id == 0x7F32 ? (shape & 8 ? sim::Board::Nova : sim::Board::AltoPlus) : sim::Board::Standard;
     c.digital_inputs.fill(shape & 0x10 ? 0 : 44100);
-    c.midi_loopback = shape & 0x20;
+    if (shape & 0x20) c.midi_in.kind = sim::MidiSource::Kind::Loopback;
     c.inputs[0] = {sim::InputSource::Kind::Tone, 997, -3, {}, 0};
     c.inputs[1] = {sim::InputSource::Kind::Loopback, 0, 0, {}, 0};
     c.inputs[2] = {sim::InputSource::Kind::Loopback, 0, 0, {}, 5};

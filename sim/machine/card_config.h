@@ -47,6 +47,20 @@ struct OutputSink {
   std::filesystem::path file;     // File: a 24-bit stereo WAV file, written while the pair plays
 };
 
+// What feeds the card's MIDI input.
+struct MidiSource {
+  enum class Kind { None, Loopback, File };
+  Kind kind = Kind::None;
+  std::filesystem::path file;     // File: a standard MIDI file, played over and over in its own time
+};
+
+// Where the card's MIDI output goes besides the log.
+struct MidiSink {
+  enum class Kind { None, File, Raw };
+  Kind kind = Kind::None;
+  std::filesystem::path file;     // File: a standard MIDI file with the times; Raw: the bytes alone
+};
+
 struct CardConfig {
   unsigned slot = 0;  // PCI device number on bus 0
   uint16_t vendor_id = 0xDF1C;
@@ -62,7 +76,8 @@ struct CardConfig {
 
   std::array<InputSource, kPairs> inputs{};
   std::array<OutputSink, kPairs> outputs{};
-  bool midi_loopback = false;    // MIDI output bytes come back on the MIDI input
+  MidiSource midi_in{};
+  MidiSink midi_out{};
 
   bool timecode_running = true;  // the time code the DSP reports
   uint32_t timecode_start = 0;   // its position at firmware start, in sample frames

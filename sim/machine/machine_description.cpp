@@ -165,6 +165,38 @@ class Reader {
     return sink;
   }
 
+  MidiSource midi_source(const Entry& e) const {
+    auto [kind, rest] = split_word(e.value);
+    const std::string k = lower(kind);
+    MidiSource source;
+    if (k == "none" && rest.empty()) {
+      source.kind = MidiSource::Kind::None;
+    } else if (k == "loopback" && rest.empty()) {
+      source.kind = MidiSource::Kind::Loopback;
+    } else if (k == "file" && !rest.empty()) {
+      source.kind = MidiSource::Kind::File;
+      source.file = path(e, rest);
+    } else {
+      fail(e.line, "midi_in: expected none, loopback or file PATH: '" + e.value + "'");
+    }
+    return source;
+  }
+
+  MidiSink midi_sink(const Entry& e) const {
+    auto [kind, rest] = split_word(e.value);
+    const std::string k = lower(kind);
+    MidiSink sink;
+    if (k == "none" && rest.empty()) {
+      sink.kind = MidiSink::Kind::None;
+    } else if ((k == "file" || k == "raw") && !rest.empty()) {
+      sink.kind = k == "file" ? MidiSink::Kind::File : MidiSink::Kind::Raw;
+      sink.file = path(e, rest);
+    } else {
+      fail(e.line, "midi_out: expected none, file PATH or raw PATH: '" + e.value + "'");
+    }
+    return sink;
+  }
+
   uint32_t rate(const Entry& e) const {
     const auto hz = digital_rate(e.value);
     if (!hz) fail(e.line, e.key + " must be none, 0 (no signal) or 8000 to 192000 Hz: '" + e.value + "'");
@@ -227,9 +259,9 @@ class Reader {
       } else if (auto digital = digital_input_key(e.key)) {
         received[static_cast<unsigned>(*digital)] = rate(e);
       } else if (e.key == "midi_in") {
-        std::string v = lower(e.value);
-        if (v != "none" && v != "loopback") fail(e.line, "midi_in must be none or loopback: '" + e.value + "'");
-        c.midi_loopback = v == "loopback";
+        c.midi_in = midi_source(e);
+      } else if (e.key == "midi_out") {
+        c.midi_out = midi_sink(e);
       } else if (e.key == "timecode") {
         std::string v = lower(e.value);
         if (v != "running" && v != "stopped") fail(e.line, "timecode must be running or stopped: '" + e.value + "'");

@@ -37,6 +37,7 @@ input4 = silence
 output2 = file /abs/out.wav
 output3 = none
 midi_in = loopback
+midi_out = raw midi/out.bin
 timecode = stopped
 timecode_start = 4000000000
 )";
@@ -64,7 +65,9 @@ timecode_start = 4000000000
   EXPECT_EQ(c.inputs[4].kind, InputSource::Kind::Silence) << "unnamed inputs are silent";
   EXPECT_EQ(c.outputs[0].kind, OutputSink::Kind::None);
   EXPECT_EQ(c.outputs[1].file, fs::path("/abs/out.wav"));
-  EXPECT_TRUE(c.midi_loopback);
+  EXPECT_EQ(c.midi_in.kind, MidiSource::Kind::Loopback);
+  EXPECT_EQ(c.midi_out.kind, MidiSink::Kind::Raw);
+  EXPECT_EQ(c.midi_out.file, fs::path("/base/midi/out.bin"));
   EXPECT_FALSE(c.timecode_running);
   EXPECT_EQ(c.timecode_start, 4000000000u);
 }
@@ -136,6 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"[card0]\nslot = 1\nsubsystem_id = 0x7F30\nexternal_rate = 100\n", "bad.ini:4:", "external_rate"},
         Damage{"[card0]\nslot = 1\nsubsystem_id = 0x7F30\nspdif_in = 48 kHz\n", "bad.ini:4:", "spdif_in must be"},
         Damage{"[card0]\nslot = 1\nsubsystem_id = 0x7F30\nmidi_in_in = none\n", "bad.ini:4:", "unknown key"},
+        Damage{"[card0]\nslot = 1\nsubsystem_id = 0x7F30\nmidi_in = file\n", "bad.ini:4:", "none, loopback or file"},
+        Damage{"[card0]\nslot = 1\nsubsystem_id = 0x7F30\nmidi_in = keyboard\n", "bad.ini:4:", "none, loopback or file"},
+        Damage{"[card0]\nslot = 1\nsubsystem_id = 0x7F30\nmidi_out = speaker\n", "bad.ini:4:", "none, file PATH or raw"},
         Damage{"[card0]\nslot = 1\nsubsystem_id = 0x7F30\n[card1]\nslot = 1\nsubsystem_id = 0x7F31\n", "bad.ini:4:",
                "slot 1 is taken"},
         Damage{"[card0]\nslot=1\nsubsystem_id=0x7F30\n[card1]\nslot=2\nsubsystem_id=0x7F30\n[card2]\nslot=3\n"
