@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -158,8 +159,17 @@ std::string describe(HWND hwnd) {
     line(out, "selected", SendMessageA(hwnd, TCM_GETCURSEL, 0, 0));
   } else if (machine::iequals(cls, PROGRESS_CLASSA)) {
     line(out, "pos", SendMessageA(hwnd, PBM_GETPOS, 0, 0));
+  } else {
+    std::vector<char> own(16 * 1024, '\0');
+    LRESULT n = SendMessageA(hwnd, state_lines_message(), own.size() - 1, reinterpret_cast<LPARAM>(own.data()));
+    if (n > 0) out.append(own.data(), std::min(static_cast<size_t>(n), std::strlen(own.data())));
   }
   return out;
+}
+
+UINT state_lines_message() {
+  static UINT msg = RegisterWindowMessageA("User32.ControlStateLines");
+  return msg;
 }
 
 UINT state_message() {

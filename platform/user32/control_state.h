@@ -22,6 +22,12 @@ namespace user32::controls {
 std::string describe(HWND hwnd);
 
 UINT state_message();
+
+// Asked of a control of a class the description does not know (another
+// component's): wParam the room in characters, lParam a char buffer that
+// receives its own "key=value" lines (NUL-terminated); it answers the
+// number of characters written, 0 when it adds nothing.
+UINT state_lines_message();
 // Answers the message in the control's thread (1 when written).
 LRESULT answer_state(HWND hwnd, WPARAM serial, LPARAM pid);
 

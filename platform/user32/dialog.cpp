@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "handles.h"
 #include "resource_lookup.h"
@@ -237,9 +238,23 @@ HWND create(HINSTANCE instance, const res::Dialog& tpl, HWND parent, DLGPROC pro
       item_style &= ~static_cast<DWORD>(WS_BORDER);
       item_ex |= WS_EX_CLIENTEDGE;
     }
+    // The items of a list control are added below; any other class gets
+    // them as its creation data: a WORD of the block's size in bytes, then
+    // the items, each ended by a NUL.
+    bool list_class = strcasecmp(item.class_name.c_str(), "ComboBox") == 0 ||
+                      strcasecmp(item.class_name.c_str(), "ListBox") == 0;
+    std::vector<char> creation;
+    if (!list_class && !item.list.empty()) {
+      creation.resize(sizeof(WORD));
+      for (const std::string& entry : item.list) creation.insert(creation.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
+      if (creation.size() > 0xFFFF) creation.resize(0xFFFF);
+      WORD size = static_cast<WORD>(creation.size());
+      std::memcpy(creation.data(), &size, sizeof size);
+    }
     HWND control = CreateWindowExA(item_ex, item.class_name.c_str(), text.c_str(), item_style,
                                    ir.left, ir.top, ir.right - ir.left, ir.bottom - ir.top, hwnd,
-                                   reinterpret_cast<HMENU>(static_cast<uintptr_t>(item.id)), instance, nullptr);
+                                   reinterpret_cast<HMENU>(static_cast<uintptr_t>(item.id)), instance,
+                                   creation.empty() ? nullptr : creation.data());
     if (control == nullptr) {
       if (style & DS_NOFAILCREATE) continue;
       DestroyWindow(hwnd);

@@ -12,7 +12,8 @@
 //   dialog item       u32 style, u32 ex_style, i16 x, y, cx, cy, u16 id,
 //                     string class, name text (an ordinal names an image
 //                     resource), u16 list count, strings (the items of a
-//                     combo box or list box, added in order)
+//                     combo box or list box, added in order; for any other
+//                     class its creation data, each string NUL-ended)
 //   menu ('MNU1')     items until one with MF_END, each: u16 flags, u16 id,
 //                     string text; an MF_POPUP item is followed by its own
 //                     items (to their MF_END)
@@ -59,7 +60,7 @@ struct DialogItem {
   uint16_t id = 0;
   std::string class_name;
   Name text;
-  std::vector<std::string> list;  // initial items of a combo box or list box
+  std::vector<std::string> list;  // initial items of a combo box or list box; another class's creation data
 };
 
 struct Dialog {

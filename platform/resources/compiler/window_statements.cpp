@@ -8,7 +8,9 @@
 //     font POINTS "face"              (adds DS_SETFONT)
 //     menu NAME
 //     class "window class"
-//     control "text" ID "class" STYLE X Y CX CY [EXSTYLE]
+//     control "text" ID "class" STYLE X Y CX CY [EXSTYLE] [{ "data" ... }]
+//       (the strings become the control's creation data: a hosted
+//        control's initial properties, "DISPID=VALUE")
 //     pushbutton "text" ID X Y CX CY [STYLE [EXSTYLE]]
 //       (and defpushbutton, checkbox, autocheckbox, state3, auto3state,
 //        radiobutton, autoradiobutton, groupbox, ltext, ctext, rtext)
@@ -197,6 +199,7 @@ res::DialogItem dialog_control(Parser& p, const std::string& keyword) {
     item.cx = unit(p);
     item.cy = unit(p);
     if (more_on_line(p)) item.ex_style = flags(p);
+    item.list = list_items(p);
   } else if (keyword == "icon" || keyword == "bitmap") {
     item.text = template_name(p.name());
     comma(p);

@@ -55,6 +55,9 @@ TEST_F(WindowStatements, ADialogKeepsItsControlsStylesAndItems) {
                     "  autoradiobutton \"&44.1\" 2085 10 120 40 10 WS_GROUP | WS_TABSTOP\n"
                     "  bitmap 139 -1 120 5\n"
                     "  defpushbutton \"OK\" IDOK 118 130 50 14\n"
+                    "  control \"\" 1131 \"{9A905420-364F-11CF-8377-F5ABEBDFD918}\" WS_TABSTOP 5 5 30 30 {\n"
+                    "    \"8=239\" \"18=255\"\n"
+                    "  }\n"
                     "}\n",
                     &c),
             "");
@@ -69,7 +72,7 @@ TEST_F(WindowStatements, ADialogKeepsItsControlsStylesAndItems) {
   EXPECT_EQ(d->style, static_cast<uint32_t>(WS_POPUP | WS_SYSMENU | DS_MODALFRAME | WS_CAPTION | DS_SETFONT));
   EXPECT_EQ(d->cx, 174);
   EXPECT_EQ(d->point_size, 8);
-  ASSERT_EQ(d->items.size(), 6u);
+  ASSERT_EQ(d->items.size(), 7u);
   EXPECT_EQ(d->items[0].class_name, "Static");
   EXPECT_EQ(d->items[0].style, static_cast<uint32_t>(SS_LEFT | WS_GROUP | WS_CHILD | WS_VISIBLE));
   EXPECT_EQ(d->items[0].text.text, "Vireo Nova A ");
@@ -82,6 +85,7 @@ TEST_F(WindowStatements, ADialogKeepsItsControlsStylesAndItems) {
   EXPECT_EQ(d->items[4].id, 0xFFFF);
   EXPECT_EQ(d->items[4].style & SS_TYPEMASK, static_cast<uint32_t>(SS_BITMAP));
   EXPECT_EQ(d->items[5].style & BS_TYPEMASK, static_cast<uint32_t>(BS_DEFPUSHBUTTON));
+  EXPECT_EQ(d->items[6].list, (std::vector<std::string>{"8=239", "18=255"})) << "a hosted control's creation data";
 }
 
 TEST_F(WindowStatements, MenusAndAcceleratorsKeepTheirFlags) {
