@@ -368,8 +368,6 @@ HINSTANCE AFXAPI AfxGetResourceHandle() { return g_resources ? g_resources : Afx
 
 void AFXAPI AfxSetResourceHandle(HINSTANCE hInstResource) { g_resources = hInstResource; }
 
-void AFXAPI AfxEnableControlContainer() {}
-
 LPCSTR AFXAPI AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackground, HICON hIcon) {
   static std::mutex mutex;
   static std::map<std::string, std::string> registered;

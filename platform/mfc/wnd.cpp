@@ -211,6 +211,10 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     lResult = 1;
   } else if (message == WM_NOTIFY) {
     if (lParam == 0 || !OnNotify(wParam, lParam, &lResult)) return FALSE;
+  } else if (message == AXN_EVENT) {
+    // An event of a hosted control: this window's event sink map.
+    if (lParam == 0 || !OnEvent(static_cast<UINT>(wParam), *reinterpret_cast<const AXEVENT*>(lParam))) return FALSE;
+    lResult = 1;
   } else {
     UINT key = (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) ? WM_CTLCOLOR : message;
     const AFX_MSGMAP_ENTRY* entry = FindMessageEntry(key);

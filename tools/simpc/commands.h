@@ -58,6 +58,7 @@ int cmd_key(const Args& args);
 int cmd_click_control(const Args& args);
 int cmd_dblclick_control(const Args& args);
 int cmd_drag_control(const Args& args);
+int cmd_turn_control(const Args& args);
 int cmd_type_control(const Args& args);
 int cmd_select_control(const Args& args);
 int cmd_control_state(const Args& args);

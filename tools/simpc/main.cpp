@@ -53,6 +53,7 @@ const Command kCommands[] = {
      Needs::Machine, cmd_key},
     {"click-control", "[--right] [--at X Y] TITLE ID", "click a control of a window, found by its id", Needs::Machine, cmd_click_control},
     {"dblclick-control", "[--at X Y] TITLE ID", "double-click a control of a window", Needs::Machine, cmd_dblclick_control},
+    {"turn-control", "TITLE ID STEPS", "turn a dial by STEPS (negative: back), dragging its knob", Needs::Machine, cmd_turn_control},
     {"drag-control", "[--steps N] TITLE ID X1 Y1|thumb X2 Y2", "drag across a control (its own coordinates)", Needs::Machine, cmd_drag_control},
     {"type-control", "[--append] TITLE ID TEXT", "type a text into a control, over its text", Needs::Machine, cmd_type_control},
     {"select-control", "TITLE ID TEXT|#N", "choose an item of a list, combo box or tab control", Needs::Machine, cmd_select_control},

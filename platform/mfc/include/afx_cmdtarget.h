@@ -10,6 +10,7 @@
 
 #include "afx.h"
 #include "afx_win32.h"
+#include "hosted_controls.h"
 
 class CCmdTarget;
 class CCmdUI;
@@ -73,6 +74,24 @@ struct AFX_NOTIFY {
   return &messageMap;                                                          \
   }
 
+// An event sink map (afxdisp.h's BEGIN_EVENTSINK_MAP): which handler takes
+// which event of which hosted control. vtsParams lists the arguments the
+// handler takes (VTS_ strings); an event whose arguments differ does not
+// reach it.
+typedef BOOL (*AFX_PEVENT)(CCmdTarget* pTarget, const AXEVENT& event);
+
+struct AFX_EVENTSINKMAP_ENTRY {
+  UINT nCtlID;       // 0 ends the table
+  DISPID dispid;
+  const char* vtsParams;
+  AFX_PEVENT pfn;
+};
+
+struct AFX_EVENTSINKMAP {
+  const AFX_EVENTSINKMAP* (*pfnGetBaseMap)();
+  const AFX_EVENTSINKMAP_ENTRY* lpEntries;
+};
+
 class CCmdTarget : public CObject {
   DECLARE_DYNAMIC(CCmdTarget)
  public:
@@ -90,9 +109,15 @@ class CCmdTarget : public CObject {
   // class up through its bases; null when there is none.
   const AFX_MSGMAP_ENTRY* FindMessageEntry(UINT nMessage) const;
 
+  // Calls the event sink map's handler of a hosted control's event; FALSE
+  // when there is none (or it takes other arguments).
+  BOOL OnEvent(UINT idCtrl, const AXEVENT& event);
+
  protected:
   static const AFX_MSGMAP* PASCAL GetThisMessageMap();
   virtual const AFX_MSGMAP* GetMessageMap() const;
+  static const AFX_EVENTSINKMAP* PASCAL GetThisEventSinkMap();
+  virtual const AFX_EVENTSINKMAP* GetEventSinkMap() const;
 };
 
 // The state of a menu item (or another user-interface object) being brought

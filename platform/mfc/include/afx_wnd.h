@@ -3,6 +3,8 @@
 // to the window's original procedure.
 #pragma once
 
+#include <cstdarg>
+
 #include "afx_cmdtarget.h"
 #include "afx_types.h"
 
@@ -211,6 +213,17 @@ class CWnd : public CCmdTarget {
   void GetScrollRange(int nBar, LPINT lpMinPos, LPINT lpMaxPos) const;
   void SetScrollRange(int nBar, int nMinPos, int nMaxPos, BOOL bRedraw = TRUE);
   void ShowScrollBar(UINT nBar, BOOL bShow = TRUE);
+
+  // ---- hosted controls (this window is one) ----
+  // Gets or puts a property, or calls a method, by dispatch id. pbParamInfo
+  // lists the arguments that follow (VTS_ strings); a put takes one. The
+  // result goes to pvRet as vtRet says (VT_I2 short, VT_I4 long, VT_BOOL
+  // BOOL, VT_BSTR CString). What the control does not have throws a
+  // COleDispatchException.
+  void AFX_CDECL InvokeHelper(DISPID dwDispID, WORD wFlags, VARTYPE vtRet, void* pvRet, const BYTE* pbParamInfo, ...);
+  void InvokeHelperV(DISPID dwDispID, WORD wFlags, VARTYPE vtRet, void* pvRet, const BYTE* pbParamInfo, va_list argList);
+  void GetProperty(DISPID dwDispID, VARTYPE vtProp, void* pvProp) const;
+  void AFX_CDECL SetProperty(DISPID dwDispID, VARTYPE vtProp, ...);
 
   // ---- data exchange ----
   // Runs DoDataExchange; FALSE when a value failed to validate.

@@ -37,3 +37,13 @@ dialog IDD_ABOUT 0 0 174 151 {
   ltext "Vireo Nova A " 1075 10 10 100 8
   defpushbutton "OK" IDOK 118 130 50 14
 }
+// A page hosting controls by class id, with their initial properties.
+dialog 110 0 0 200 100 {
+  style WS_POPUP | WS_CAPTION
+  caption "Hosting"
+  font 8 "MS Sans Serif"
+  control "" 1131 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" WS_TABSTOP 10 10 30 30 { "17=0" "18=255" "8=239" }
+  control "" 2051 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" WS_TABSTOP 50 10 20 20 { "8=50" "13=0xFFFFFF" }
+  control "" 1138 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 10 50 40 10 { "-518=-INF" }
+  control "" 2060 "{305A9440-6DC0-101D-85F5-6EBA1EE93AF4}" 0 60 50 8 40 { "14=100" "15=0" }
+}
