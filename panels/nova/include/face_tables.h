@@ -61,10 +61,21 @@ struct ClockRow {
   int code;  // clock code written for this selector position
 };
 
+// A card type the panel serves, with the main window's title on it.
+struct CardTitle {
+  int type;
+  const char* title;
+};
+
 // Everything a panel's face is made of.
 struct FaceTables {
-  int cardType;  // the card type the panel binds to
-  const char* title;  // the main window's title
+  const CardTitle* cards; int cardTitleCount;  // the card types the panel serves
+  const char* otherTitle;  // the title on a card of any other type
+  const char* const* modelNames;  // the card menu's model names of types 1 .. 8
+  int faderLaw;  // the law of the gain faders' read-outs
+  // The measured clock counts as locked above this rate; a locked read-out
+  // is redrawn when the rate moved by more than the step.
+  double lockedAboveKhz, rateStepKhz;
 
   const Group* faderGroups; int faderGroupCount;
   const FaderStyleRow* faderStyles; int faderStyleCount;
@@ -107,6 +118,13 @@ const FaceTables& NovaTables();
 
 // ---- the procedures every panel's tables use ----
 
+// Whether the panel serves a card type, and its title on that type.
+bool Serves(const FaceTables& t, int type);
+const char* TitleOf(const FaceTables& t, int type);
+// The card menu's entry of card `card` (0 .. 3) of a type: "&1:" and the
+// type's model name, at most 12 characters.
+std::string CardMenuText(const FaceTables& t, int card, int type);
+
 // Position p of a law: the first segment whose positions p has not used up;
 // before the first position the first value, after the last the last one.
 float ApplyLaw(const Law& law, int position);
@@ -126,6 +144,8 @@ struct ReadoutText {
 };
 
 ReadoutText KnobReadout(const FaceTables& t, int slot, int position, int sourceValue);
+// A gain fader's read-out by the panel's fader law: "OFF" at or below
+// -69.95 dB, "%d" within 0.05 dB of 0, else "%4.1f".
 ReadoutText FaderReadout(const FaceTables& t, int position);
 
 // The widget place of member k of a group.
@@ -149,11 +169,12 @@ double MeterLevelDb(long long value);
 float BarLevel(double db);
 
 // The measured clock: the rate in kHz of 0x5401's 0.1 Hz units, and the
-// read-out text (above 30 kHz "%6.3f" with " kHz", else "Unlocked").
+// read-out text (above the panel's lock rate "%6.3f" with " kHz", else
+// "Unlocked").
 double ClockRateKhz(int value);
 double ClockRateFromCounterKhz(int counter);
-bool ClockLocked(double khz);
-ReadoutText ClockReadout(double khz);
+bool ClockLocked(const FaceTables& t, double khz);
+ReadoutText ClockReadout(const FaceTables& t, double khz);
 
 // A meter read-out: blank below -40 dB, else "%5.1f".
 ReadoutText MeterReadout(double db);

@@ -86,10 +86,28 @@ ReadoutText KnobReadout(const FaceTables& t, int slot, int position, int sourceV
 }
 
 ReadoutText FaderReadout(const FaceTables& t, int position) {
-  float v = ApplyLaw(t, 11, position);
-  if (v <= -70) return TextOnly("OFF");
-  if (v == 0) return TextOnly("0");
+  float v = ApplyLaw(t, t.faderLaw, position);
+  if (v <= -69.95f) return TextOnly("OFF");
+  if (std::fabs(v) < 0.05f) return TextOnly("0");
   return Number("%4.1f", v);
+}
+
+bool Serves(const FaceTables& t, int type) {
+  for (int i = 0; i < t.cardTitleCount; ++i)
+    if (t.cards[i].type == type) return true;
+  return false;
+}
+
+const char* TitleOf(const FaceTables& t, int type) {
+  for (int i = 0; i < t.cardTitleCount; ++i)
+    if (t.cards[i].type == type) return t.cards[i].title;
+  return t.otherTitle;
+}
+
+std::string CardMenuText(const FaceTables& t, int card, int type) {
+  char text[32];
+  std::snprintf(text, sizeof text, "&%d:%.12s", card + 1, type >= 1 && type <= 8 ? t.modelNames[type - 1] : "");
+  return text;
 }
 
 bool FindInGroups(const Group* groups, int count, int n, int* group, int* member) {
@@ -145,10 +163,10 @@ double ClockRateFromCounterKhz(int counter) {
   return 2.2528e10 / counter * 0.0009091652953423463;
 }
 
-bool ClockLocked(double khz) { return khz > 30; }
+bool ClockLocked(const FaceTables& t, double khz) { return khz > t.lockedAboveKhz; }
 
-ReadoutText ClockReadout(double khz) {
-  if (!ClockLocked(khz)) return TextOnly("Unlocked");
+ReadoutText ClockReadout(const FaceTables& t, double khz) {
+  if (!ClockLocked(t, khz)) return TextOnly("Unlocked");
   return Number("%6.3f", static_cast<float>(khz), " kHz");
 }
 

@@ -141,8 +141,12 @@ constexpr int kClockPositionOfCode[] = {0, 1, 2, 8, 4, 9, 5, 6, 7, 3};
 
 constexpr UINT kSkins[] = {IDB_SKIN_SILVER, IDB_SKIN_GOLD, IDB_SKIN_RED, IDB_SKIN_BLUE};
 
+constexpr CardTitle kCards[] = {{8, "Vireo Nova  Control Panel"}};
+constexpr const char* kModelNames[] = {" QuenAlto", " Mira",       " QuenAlto+",   " Mira v.2",
+                                       " VirDuo",   " Quen Sola", " Vireo Kappa", "Vir Nova"};
+
 const FaceTables kNova = {
-    8, "Vireo Nova  Control Panel",
+    kCards, COUNT(kCards), "Vireo Nova  Control Panel", kModelNames, 11, 30, 0.01,
     kFaderGroups, COUNT(kFaderGroups), kFaderStyles, COUNT(kFaderStyles),
     kButtonGroups, COUNT(kButtonGroups), kButtonStyles, COUNT(kButtonStyles),
     kKnobGroups, COUNT(kKnobGroups), kEmptyKnobSlots, COUNT(kEmptyKnobSlots), 94,

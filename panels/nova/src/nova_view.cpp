@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "face_host.h"
 #include "nova_ids.h"
 #include "panel_app.h"
 
@@ -137,36 +138,11 @@ BOOL CNovaView::PreCreateWindow(CREATESTRUCT& cs) {
   return CFormView::PreCreateWindow(cs);
 }
 
-void CNovaView::MapFace(CDC* dc) {
-  CRect client;
-  GetClientRect(&client);
-  dc->SetMapMode(MM_ANISOTROPIC);
-  dc->SetWindowExt(kFaceWidth, kFaceHeight);
-  dc->SetViewportExt(client.Width(), client.Height());
-  dc->SetBkMode(TRANSPARENT);
-  if (m_font.GetSafeHandle() != nullptr) dc->SelectObject(&m_font);
-}
+void CNovaView::MapFace(CDC* dc) { face::MapFace(this, dc, kFaceWidth, kFaceHeight, &m_font); }
 
 // Moves the frame until the view's client is the face's size; false when
 // the last attempt still missed it.
-bool CNovaView::FitClient(int attempts) {
-  CFrameWnd* frame = GetParentFrame();
-  for (int attempt = 1; attempt <= attempts; ++attempt) {
-    CRect client;
-    GetClientRect(&client);
-    if (client.Width() == kFaceWidth && client.Height() == kFaceHeight) return true;
-    int borderX = GetSystemMetrics(SM_CXDLGFRAME) + GetSystemMetrics(SM_CXEDGE);
-    int borderY = GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYEDGE);
-    int width = kFaceWidth + 2 * borderX;
-    int height = kFaceHeight + 1 + GetSystemMetrics(SM_CYCAPTION) + attempt * (GetSystemMetrics(SM_CYMENU) - 1) +
-                 2 * borderY;
-    frame->SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    frame->RecalcLayout();
-  }
-  CRect client;
-  GetClientRect(&client);
-  return client.Width() == kFaceWidth && client.Height() == kFaceHeight;
-}
+bool CNovaView::FitClient(int attempts) { return face::FitClient(this, kFaceWidth, kFaceHeight, attempts); }
 
 // ---- start ----
 
@@ -235,7 +211,7 @@ BOOL CNovaView::FindCards() {
   for (int card = 0; card < m_cardCount; ++card) {
     kx_card_type info{};
     m_cardTypes[card] = kx_get_quen_card_info(m_client, card, &info) ? static_cast<int>(info.type) : -1;
-    if (m_cardTypes[card] == T.cardType) {
+    if (face::Serves(T, m_cardTypes[card])) {
       m_card = card;
       ++m_novaCount;
     }
@@ -255,12 +231,12 @@ void CNovaView::SelectCard(int card) {
     m_cardType = m_cardTypes[card];
     for (int k = 0; k < 8 && k < static_cast<int>(m_knobs.size()); ++k)
       if (!m_knobStyles.empty()) m_knobs[k].SetStyle(&m_knobStyles[0]);
-    GetParentFrame()->SetWindowText(T.title);
+    GetParentFrame()->SetWindowText(face::TitleOf(T, m_cardType));
   }
 }
 
 void CNovaView::OnCardSelect(int card) {
-  if (card == m_card || card < 0 || card >= m_cardCount || m_cardTypes[card] != T.cardType) return;
+  if (card == m_card || card < 0 || card >= m_cardCount || !face::Serves(T, m_cardTypes[card])) return;
   Set(0x2901, card);
   SelectCard(card);
   OpenCardSettings();
@@ -283,13 +259,9 @@ void CNovaView::OnUpdateCardCommand(CCmdUI* pCmdUI) {
     pCmdUI->Enable(FALSE);
     return;
   }
-  static const char* const kModels[] = {"",          " QuenAlto", " Mira",        " QuenAlto+", " Mira v.2",
-                                        " VirDuo",   " Quen Sola", " Vireo Kappa", "Vir Nova"};
   int type = m_cardTypes[card];
-  char text[32];
-  std::snprintf(text, sizeof text, "&%d:%.12s", card + 1, type >= 1 && type <= 8 ? kModels[type] : "");
-  pCmdUI->SetText(text);
-  pCmdUI->Enable(type == T.cardType);
+  pCmdUI->SetText(face::CardMenuText(T, card, type).c_str());
+  pCmdUI->Enable(face::Serves(T, type));
   pCmdUI->SetCheck(card == m_card);
 }
 
@@ -352,18 +324,7 @@ bool CNovaView::Get(int id, int* value) { return kx_get_control(m_client, m_card
 
 void CNovaView::Set(int id, int value) { kx_set_control(m_client, m_card, id, value); }
 
-void CNovaView::ShowReadout(CReadout& readout, const face::ReadoutText& text) {
-  if (text.textOnly) {
-    readout.SetText(1, text.text.c_str());
-    return;
-  }
-  readout.SetFormat(text.format.c_str());
-  readout.SetValue(text.value);
-  if (text.text.empty())
-    readout.ShowNumber();
-  else
-    readout.SetText(2, text.text.c_str());
-}
+void CNovaView::ShowReadout(CReadout& readout, const face::ReadoutText& text) { face::ShowReadout(readout, text); }
 
 LRESULT CNovaView::OnControlChanged(WPARAM card, LPARAM lparam) {
   int id = static_cast<int>(lparam);
@@ -469,8 +430,8 @@ bool CNovaView::ShowFader(int id, int value) {
 }
 
 void CNovaView::ShowClockRate(double khz, bool force) {
-  if (face::ClockLocked(khz)) {
-    if (!force && !m_unlockedShown && std::fabs(khz - m_shownKhz) <= 0.01) return;
+  if (face::ClockLocked(T, khz)) {
+    if (!force && !m_unlockedShown && std::fabs(khz - m_shownKhz) <= T.rateStepKhz) return;
     m_shownKhz = khz;
     m_unlockedShown = false;
   } else {
@@ -478,7 +439,7 @@ void CNovaView::ShowClockRate(double khz, bool force) {
     m_unlockedShown = true;
     m_shownKhz = -1;
   }
-  ShowReadout(m_clockReadout, face::ClockReadout(khz));
+  ShowReadout(m_clockReadout, face::ClockReadout(T, khz));
   Redraw([&](CDC* dc) { m_clockReadout.Draw(dc, m_pFace); });
 }
 
@@ -523,20 +484,8 @@ void CNovaView::RefreshFromCard() {
 
 void CNovaView::OpenCardSettings() {
   if (m_settings != nullptr) return;
-  char path[96];
-  std::snprintf(path, sizeof path, "SOFTWARE\\Quenalto\\Cards\\card %d\\Parameters\\", m_card);
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_settings, nullptr) !=
-      ERROR_SUCCESS)
-    m_settings = nullptr;
-  DWORD colour = ReadSetting("BkgColor", 10);
-  if (colour > 47) {
-    colour = 10;
-    WriteSetting("BkgColor", colour);
-  }
-  // The four menu colours stand for the four skins; every other colour
-  // shows the first skin.
-  int skin = colour == 23 ? 1 : colour == 18 ? 2 : colour == 32 ? 3 : 0;
-  LoadSkin(skin);
+  m_settings = face::OpenCardSettings(m_card);
+  LoadSkin(face::SkinOfColour(face::BackgroundColour(m_settings)));
 }
 
 void CNovaView::LoadSkin(int skin) {
@@ -545,19 +494,9 @@ void CNovaView::LoadSkin(int skin) {
   m_pFace = &m_skin;
 }
 
-DWORD CNovaView::ReadSetting(const char* name, DWORD fallback) {
-  if (m_settings == nullptr) return fallback;
-  DWORD value = 0, type = 0, size = sizeof value;
-  if (RegQueryValueExA(m_settings, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
-      type != REG_DWORD || size != sizeof value)
-    return fallback;
-  return value;
-}
+DWORD CNovaView::ReadSetting(const char* name, DWORD fallback) { return face::ReadSetting(m_settings, name, fallback); }
 
-void CNovaView::WriteSetting(const char* name, DWORD value) {
-  if (m_settings != nullptr)
-    RegSetValueExA(m_settings, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-}
+void CNovaView::WriteSetting(const char* name, DWORD value) { face::WriteSetting(m_settings, name, value); }
 
 void CNovaView::StoreCardSettings() {
   if (m_settings == nullptr) return;

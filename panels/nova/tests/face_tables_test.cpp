@@ -113,10 +113,10 @@ TEST(NovaClock, PositionsAndCodesBothWays) {
   EXPECT_STREQ(ClockLabelOfCode(T, 0x7fffffff), "");
   EXPECT_EQ(ClockCodeOfPosition(T, 9), -1);
 
-  EXPECT_EQ(ClockReadout(ClockRateKhz(441000)).Render(), "44.100 kHz");
-  EXPECT_EQ(ClockReadout(ClockRateKhz(300000)).Render(), "Unlocked");
-  EXPECT_EQ(ClockReadout(ClockRateKhz(960000)).Render(), "96.000 kHz");
-  EXPECT_EQ(ClockReadout(ClockRateFromCounterKhz(0)).Render(), "Unlocked");
+  EXPECT_EQ(ClockReadout(T, ClockRateKhz(441000)).Render(), "44.100 kHz");
+  EXPECT_EQ(ClockReadout(T, ClockRateKhz(300000)).Render(), "Unlocked");
+  EXPECT_EQ(ClockReadout(T, ClockRateKhz(960000)).Render(), "96.000 kHz");
+  EXPECT_EQ(ClockReadout(T, ClockRateFromCounterKhz(0)).Render(), "Unlocked");
   EXPECT_NEAR(ClockRateFromCounterKhz(464441), 44.1, 0.01);
 }
 
