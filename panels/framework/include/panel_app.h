@@ -17,7 +17,7 @@
 
 inline constexpr UINT IDR_MAINFRAME = 128;    // menu, icon and document strings
 inline constexpr UINT IDD_ABOUTBOX = 100;     // the About dialog
-inline constexpr UINT ID_ALWAYS_ON_TOP = 32781;
+inline constexpr UINT ID_ALWAYS_ON_TOP = 32781;  // the Nova panel's; PanelData names each panel's
 inline constexpr UINT IDC_ABOUT_MODEL = 1075, IDC_ABOUT_PANEL = 1077, IDC_ABOUT_BUILD = 1081,
                       IDC_ABOUT_LINE4 = 1083, IDC_ABOUT_LINE5 = 1085;
 
@@ -26,6 +26,11 @@ inline constexpr UINT IDC_ABOUT_MODEL = 1075, IDC_ABOUT_PANEL = 1077, IDC_ABOUT_
 struct PanelData {
   CRuntimeClass* document;  // RUNTIME_CLASS(CNovaDoc), or CVirDoc for the Vir panel
   CRuntimeClass* view;      // the panel's main view
+  // The frame's size, and the client area it expects (the face and a small
+  // margin); the display check sets resizeNeeded when the client differs.
+  CSize frame{746, 595};
+  CSize expectedClient{740, 380};
+  UINT alwaysOnTopCommand = ID_ALWAYS_ON_TOP;  // the menu command of Always on Top
   // The panel's own resources hold the rest: menu, icon and document string
   // IDR_MAINFRAME, application title 57344, and About dialog IDD_ABOUTBOX
   // with its title and texts.
@@ -40,7 +45,7 @@ struct PanelState {
   HKEY displayKey = nullptr;     // HKEY_CURRENT_CONFIG "Display\Settings", open while the panel runs
   int smallFonts = 0;            // 1 when the display's logical DPI is 112 or less
   WORD languageClass = 1033;     // 1028 Chinese, 1041 Japanese and Korean, 1033 the rest
-  int resizeNeeded = 0;          // 0 when the frame's client measured 740 x 380 at the last resize
+  int resizeNeeded = 0;          // 0 when the frame's client measured the expected size at the last resize
   int topmost = 0;               // 1 while the frame stays on top
   CFont* panelFont = nullptr;    // the main view's panel font, set on the framework's dialogs
 };
@@ -81,8 +86,8 @@ class CMainFrame : public CFrameWnd {
   ~CMainFrame() override;
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   afx_msg void OnSize(UINT nType, int cx, int cy);
-  afx_msg void OnAlwaysOnTop();
-  afx_msg void OnUpdateAlwaysOnTop(CCmdUI* pCmdUI);
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  void OnAlwaysOnTop();
   DECLARE_MESSAGE_MAP()
 };
 

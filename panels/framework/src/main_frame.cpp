@@ -10,8 +10,8 @@
 namespace {
 
 constexpr DWORD kFrameStyle = 0x008A0000;  // WS_BORDER | WS_SYSMENU | WS_MINIMIZEBOX
-constexpr int kFrameWidth = 746, kFrameHeight = 595;
-constexpr int kClientWidth = 740, kClientHeight = 380;
+
+const PanelData& panel_data() { return static_cast<CPanelApp*>(AfxGetApp())->Data(); }
 
 // A string value of any length; false when there is none.
 bool read_string(HKEY key, const char* name, std::string* out) {
@@ -78,8 +78,6 @@ IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_WM_SIZE()
-  ON_COMMAND(ID_ALWAYS_ON_TOP, OnAlwaysOnTop)
-  ON_UPDATE_COMMAND_UI(ID_ALWAYS_ON_TOP, OnUpdateAlwaysOnTop)
 END_MESSAGE_MAP()
 
 CMainFrame::~CMainFrame() {
@@ -89,8 +87,8 @@ CMainFrame::~CMainFrame() {
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
   cs.style = kFrameStyle;  // no maximize box, no sizing border
-  cs.cx = kFrameWidth;
-  cs.cy = kFrameHeight;
+  cs.cx = panel_data().frame.cx;
+  cs.cy = panel_data().frame.cy;
   if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
   PanelState& panel = Panel();
   panel.frame = this;
@@ -115,7 +113,8 @@ void CMainFrame::OnSize(UINT nType, int cx, int cy) {
   panel.languageClass = LanguageClassOf(GetSystemDefaultLangID());
   CRect client;
   GetClientRect(&client);
-  panel.resizeNeeded = client.Width() == kClientWidth && client.Height() == kClientHeight ? 0 : 1;
+  CSize expected = panel_data().expectedClient;
+  panel.resizeNeeded = client.Width() == expected.cx && client.Height() == expected.cy ? 0 : 1;
 }
 
 void CMainFrame::OnAlwaysOnTop() {
@@ -124,4 +123,17 @@ void CMainFrame::OnAlwaysOnTop() {
   SetWindowPos(panel.topmost ? &wndTopMost : &wndNoTopMost, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
 }
 
-void CMainFrame::OnUpdateAlwaysOnTop(CCmdUI* pCmdUI) { pCmdUI->SetCheck(Panel().topmost); }
+// Always on Top has a different command in each panel's menu, so it is
+// routed here rather than through the message map; the view sees every
+// command first.
+BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  if (nID != panel_data().alwaysOnTopCommand) return FALSE;
+  if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI)) {
+    static_cast<CCmdUI*>(pExtra)->SetCheck(Panel().topmost);
+    return TRUE;
+  }
+  if (nCode != CN_COMMAND) return FALSE;
+  if (pHandlerInfo == nullptr) OnAlwaysOnTop();
+  return TRUE;
+}
