@@ -113,15 +113,22 @@ Face nova_face(bool quensola) {
   f.sections = {{0, 18, 376, 358}, {377, 18, 50, 358}, {427, 125, 253, 251}, {680, 125, 56, 251}};
   for (int k = 0; k < 8; ++k) {
     int x = 47 * k;
-    f.knobs.push_back({26 + x, 44, 18, 17, 8, 8, 5});
+    if (quensola) {
+      // The level switch (+4dB / -10dB) and the ADAT light.
+      f.labels.push_back({8 + x, 29, "+4", 5});
+      f.labels.push_back({38 + x, 29, "-10", 5});
+      f.lamps.push_back({14 + x, 43, 10, 10});
+    } else {
+      f.knobs.push_back({26 + x, 44, 18, 17, 8, 8, 5});
+      f.readouts.push_back({4 + x, 47, 20, 11});
+    }
     f.meters.push_back({29 + x, 88, 6, 109});
     f.faders.push_back({28 + x, 224, 12, 120, false});
     f.faders.push_back({3 + x, 362, 38, 8, true});
-    f.readouts.push_back({4 + x, 47, 20, 11});
     f.readouts.push_back({3 + x, 206, 20, 11});
     f.buttons.push_back({2 + x, 305, 17, 8});
     f.buttons.push_back({2 + x, 330, 17, 8});
-    f.labels.push_back({23 + x, 16, quensola ? "IN " + std::to_string(k + 1) : std::to_string(k + 1), 9});
+    if (!quensola) f.labels.push_back({23 + x, 16, std::to_string(k + 1), 9});
     f.labels.push_back({10 + x, 303, "M", 6});
     f.labels.push_back({10 + x, 328, "S", 6});
     f.lamps.push_back({29 + x, 80, 6, 4});
@@ -133,10 +140,10 @@ Face nova_face(bool quensola) {
   f.faders.push_back({410, 224, 6, 120, false});
   f.meters.push_back({383, 88, 6, 109});
   f.meters.push_back({403, 88, 6, 109});
-  f.lamps.push_back({388, 44, 10, 10});
+  f.lamps.push_back({388, quensola ? 43 : 44, 10, 10});
   f.buttons.push_back({378, 305, 17, 8});
   f.buttons.push_back({378, 330, 17, 8});
-  f.labels.push_back({401, 16, "S/PDIF", 8});
+  if (!quensola) f.labels.push_back({401, 16, "S/PDIF", 8});
   f.labels.push_back({393, 41, "LOCK", 6});
   // Playback pairs.
   const int pb_meters[] = {427, 458, 478, 509, 529, 560, 580, 611, 631, 662};
@@ -158,7 +165,21 @@ Face nova_face(bool quensola) {
   f.readouts.push_back({710, 191, 20, 11});
   f.buttons.push_back({684, 360, 17, 8});
   f.buttons.push_back({712, 360, 17, 8});
-  f.labels.push_back({708, 186, "MONITOR", 6});
+  if (quensola) {
+    // The digital-input panel, the monitor Mute and Mono.
+    f.selectors.push_back({378, 5, 44, 12});
+    f.selectors.push_back({581, 135, 44, 12});
+    f.selectors.push_back({630, 135, 44, 12});
+    f.labels.push_back({603, 160, "INPUTS", 6});
+    f.labels.push_back({652, 160, "OPT. OUT", 6});
+    f.buttons.push_back({684, 172, 17, 8});
+    f.buttons.push_back({712, 172, 17, 8});
+    f.labels.push_back({692, 170, "MUTE", 5});
+    f.labels.push_back({720, 170, "MONO", 5});
+    f.labels.push_back({708, 188, "MONITOR", 6});
+  } else {
+    f.labels.push_back({708, 186, "MONITOR", 6});
+  }
   f.labels.push_back({692, 357, "PEAK", 5});
   f.labels.push_back({720, 357, "RESET", 5});
   // Needles, the function keys, brightness, phantom power and the clock.
@@ -168,13 +189,15 @@ Face nova_face(bool quensola) {
   f.labels.push_back({445, 160, "ROUTING", 6});
   f.labels.push_back({493, 160, "PRESETS", 6});
   f.labels.push_back({541, 160, "ADVANCED", 6});
-  f.knobs.push_back({653, 140, 18, 17, 8, 8, 5});
-  f.readouts.push_back({625, 143, 22, 11});
-  f.labels.push_back({662, 170, "BRIGHT", 6});
-  f.lamps.push_back({586, 138, 10, 10});
-  f.labels.push_back({591, 160, "+48V", 6});
+  if (!quensola) {
+    f.knobs.push_back({653, 140, 18, 17, 8, 8, 5});
+    f.readouts.push_back({625, 143, 22, 11});
+    f.labels.push_back({662, 170, "BRIGHT", 6});
+    f.lamps.push_back({586, 138, 10, 10});
+    f.labels.push_back({591, 160, "+48V", 6});
+  }
   f.selectors.push_back({682, 135, 50, 12});
-  f.labels.push_back({707, 130, "CLOCK", 6});
+  f.labels.push_back({707, 130, quensola ? "SOURCE SELECT" : "CLOCK", 6});
   f.brand.push_back({{454, 108, 249, 14}, quensola ? "QUEN SOLA  DIGITAL MIXER" : "VIREO NOVA  DIGITAL MIXER"});
   for (int k = 0; k < 4; ++k) f.labels.push_back({12 + 94 * k, 237, "LINK", 5});
   f.labels.push_back({388, 237, "LINK", 5});

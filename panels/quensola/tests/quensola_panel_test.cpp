@@ -1,0 +1,229 @@
+// The QuenSola panel on a booted machine with a Vireo Nova, a Quen Alto, a
+// Quen Alto+ and a Quen Sola: it opens on the last card of its types with
+// that card's title, the card menu switches between them, and each card's
+// face shows what the card holds and follows its status; the face's
+// controls, worked through the screen, write the card.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "eventually.h"
+#include "machine.h"
+#include "quenthk.h"
+#include "test_processes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::bin_dir;
+using test_support::eventually;
+constexpr UINT kReport = WM_APP + 21;
+const test_support::Environment kOutside = {{"SIMPC_ROOT", std::nullopt}, {"SIMPC_ACCOUNT", std::nullopt}};
+constexpr const char* kSola = "Quen Sola  Control Panel";
+constexpr const char* kAlto = "Quen Alto  Control Panel";
+constexpr const char* kAltoPlus = "Quen Alto+  Control Panel";
+
+// Nova, Quen Alto, Quen Alto+ (ADAT port fitted), Quen Sola.
+constexpr const char* kFourCards =
+    "[card0]\nslot = 1\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\n"
+    "[card1]\nslot = 2\nsubsystem_id = 0x7F30\ndsp_version = 0x0101\ninput1 = tone 1000 -12\n"
+    "[card2]\nslot = 3\nsubsystem_id = 0x7F32\nboard = alto+\nstatus_bits = 0x004000\ndsp_version = 0x0108\n"
+    "input1 = tone 440 -6\n"
+    "[card3]\nslot = 4\nsubsystem_id = 0x7F32\nboard = alto+\nstatus_bits = 0x400000\ndsp_version = 0x0108\n"
+    "input1 = tone 1000 -12\ninput2 = tone 1000 -20\n";
+
+std::string read_file(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string word(const std::string& text, size_t n) {
+  std::istringstream in(text);
+  std::string w;
+  for (size_t i = 0; i <= n && (in >> w); ++i) {
+  }
+  return w;
+}
+
+class QuenSolaPc {
+ public:
+  explicit QuenSolaPc(const std::string& cards) {
+    char dir[] = "/tmp/quensola-test.XXXXXX";
+    EXPECT_NE(::mkdtemp(dir), nullptr);
+    dir_ = dir;
+    root_ = dir_ / "pc";
+    EXPECT_EQ(simpc({"create", root_.string()}, false), 0);
+    std::ofstream(root_ / "machine.ini") << "[machine]\nclock_rate = 1\n[screen]\nwidth = 1024\nheight = 768\n"
+                                         << "bpp = 32\ndpi = 96\n\n" << cards;
+    EXPECT_EQ(simpc({"boot"}), 0);
+    machine::set_root(root_);
+  }
+  ~QuenSolaPc() {
+    panel_.reset();
+    simpc({"shutdown"});
+    machine::set_root({});
+    std::error_code ignored;
+    if (!std::getenv("QUENALTO_KEEP_MACHINE")) fs::remove_all(dir_, ignored);
+  }
+  int simpc(std::vector<std::string> args, bool on_machine = true) {
+    if (on_machine) args.insert(args.begin(), {"--root", root_.string()});
+    test_support::ChildProcess run(bin_dir() / "simpc", args, kOutside);
+    return run.wait();
+  }
+  void start() {
+    debug_from_ = read_file(root_ / "log" / "debug.log").size();
+    panel_ = std::make_unique<test_support::ChildProcess>(
+        bin_dir() / "QuenSola", std::vector<std::string>{},
+        test_support::Environment{{machine::kRootVariable, root_.string()}});
+  }
+  int wait() { return panel_->wait(); }
+  std::string boxes() const { return read_file(root_ / "log" / "messagebox.log"); }
+
+  std::vector<std::string> lines() const {
+    std::string all = read_file(root_ / "log" / "debug.log");
+    std::istringstream in(debug_from_ < all.size() ? all.substr(debug_from_) : "");
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+      if (size_t at = line.find("panel: "); at != std::string::npos) out.push_back(line.substr(at + 7));
+    return out;
+  }
+  std::string line(const std::string& head) const {
+    std::string found;
+    bool seen = eventually([&] {
+      for (const std::string& l : lines())
+        if (l.rfind(head, 0) == 0) found = l;
+      return !found.empty();
+    });
+    if (!seen) ADD_FAILURE() << "no line \"" << head << "\"";
+    return found;
+  }
+  // The face's state as the panel reports it, by the first word of each line.
+  std::map<std::string, std::string> report() {
+    HWND frame = FindWindowA(nullptr, title_.c_str());
+    EXPECT_NE(frame, nullptr) << title_;
+    size_t before = lines().size();
+    SendMessageA(GetDlgItem(frame, 0xE900), kReport, 0, 0);
+    std::map<std::string, std::string> out;
+    EXPECT_TRUE(eventually([&] {
+      std::vector<std::string> all = lines();
+      return all.size() >= before + 9 && all.back().rfind("meter readouts", 0) == 0;
+    }));
+    std::vector<std::string> all = lines();
+    for (size_t i = before; i < all.size(); ++i) {
+      const std::string& l = all[i];
+      for (const char* head : {"state", "selector texts", "faders", "fader readouts", "mutes", "labels", "routing",
+                               "meters", "meter readouts"}) {
+        std::string h = std::string(head) + " ";
+        if (l.rfind(h, 0) == 0 && !(std::string(head) == "meters" && l.rfind("meter readouts", 0) == 0))
+          out[head] = l.substr(h.size());
+      }
+    }
+    return out;
+  }
+  void set_title(const std::string& title) { title_ = title; }
+  void click(int x, int y, bool shift = false) {
+    std::vector<std::string> args = {"click", title_, std::to_string(x), std::to_string(y)};
+    if (shift) args.push_back("--shift");
+    ASSERT_EQ(simpc(args), 0);
+  }
+  fs::path screenshot(const std::string& name) {
+    fs::path folder = bin_dir().parent_path() / "screenshots";
+    fs::create_directories(folder);
+    fs::path picture = folder / (name + ".png");
+    fs::remove(picture);
+    EXPECT_EQ(simpc({"screenshot", title_, picture.string()}), 0);
+    return picture;
+  }
+
+ private:
+  fs::path dir_, root_;
+  size_t debug_from_ = 0;
+  std::string title_ = kSola;
+  std::unique_ptr<test_support::ChildProcess> panel_;
+};
+
+int control(int client, int card, int id) {
+  int value = -1;
+  EXPECT_NE(kx_get_control(client, card, id, &value), 0) << std::hex << id;
+  return value;
+}
+
+TEST(QuenSolaPanel, OpensOnTheLastCardOfItsTypesAndTheCardMenuSwitchesFaces) {
+  QuenSolaPc pc(kFourCards);
+  pc.start();
+  ASSERT_NE(pc.line("started card=3 cards=4 served=3 type=6 view=736x376"), "");
+  HWND frame = FindWindowA(nullptr, kSola);
+  ASSERT_NE(frame, nullptr) << "the card manager and the ASIO driver find the panel by its title";
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+
+  auto s = pc.report();
+  for (int fader = 0; fader < 10; ++fader)
+    EXPECT_EQ(word(s["faders"], fader), std::to_string(control(client, 3, ((fader + 1) << 16) | 0xC401)))
+        << "fader " << fader;
+  EXPECT_EQ(word(s["faders"], 15), std::to_string(control(client, 3, 0x81C401)));
+  // Input line 1 feeds inputs 1 and 2 at -12 dBFS, line 2 inputs 3 and 4 at -20 dBFS.
+  EXPECT_TRUE(eventually([&] { return pc.report()["meter readouts"].rfind("[-12.0] [-12.0] [-20.0] [-20.0] [] []", 0) == 0; }))
+      << pc.report()["meter readouts"];
+  EXPECT_GT(fs::file_size(pc.screenshot("quensola_face_sola")), 20000u);
+
+  // Card menu entries 2, 3 and 1: the Quen Alto, the Quen Alto+, then the
+  // Nova's, which is refused.
+  struct Switch {
+    UINT command;
+    const char* title;
+    int card, type;
+  } switches[] = {{32773, kAlto, 1, 1}, {32774, kAltoPlus, 2, 3}, {32772, kAltoPlus, 2, 3}};
+  const char* shown = kSola;
+  for (const Switch& w : switches) {
+    SCOPED_TRACE(w.title);
+    SendMessageA(FindWindowA(nullptr, shown), WM_COMMAND, w.command, 0);
+    ASSERT_TRUE(eventually([&] { return FindWindowA(nullptr, w.title) != nullptr; }));
+    shown = w.title;
+    pc.set_title(w.title);
+    s = pc.report();
+    EXPECT_NE(s["state"].find("card=" + std::to_string(w.card) + " type=" + std::to_string(w.type)),
+              std::string::npos)
+        << s["state"];
+    EXPECT_EQ(word(s["faders"], 0), std::to_string(control(client, w.card, 0x01C401)));
+  }
+  EXPECT_TRUE(eventually([&] { return pc.report()["meter readouts"].rfind("[ -6.0]", 0) == 0; }))
+      << pc.report()["meter readouts"];
+  EXPECT_GT(fs::file_size(pc.screenshot("quensola_face_alto_plus")), 20000u);
+  SendMessageA(FindWindowA(nullptr, kAltoPlus), WM_COMMAND, 32773, 0);
+  pc.set_title(kAlto);
+  ASSERT_TRUE(eventually([&] { return FindWindowA(nullptr, kAlto) != nullptr; }));
+  EXPECT_GT(fs::file_size(pc.screenshot("quensola_face_alto")), 20000u);
+  kx_close(client);
+}
+
+TEST(QuenSolaPanel, WithoutItsCardsOrWithoutCardsItSaysSoAndEndsWithCode0) {
+  struct Case {
+    const char* cards;
+    const char* message;
+  } cases[] = {
+      {"[card0]\nslot = 3\nsubsystem_id = 0x7F31\ndsp_version = 0x0105\n",
+       "text=\"No Quen Alto, Alto+ or Quen Sola found\""},
+      {"", "text=\"No Quenalto Cards found \""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    QuenSolaPc pc(c.cards);
+    pc.start();
+    EXPECT_EQ(pc.wait(), 0);
+    std::string boxes = pc.boxes();
+    EXPECT_NE(boxes.find(c.message), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("Quenalto Control Panel Error"), std::string::npos) << boxes;
+  }
+}
+
+}  // namespace
