@@ -112,6 +112,11 @@ struct FaceTables {
   const int* clockPositionOfCode; int clockCodeCount;
 
   const UINT* skins; int skinCount;  // face skins 0 .. count - 1
+
+  // Buttons by role, numbers of the button list.
+  int peakHoldButton, peakResetButton, routingButton, presetsButton, advancedButton;
+  int brightnessSlot;         // the knob the open clock list covers
+  int clockCoveredFader;      // the fader whose read-out the open clock list covers
 };
 
 const FaceTables& NovaTables();

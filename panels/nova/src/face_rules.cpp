@@ -202,3 +202,36 @@ double Needle::Tick(double db) {
 }
 
 }  // namespace face
+
+// ---- routing ----
+
+#include "routing_tables.h"
+
+namespace face {
+
+int RoutingCodeOfItem(const RoutingTables& t, int output, int item) {
+  if (output < 0 || output >= t.rowCount || item < 0 || item >= t.sourceCount) return -1;
+  const RoutingSource& s = t.sources[item];
+  return s.code + (s.evenNext && output % 2 == 1 ? 1 : 0);
+}
+
+int RoutingItemOfCode(const RoutingTables& t, int code) {
+  for (int i = 0; i < t.sourceCount; ++i) {
+    const RoutingSource& s = t.sources[i];
+    if (code == s.code || (s.evenNext && code == s.code + 1)) return i;
+  }
+  return t.silenceItem;
+}
+
+std::string RoutingNames(const RoutingTables& t) {
+  std::string names;
+  for (int i = 0; i < t.sourceCount; ++i) {
+    std::string name = t.sources[i].name;
+    bool last = i == t.sourceCount - 1;
+    name.resize(static_cast<size_t>(t.nameSlot - 2), ' ');
+    names += last ? name : name + "\t\t";
+  }
+  return names;
+}
+
+}  // namespace face

@@ -1,5 +1,6 @@
 // The Vireo Nova face's rows of the face tables.
 #include "face_tables.h"
+#include "routing_tables.h"
 #include "nova_ids.h"
 
 namespace face {
@@ -160,10 +161,30 @@ const FaceTables kNova = {
     kMeterIds, kMeterPlaces, COUNT(kMeterIds), kMeterStyle, kMeterReadoutOf, kMeterReadouts, COUNT(kMeterReadouts), 8,
     kClock, COUNT(kClock), kClockPositionOfCode, COUNT(kClockPositionOfCode),
     kSkins, COUNT(kSkins),
+    76, 77, 78, 79, 80,
+    93, 14,
+};
+
+constexpr RoutingRow kRoutingRows[] = {
+    {131, 102, 121, 26}, {131, 195, 121, 119}, {236, 102, 226, 26}, {236, 195, 226, 119},
+    {346, 102, 336, 26}, {346, 195, 336, 119}, {451, 102, 441, 26}, {451, 195, 441, 119},
+    {17, 102, 7, 26},    {17, 195, 7, 119},
+};
+constexpr RoutingSource kRoutingSources[] = {
+    {"Analog 1 In", 0, false},   {"Analog 2 In", 1, false},    {"Analog 3 In", 2, false},  {"Analog 4 In", 3, false},
+    {"Analog 5 In", 4, false},   {"Analog 6 In", 5, false},    {"Analog 7 In", 6, false},  {"Analog 8 In", 7, false},
+    {"S/PDIF Left In", 8, false}, {"S/PDIF Right In", 9, false}, {"Playback 1", 12, false}, {"Playback 2", 13, false},
+    {"Playback 3", 14, false},   {"Playback 4", 15, false},    {"Playback 5", 16, false},  {"Playback 6", 17, false},
+    {"Playback 7", 18, false},   {"Playback 8", 19, false},    {"Playback 9", 20, false},  {"Playback 10", 21, false},
+    {"Monitor L", 24, false},    {"Monitor R", 25, false},     {"Silence", 26, true},      {"Tone", 28, true},
+};
+const RoutingTables kNovaRouting = {
+    0x6041, kRoutingRows, COUNT(kRoutingRows), kRoutingSources, COUNT(kRoutingSources), 22, 18,
 };
 
 }  // namespace
 
 const FaceTables& NovaTables() { return kNova; }
+const RoutingTables& NovaRouting() { return kNovaRouting; }
 
 }  // namespace face

@@ -64,6 +64,10 @@ BEGIN_MESSAGE_MAP(CNovaView, CFormView)
   ON_MESSAGE(WM_NOVA_REPORT, OnReport)
   ON_COMMAND_RANGE(ID_CARD_FIRST, ID_CARD_LAST, OnCardCommand)
   ON_UPDATE_COMMAND_UI_RANGE(ID_CARD_FIRST, ID_CARD_LAST, OnUpdateCardCommand)
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONUP()
+  ON_WM_MOUSEMOVE()
+  ON_WM_LBUTTONDBLCLK()
 END_MESSAGE_MAP()
 
 CBitmap* CNovaView::Bitmap(UINT id) {
@@ -188,7 +192,7 @@ void CNovaView::OnInitialUpdate() {
   OpenCardSettings();
   RefreshFromCard();
   ApplyStoredSolo();
-  ApplyPeakHold();
+  LoadPeakHold();
   for (CLevelMeter& m : m_meters) m.SetLevel(-41.0f);
 
   BYTE charset = CharsetOfLanguageClass(Panel().languageClass);
@@ -244,7 +248,7 @@ void CNovaView::OnCardSelect(int card) {
   std::fill(std::begin(m_solo), std::end(m_solo), 0);
   for (int i = 0; i < T.muteCount; ++i) m_buttons[T.soloButtons[i]].SetState(CStateButton::kOff);
   ApplyStoredSolo();
-  ApplyPeakHold();
+  LoadPeakHold();
   for (int i = 0; i < T.meterCount; ++i)
     if (T.meterReadoutOf[i] >= 0) m_meters[i].SetLevel(-41.0f);
   Invalidate(FALSE);
@@ -322,7 +326,10 @@ void CNovaView::ShowGuitarLabels(int k) {
 
 bool CNovaView::Get(int id, int* value) { return kx_get_control(m_client, m_card, id, value) != 0; }
 
-void CNovaView::Set(int id, int value) { kx_set_control(m_client, m_card, id, value); }
+void CNovaView::Set(int id, int value) {
+  kx_set_control(m_client, m_card, id, value);
+  panel_log("set 0x%06X %d", id, value);
+}
 
 void CNovaView::ShowReadout(CReadout& readout, const face::ReadoutText& text) { face::ShowReadout(readout, text); }
 
@@ -338,6 +345,7 @@ LRESULT CNovaView::OnControlChanged(WPARAM card, LPARAM lparam) {
 void CNovaView::ShowControl(int id, int value) {
   if (id >= 0x6041 && id <= 0x6048) {
     m_routing[id - 0x6041] = value;
+    if (m_routingDialog != nullptr && m_routingDialog->GetSafeHwnd() != nullptr) m_routingDialog->Invalidate(FALSE);
     return;
   }
   if (id == 0x2601) {
@@ -363,6 +371,9 @@ void CNovaView::ShowControl(int id, int value) {
   if (mute < 0) mute = index_of(T.pairedMuteIds, T.muteCount, id);
   if (mute >= 0) {
     if (value < 0 || value > 1) return;
+    // The first channel of a pair strip takes the second with it.
+    if (T.pairedMuteIds[mute] != 0 && id == T.muteIds[mute]) Set(T.pairedMuteIds[mute], value);
+    m_mutes[mute] = value;
     CStateButton& b = m_buttons[T.muteButtons[mute]];
     b.SetState(value ? CStateButton::kOn : CStateButton::kOff);
     Redraw([&](CDC* dc) { b.Draw(dc); });
@@ -377,11 +388,11 @@ bool CNovaView::ShowSource(int id, int value) {
   if (value < 0 || value > 2) return true;  // no lamp and no law for it
   m_sourceValues[k] = value;
   bool guitar = k >= 6 && m_guitar[k - 6] == 1;
-  if (guitar) {
-    if (value >= 1) m_guitarSources[k - 6].SetState(value - 1);
-  } else {
-    m_sources[k].SetState(value);
-  }
+  // The switches light lamps by bit: lamp n is bit n.
+  if (guitar)
+    m_guitarSources[k - 6].SetState(value >= 1 ? 1 << (value - 1) : 0);
+  else
+    m_sources[k].SetState(1 << value);
   // The gain knob's law follows the source.
   face::ReadoutText text = face::KnobReadout(T, T.faceKnobSlots[k], rounded(m_knobs[T.faceKnobSlots[k]].GetValue()), value);
   ShowReadout(m_faceKnobReadouts[k], text);
@@ -420,12 +431,19 @@ bool CNovaView::ShowFader(int id, int value) {
   }
   CFader& f = m_faders[fader];
   f.SetValue(std::clamp(static_cast<float>(value), f.GetMin(), f.GetMax()));
-  bool gain = fader < T.gainFaderCount;
-  if (gain) ShowReadout(m_faderReadouts[fader], face::FaderReadout(T, rounded(f.GetValue())));
-  Redraw([&](CDC* dc) {
-    f.Draw(dc);
-    if (gain) m_faderReadouts[fader].Draw(dc, m_pFace);
-  });
+  if (fader >= T.gainFaderCount) {
+    Redraw([&](CDC* dc) { f.Draw(dc); });
+    return true;
+  }
+  // Shown with writing suppressed; the first fader of an always-linked pair
+  // takes its partner with it on the face.
+  m_inNotification = true;
+  int spdif = 2 * (T.linkCount - 1);
+  if (fader == spdif || fader == T.gainFaderCount - 2)
+    FollowLinkedFader(fader);
+  else
+    SetFaderGain(fader);
+  m_inNotification = false;
   return true;
 }
 
@@ -522,10 +540,9 @@ void CNovaView::ApplyStoredSolo() {
   });
 }
 
-void CNovaView::ApplyPeakHold() {
+void CNovaView::LoadPeakHold() {
   m_peakHold = ReadSetting("PeakHoldState", 0) == 1 ? 1 : 0;
-  for (CLevelMeter& m : m_meters) m.SetPeakHold(m_peakHold);
-  m_buttons[76].SetState(m_peakHold ? CStateButton::kOn : CStateButton::kOff);
+  ApplyPeakHold();
 }
 
 // ---- drawing ----
@@ -556,6 +573,7 @@ void CNovaView::OnDraw(CDC* pDC) {
   for (CNeedleMeter& n : m_needles) n.Draw(pDC);
   m_lock.Draw(pDC, m_pFace);
   m_fullRedraw = true;
+  m_afterRepaint = true;
 }
 
 // ---- the tick ----
@@ -588,23 +606,17 @@ void CNovaView::Tick() {
   ++m_ticks;
   // 1. Guitar inputs of inputs 7 and 8.
   for (int k = 0; k < 2; ++k) {
+    if (m_afterRepaint) m_otherGain[k] = rounded(m_knobs[T.faceKnobSlots[6 + k]].GetValue());
     int value = 0;
     if (!Get(0x070107 + (k << 16), &value)) continue;
     int guitar = value & 1;
-    if (guitar == m_guitar[k]) continue;
-    m_guitar[k] = guitar;
-    ShowGuitarLabels(k);
-    OnControlChanged(m_card, T.sourceIds[6 + k]);
-    Redraw([&](CDC* dc) {
-      m_labels[k].Draw(dc, m_pFace);
-      m_labels[2 + k].Draw(dc, m_pFace);
-      CRect r = m_sources[6 + k].GetRect();
-      RestoreBackground(dc, m_pFace, r.left, r.top, r.Width(), r.Height());
-      if (guitar)
-        m_guitarSources[k].Draw(dc);
-      else
-        m_sources[6 + k].Draw(dc);
-    });
+    if (guitar != m_guitar[k]) ChangeGuitarInput(k, guitar);
+  }
+  m_afterRepaint = false;
+  // 3. The Advanced button comes up once its dialog has gone.
+  if (m_advancedDown && (m_advancedDialog == nullptr || m_advancedDialog->GetSafeHwnd() == nullptr)) {
+    m_advancedDown = false;
+    ShowButton(T.advancedButton, CStateButton::kOff);
   }
   // 2. LOCK and Phantom lamps.
   int value = 0;

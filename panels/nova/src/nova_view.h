@@ -30,6 +30,49 @@ class CNovaView : public CFormView {
   void SelectCard(int card);
   void OnCardSelect(int card);
 
+  // ---- strip logic: what each face control writes to the card ----
+  // Every write goes to the current card and is shown back from it.
+  void SetFaderGain(int fader);
+  void FollowLinkedFader(int fader);
+  void WritePan(int pan);
+  void ResetOnDoubleClick(int pan);
+  void ChangeKnob(int slot);
+  void ChangeLinkedKnob(int slot);
+  void SetInputMode(int value, int input);
+  void PressLinkButton(int pair);
+  void ReleaseLinkButton(int pair);
+  void PressMuteButton(UINT flags, int strip);
+  void SetOtherMutes(int strip);
+  void ToggleMute(int strip);
+  void OnMuteButton(int strip);
+  void PressSoloButton(int strip);
+  void OnSoloButton(int strip);
+  void SetSolo(int strip);
+  void TogglePeakHold();
+  void ApplyPeakHold();
+  void ResetPeaks();
+  void ReleasePeakResetButton();
+  void OnClockSelectorClick(int x, int y);
+  void OpenClockList();
+  void OnClockListPick(int y);
+  void PressRoutingButton();
+  void OnRoutingButton();
+  void PressPresetsButton();
+  void OnPresetsButton();
+  void OpenPresetsDialog(int type, int strip);
+  void PressAdvancedButton();
+  void OnAdvancedButton();
+  // Operations of the shared strips whose widgets the Nova face does not show.
+  void ToggleMeterPoint(int strip);
+  void ToggleEffectSwitch(int sw);
+  void OpenStripPresets(int row);
+
+  // The routing cache the Routing dialog shares (outputs 1 to 10).
+  int* RoutingCache() { return m_routing; }
+  void SetRoutingDialog(CWnd* dialog) { m_routingDialog = dialog; }
+  int Client() const { return m_client; }
+  int Card() const { return m_card; }
+
  protected:
   void DoDataExchange(CDataExchange*) override {}
   afx_msg LRESULT OnControlChanged(WPARAM card, LPARAM id);
@@ -39,6 +82,10 @@ class CNovaView : public CFormView {
   afx_msg LRESULT OnReport(WPARAM what, LPARAM);
   afx_msg void OnCardCommand(UINT id);
   afx_msg void OnUpdateCardCommand(CCmdUI* pCmdUI);
+  afx_msg void OnLButtonDown(UINT flags, CPoint point);
+  afx_msg void OnLButtonUp(UINT flags, CPoint point);
+  afx_msg void OnMouseMove(UINT flags, CPoint point);
+  afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -74,8 +121,19 @@ class CNovaView : public CFormView {
   void StoreCardSettings();
   DWORD ReadSetting(const char* name, DWORD fallback);
   void WriteSetting(const char* name, DWORD value);
-  void ApplyPeakHold();
+  void LoadPeakHold();
   void ApplyStoredSolo();
+  // strip logic helpers
+  void Write(int id, int value);
+  void ShowButton(int button, int state);
+  bool PairLinked(int strip) const;
+  int PartnerOf(int strip) const;
+  void WriteMute(int strip, int value);
+  void ClearSolo(int strip);
+  void CloseClockList();
+  void ChangeGuitarInput(int k, int guitar);
+  int KnobIdOfSlot(int slot) const;
+  void ReleaseFunctionButton(int button);
 
   void Tick();
 
@@ -140,4 +198,21 @@ class CNovaView : public CFormView {
   CFont m_font, m_smallFont;
   unsigned m_ticks = 0;
   int m_routing[10] = {0};
+
+  // strip logic state
+  int m_mutes[14] = {0};
+  // Mutes saved when a solo went on, per card; none while no solo is on.
+  int m_savedMutes[4][14] = {};
+  bool m_haveSavedMutes[4] = {false, false, false, false};
+  int m_otherGain[2] = {0, 0};
+  bool m_inNotification = false;
+  bool m_afterRepaint = true;
+  CWnd* m_routingDialog = nullptr;
+  CDialog* m_advancedDialog = nullptr;
+  bool m_advancedDown = false;
+  // mouse
+  bool m_captured = false;
+  int m_pressedButton = -1;
+  int m_dragKnob = -1, m_dragFader = -1;
+  float m_lastSent[32] = {};
 };

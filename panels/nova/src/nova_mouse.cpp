@@ -1,0 +1,149 @@
+// CNovaView's mouse: capture from a button down on the face to the button
+// up, first-match hit-testing of the widgets on the face, knob and fader
+// drags, double clicks and the clock list. The actions are the strip logic's.
+#include <cmath>
+
+#include "nova_view.h"
+
+namespace {
+
+bool in(const CRect& r, CPoint p) { return r.PtInRect(p) != FALSE; }
+
+}  // namespace
+
+void CNovaView::OnLButtonDown(UINT flags, CPoint point) {
+  SetCapture();
+  m_captured = true;
+  CRect clock = m_clock.GetRect();
+  if (in(clock, point)) {
+    if (m_clock.IsOpen())
+      CloseClockList();
+    else
+      OnClockSelectorClick(point.x - clock.left, point.y - clock.top);
+    return;
+  }
+  if (m_clock.IsOpen()) {
+    CRect list = m_clock.GetListRect();
+    if (in(list, point)) {
+      OnClockListPick(point.y - list.top);
+      return;
+    }
+    CloseClockList();
+  }
+  // Source switches; inputs 7 and 8 show their two-lamp switch for the guitar.
+  for (int k = 0; k < T.sourceCount; ++k) {
+    bool guitar = k >= 6 && m_guitar[k - 6] == 1;
+    CLedSwitch& sw = guitar ? m_guitarSources[k - 6] : m_sources[k];
+    if (!in(sw.GetRect(), point)) continue;
+    int lamp = sw.HitTest(point.x);
+    SetInputMode(guitar ? lamp + 1 : lamp, k);
+    return;
+  }
+  for (int i = 0; i < T.faceKnobCount; ++i) {
+    int slot = T.faceKnobSlots[i];
+    if (in(m_knobs[slot].GetRect(), point)) {
+      m_dragKnob = slot;
+      return;
+    }
+  }
+  for (int g = 0, n = 0; g < T.buttonGroupCount; ++g)
+    for (int k = 0; k < T.buttonGroups[g].count; ++k, ++n) {
+      if (!T.buttonGroups[g].onFace || !in(m_buttons[n].GetRect(), point)) continue;
+      m_pressedButton = n;
+      for (int i = 0; i < T.linkCount; ++i)
+        if (T.linkButtons[i] == n) return PressLinkButton(i);
+      for (int i = 0; i < T.muteCount; ++i) {
+        if (T.muteButtons[i] == n) return PressMuteButton(flags, i);
+        if (T.soloButtons[i] == n) return PressSoloButton(i);
+      }
+      if (n == T.peakHoldButton) return TogglePeakHold();
+      if (n == T.peakResetButton) return ResetPeaks();
+      if (n == T.routingButton) return PressRoutingButton();
+      if (n == T.presetsButton) return PressPresetsButton();
+      if (n == T.advancedButton) return PressAdvancedButton();
+      m_pressedButton = -1;
+      return;
+    }
+  for (int f = 0; f < static_cast<int>(m_faders.size()) && f < 32; ++f)
+    if (in(m_faders[f].GetRect(), point)) {
+      m_dragFader = f;
+      m_lastSent[f] = m_faders[f].GetValue();
+      return;
+    }
+}
+
+void CNovaView::OnLButtonUp(UINT flags, CPoint point) {
+  m_dragKnob = m_dragFader = -1;
+  int n = m_pressedButton;
+  m_pressedButton = -1;
+  if (n >= 0) {
+    auto release = [&] {
+      if (m_captured) ReleaseCapture();
+      m_captured = false;
+    };
+    for (int i = 0; i < T.linkCount; ++i)
+      if (T.linkButtons[i] == n) ReleaseLinkButton(i);
+    int inputs = 2 * (T.linkCount - 1);
+    for (int i = 0; i < T.muteCount; ++i) {
+      if (T.muteButtons[i] == n) i < inputs ? OnMuteButton(i) : ToggleMute(i);
+      if (T.soloButtons[i] == n) OnSoloButton(i);
+    }
+    if (n == T.peakHoldButton) ApplyPeakHold();
+    if (n == T.peakResetButton) ReleasePeakResetButton();
+    if (n == T.routingButton) {
+      release();
+      OnRoutingButton();
+    }
+    if (n == T.presetsButton) {
+      release();
+      OnPresetsButton();
+    }
+    if (n == T.advancedButton) {
+      release();
+      OnAdvancedButton();
+    }
+  }
+  if (m_captured) ReleaseCapture();
+  m_captured = false;
+}
+
+void CNovaView::OnMouseMove(UINT flags, CPoint point) {
+  if (flags != MK_LBUTTON) return;
+  if (m_dragKnob >= 0) {
+    CKnob& knob = m_knobs[m_dragKnob];
+    float value = knob.ValueFromPoint(point.x, point.y);
+    float change = std::fabs(value - knob.GetValue());
+    if (change > 0.01f && change < 35.01f) {
+      knob.SetValue(std::fmin(std::fmax(value, knob.GetMin()), knob.GetMax()));
+      if (m_dragKnob >= 90)
+        ChangeKnob(m_dragKnob);
+      else
+        ChangeLinkedKnob(m_dragKnob);
+    }
+    return;
+  }
+  if (m_dragFader >= 0) {
+    int f = m_dragFader;
+    float value = m_faders[f].ValueFromPoint(point.x, point.y);
+    if (std::fabs(value - m_lastSent[f]) < 0.5f) return;
+    m_lastSent[f] = value;
+    if (f >= T.gainFaderCount)
+      WritePan(f - T.gainFaderCount);
+    else if (T.pairedFaderIds[f] != 0)
+      SetFaderGain(f);
+    else
+      FollowLinkedFader(f);
+  }
+}
+
+void CNovaView::OnLButtonDblClk(UINT flags, CPoint point) {
+  for (int p = 0; p < T.panCount; ++p)
+    if (in(m_faders[T.gainFaderCount + p].GetRect(), point)) return ResetOnDoubleClick(p);
+  if (in(m_clock.GetRect(), point)) {
+    if (!m_clock.IsOpen()) OpenClockList();
+    return;
+  }
+  // A second click soon after the first comes as a double click: elsewhere
+  // it acts as the click it is.
+  OnLButtonDown(flags, point);
+}
