@@ -1,6 +1,7 @@
 #include "routing_dialog.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "panel_app.h"
 #include "quenthk.h"
@@ -120,6 +121,10 @@ void CRoutingDlg::ReadRouting(int output) {
     m_cache[output] = 0;
     m_selectors[output].SetSelection(T.silenceItem);
   }
+  char line[64];
+  std::snprintf(line, sizeof line, "panel: routing output %d code %d item %d", output + 1, m_cache[output],
+                m_selectors[output].GetSelection());
+  OutputDebugStringA(line);
   RedrawSelector(output);
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "face_tables.h"
+#include "routing_tables.h"
 
 namespace {
 
@@ -154,6 +155,33 @@ TEST(NovaMeters, LevelsReadOutsClipLampsAndNeedles) {
   for (int tick = 0; tick < 200; ++tick) shown = needle.Tick(-186.6);
   EXPECT_DOUBLE_EQ(shown, -40.0);
   EXPECT_DOUBLE_EQ(needle.Tick(NAN), -40.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NovaRouting, ItemsWriteTheirCodesAndCodesReadBackAsItems) {
+  const RoutingTables& R = NovaRouting();
+  struct Write {
+    int output, item, code;
+  } writes[] = {
+      {0, 0, 0},   {1, 9, 9},    {0, 10, 12}, {9, 19, 21}, {0, 20, 24}, {1, 21, 25},
+      {0, 22, 26}, {1, 22, 27},  {8, 22, 26}, {9, 22, 27}, {0, 23, 28}, {3, 23, 29},
+      // outside the tables nothing is written
+      {0, 24, -1}, {0, -1, -1}, {10, 0, -1},
+  };
+  for (const Write& w : writes)
+    EXPECT_EQ(RoutingCodeOfItem(R, w.output, w.item), w.code) << "output " << w.output + 1 << " item " << w.item;
+  struct Read {
+    int code, item;
+  } reads[] = {{0, 0}, {9, 9}, {10, 22}, {11, 22}, {12, 10}, {21, 19}, {22, 22}, {23, 22}, {24, 20},
+               {25, 21}, {26, 22}, {27, 22}, {28, 23}, {29, 23}, {30, 22}, {-1, 22}, {0x7FFFFFFF, 22}};
+  for (const Read& r : reads) EXPECT_EQ(RoutingItemOfCode(R, r.code), r.item) << "code " << r.code;
+  std::string names = RoutingNames(R);
+  EXPECT_EQ(names.size(), 23u * 18 + 16);
+  EXPECT_EQ(names.substr(0, 18), "Analog 1 In     \t\t");
+  EXPECT_EQ(names.substr(23 * 18), "Tone            ");
 }
 
 }  // namespace

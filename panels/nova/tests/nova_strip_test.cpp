@@ -236,3 +236,83 @@ TEST(NovaStrip, SoloMutesTheOtherStripsAndSoloOffRestoresThemOnEachCardApart) {
 }
 
 }  // namespace
+
+namespace {
+
+// Dialog points are in the dialog's client coordinates.
+class Dialog {
+ public:
+  Dialog(NovaPc& pc, const char* title) : pc_(pc), title_(title) {}
+  void click(int x, int y, bool twice = false) {
+    std::vector<std::string> args = {"click"};
+    if (twice) args.push_back("--double");
+    args.insert(args.end(), {title_, std::to_string(x), std::to_string(y)});
+    ASSERT_EQ(pc_.simpc(args), 0);
+  }
+
+ private:
+  NovaPc& pc_;
+  const char* title_;
+};
+
+// The dialog's last line about an output: "code C item I".
+std::string shown_routing(NovaPc& pc, int output) {
+  return pc.line("routing output " + std::to_string(output) + " ").substr(std::string("routing output 10").size() - (output < 10));
+}
+
+TEST(NovaRouting, TheDialogSendsAnotherSourceToOutput2AndFollowsOtherClients) {
+  Options o;
+  o.cards = kNovaCard;
+  NovaPc pc(o);
+  Card card;
+  card.run_output_pair();
+  card.set(0x6041, 2);   // output 1: input 3, the tone
+  card.set(0x6042, 13);  // output 2: playback 2, silence
+  for (int id : {0x410401, 0x420401}) card.set(id, 55);
+  for (int channel : {0x41, 0x42}) card.set(mute_of(channel), 0);
+  pc.start();
+  ASSERT_NE(pc.line("started"), "");
+  const fs::path out = pc.root() / "out1.wav";
+  double got = 0;
+  ASSERT_TRUE(heard_at(out, 1, -200, &got, 0)) << got;
+
+  Face(pc).click(445, 142);  // the Routing button
+  ASSERT_EQ(pc.simpc({"wait-window", "Routing"}), 0);
+  Dialog dialog(pc, "Routing");
+  EXPECT_NE(pc.line("routing output 2 code 13 item 11"), "");
+
+  // Output 2 by its list: opened by a double click, a page up, then "Analog 4 In".
+  dialog.click(131 + 37, 195 + 7, true);
+  dialog.click(200, 119 + 20);
+  dialog.click(151, 119 + 6);
+  EXPECT_TRUE(card.holds(0x6042, 3));
+  EXPECT_TRUE(heard_at(out, 1, -12, &got)) << "output 2 plays input 4's tone: " << got;
+  EXPECT_NE(pc.line("routing output 2 code 3 item 3"), "") << "its own write comes back to it";
+
+  // Another client's changes show while the dialog is open: output 5, and Tone on output 2.
+  card.set(0x6045, 8);
+  EXPECT_NE(pc.line("routing output 5 code 8 item 8"), "");
+  card.set(0x6042, 28);
+  EXPECT_NE(pc.line("routing output 2 code 28 item 23"), "");
+  // The right arrow at Tone stays there and writes the even output's code;
+  // the left arrow then gives Silence, 27 on an even output, and output 2 is silent.
+  dialog.click(131 + 70, 195 + 7);
+  EXPECT_TRUE(card.holds(0x6042, 29));
+  dialog.click(131 + 3, 195 + 7);
+  EXPECT_TRUE(card.holds(0x6042, 27));
+  EXPECT_TRUE(heard_at(out, 1, -200, &got, 0)) << got;
+  // Silence on output 1 is 26.
+  dialog.click(131 + 37, 102 + 7, true);
+  for (int page = 0; page < 4; ++page) dialog.click(200, 26 + 76 - 20);
+  dialog.click(151, 26 + 76 - 12 - 6);
+  EXPECT_TRUE(card.holds(0x6041, 26));
+
+  fs::path folder = test_support::bin_dir().parent_path() / "screenshots";
+  fs::create_directories(folder);
+  EXPECT_EQ(pc.simpc({"screenshot", "Routing", (folder / "nova_routing.png").string()}), 0);
+  ASSERT_EQ(pc.simpc({"click-control", "Routing", "1"}), 0);
+  ASSERT_EQ(pc.simpc({"wait-window", "--gone", "Routing"}), 0);
+  EXPECT_EQ(pc.report()["state"].find("card=0") != std::string::npos, true);
+}
+
+}  // namespace
