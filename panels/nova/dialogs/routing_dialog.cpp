@@ -234,6 +234,8 @@ void CRoutingDlg::OnLButtonDblClk(UINT flags, CPoint point) {
     m_rows[i].top = s.GetTopIndex();
     return;
   }
+  // A quick second click elsewhere (on a scroll bar, say) is a click.
+  OnLButtonDown(flags, point);
 }
 
 void CRoutingDlg::OnMouseMove(UINT flags, CPoint point) {
