@@ -51,7 +51,10 @@ class Face {
 // The card through a client of the test's own.
 class Card {
  public:
-  explicit Card(int card = 0) : card_(card), client_(kx_open(nullptr, 0)) { EXPECT_NE(client_, 0); }
+  // The service takes its clients once it has brought up the machine's cards.
+  explicit Card(int card = 0) : card_(card) {
+    EXPECT_TRUE(eventually([&] { return (client_ = kx_open(nullptr, 0)) != 0; }));
+  }
   ~Card() { kx_close(client_); }
   int get(int id) const {
     int value = -1;
@@ -69,7 +72,7 @@ class Card {
   }
 
  private:
-  int card_, client_;
+  int card_, client_ = 0;
 };
 
 // The loudest sample of the last 100 ms of an output file's channel, in dBFS
