@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string>
 
+#include "midi_ports.h"
+#include "time_code.h"
 #include "wave_stream.h"
 
 namespace quenlink {
@@ -86,7 +88,8 @@ void DriverLock::release() {
   due.swap(pending_);
   owner_ = 0;
   ReleaseSemaphore(semaphore_, 1, nullptr);
-  for (const Notification& n : due) DriverCallback(n.callback, n.flags, n.device, n.message, n.instance, n.param1, 0);
+  for (const Notification& n : due)
+    DriverCallback(n.callback, n.flags, n.device, n.message, n.instance, n.param1, n.param2);
 }
 
 void DriverLock::notify(const Notification& n) {
@@ -94,7 +97,7 @@ void DriverLock::notify(const Notification& n) {
     pending_.push_back(n);
     return;
   }
-  DriverCallback(n.callback, n.flags, n.device, n.message, n.instance, n.param1, 0);
+  DriverCallback(n.callback, n.flags, n.device, n.message, n.instance, n.param1, n.param2);
 }
 
 // ---- Load and unload ----
@@ -130,6 +133,7 @@ void Driver::free() {
   if (lock_.exists()) {
     lock_.acquire();
     close_all_streams();
+    close_all_midi_ports();
     lock_.release();
   }
   stop_worker();
@@ -149,6 +153,28 @@ void Driver::close_all_streams() {
       streams_.pop_back();
     }
   }
+}
+
+void Driver::close_all_midi_ports() {
+  while (!midi_ports_.empty()) {
+    const size_t before = midi_ports_.size();
+    midi_ports_.back()->close_now();
+    if (midi_ports_.size() == before) midi_ports_.pop_back();  // never loop on a port that stays
+  }
+}
+
+bool Driver::is_open(MidiPort* p, bool output) const {
+  return std::find(midi_ports_.begin(), midi_ports_.end(), p) != midi_ports_.end() && p->output() == output;
+}
+
+void Driver::time_code_changed(int card, int control) {
+  lock_.acquire();
+  for (MidiPort* p : midi_ports_) {
+    int value = 0;
+    if (p->card() == card && !p->output() && kx_get_control(client_, card, control, &value))
+      p->time_code_setting(control, value);
+  }
+  lock_.release();
 }
 
 void Driver::placeholder_tables() {
@@ -199,6 +225,7 @@ void Driver::service_all() {
   // A stream may close itself in its tick's callbacks only after the lock is
   // let go, so the list holds still here.
   for (WaveStream* s : streams_) s->tick(false);
+  for (MidiPort* p : midi_ports_) p->poll();
   const bool any = !streams_.empty();
   lock_.release();
   if (!any) return;
@@ -327,8 +354,10 @@ LRESULT CALLBACK Driver::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
       PostQuitMessage(0);
       return 0;
     case kNotifyMessage:
-      // The MIDI ports' time-code settings (0x2A0A-0x2A0D) arrive here; other
-      // identifiers are not the driver's business. No MIDI port opens yet.
+      // wParam the card, lParam the identifier: the MIDI ports' time-code
+      // settings; other identifiers are not the driver's business.
+      if (lparam >= kTimeCodeOn && lparam <= kTimeCodeFrameRate)
+        Driver::get().time_code_changed(static_cast<int>(wparam), static_cast<int>(lparam));
       return 0;
     default:
       return DefWindowProcA(hwnd, msg, wparam, lparam);

@@ -15,6 +15,7 @@
 namespace quenlink {
 
 class WaveStream;
+class MidiPort;
 
 inline constexpr int kMaxWaveDevices = 24;
 inline constexpr int kMaxMidiDevices = 4;
@@ -45,6 +46,7 @@ struct Notification {
   UINT message;
   DWORD_PTR instance;
   DWORD_PTR param1;
+  DWORD_PTR param2 = 0;
 };
 
 // The driver lock: a semaphore of count one, as every wave message and every
@@ -96,6 +98,10 @@ class Driver {
 
   std::vector<WaveStream*>& streams() { return streams_; }
   bool is_open(WaveStream* s, bool playback) const;
+  std::vector<MidiPort*>& midi_ports() { return midi_ports_; }
+  bool is_open(MidiPort* p, bool output) const;
+  // A time-code setting changed on `card`: every open input port on it reads it.
+  void time_code_changed(int card, int control);
 
   void service_all();  // one tick: every open stream, under the lock
 
@@ -115,6 +121,7 @@ class Driver {
   bool start_worker();
   void stop_worker();
   void close_all_streams();
+  void close_all_midi_ports();
   void placeholder_tables();
 
   HINSTANCE module_ = nullptr;
@@ -127,6 +134,7 @@ class Driver {
   std::vector<WaveDevice> wave_;
   std::vector<MidiDevice> midi_;
   std::vector<WaveStream*> streams_;
+  std::vector<MidiPort*> midi_ports_;
 
   HANDLE worker_thread_ = nullptr;
   HANDLE ready_ = nullptr;  // set by the worker once its window, events and timer exist (or it gave up)

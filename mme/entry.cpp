@@ -3,9 +3,11 @@
 #include <mmddk.h>
 
 #include "driver.h"
+#include "midi_ports.h"
 #include "wave_stream.h"
 
 using quenlink::Driver;
+using quenlink::MidiPort;
 using quenlink::WaveStream;
 
 namespace {
@@ -86,24 +88,40 @@ DWORD wave_message(bool playback, UINT device, UINT msg, DWORD_PTR user, DWORD_P
   return r;
 }
 
-// The MIDI ports themselves are not offered yet: counts and capabilities are.
-DWORD midi_message(bool output, UINT device, UINT msg, DWORD_PTR, DWORD_PTR p1, DWORD_PTR p2) {
+bool is_port_message(bool output, UINT msg) {
+  if (output) return msg == MODM_CLOSE || msg == MODM_DATA || msg == MODM_LONGDATA || msg == MODM_RESET;
+  return msg == MIDM_CLOSE || (msg >= MIDM_ADDBUFFER && msg <= MIDM_RESET);
+}
+
+// Every MIDI message takes the driver lock for as long as it runs, so a port
+// is never polled or looked up while it is opened, changed or freed.
+DWORD midi_message(bool output, UINT device, UINT msg, DWORD_PTR user, DWORD_PTR p1, DWORD_PTR p2) {
   Driver& d = Driver::get();
   const UINT count_msg = output ? MODM_GETNUMDEVS : MIDM_GETNUMDEVS;
   const UINT caps_msg = output ? MODM_GETDEVCAPS : MIDM_GETDEVCAPS;
+  const UINT open_msg = output ? MODM_OPEN : MIDM_OPEN;
   if (msg >= DRVM_INIT && msg <= DRVM_ENABLE && !(msg == DRVM_DISABLE && !output)) return MMSYSERR_NOERROR;
-  if (msg != count_msg && msg != caps_msg) {
-    if (output && (msg == MODM_DATA || msg == MODM_LONGDATA)) return MMSYSERR_INVALPARAM;  // no port is open
+  if (msg != count_msg && msg != caps_msg && msg != open_msg && !is_port_message(output, msg))
     return MMSYSERR_NOTSUPPORTED;
-  }
   if (!d.lock().exists()) return MMSYSERR_NOMEM;
   d.lock().acquire();
   DWORD r;
   if (msg == count_msg) {
     d.ensure_initialised();
     r = static_cast<DWORD>(d.midi_count());
-  } else {
+  } else if (msg == caps_msg) {
     r = d.midi_caps(output, device, reinterpret_cast<void*>(p1), static_cast<DWORD>(p2));
+  } else if (msg == open_msg) {
+    r = MidiPort::open(d, output, device, reinterpret_cast<DWORD_PTR*>(user),
+                       reinterpret_cast<const MIDIOPENDESC*>(p1), static_cast<DWORD>(p2));
+  } else {
+    auto* port = reinterpret_cast<MidiPort*>(user);
+    if (!d.is_open(port, output))
+      r = MMSYSERR_INVALPARAM;
+    else if (port->busy())
+      r = MMSYSERR_HANDLEBUSY;
+    else
+      r = port->message(msg, p1);
   }
   d.lock().release();
   return r;

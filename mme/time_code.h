@@ -1,0 +1,101 @@
+// MIDI time code for a card's MIDI input: the generator takes the card's
+// position reports out of the input stream, follows the card's time counter
+// between them, and produces quarter frames (0xF1 and a data byte) that spell
+// the card's time. Requests for a report go out through the card's MIDI
+// output port, which the generator wakes through a named event; the output
+// port may be open in another process.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace quenlink {
+
+// The settings the generator follows (control identifiers).
+inline constexpr int kTimeCodeOn = 0x2A0A;
+inline constexpr int kTimeCodeSampleRate = 0x2A0B;  // Hz x 100
+inline constexpr int kTimeCodeDropFrame = 0x2A0C;
+inline constexpr int kTimeCodeFrameRate = 0x2A0D;
+inline constexpr int kTimeCodeSampleRateDefault = 4800000;
+inline constexpr int kTimeCodeFrameRateDefault = 30;
+
+// "QuendaltoMidiMTCTrigger%d" of a MIDI device.
+std::string time_code_trigger_name(int device);
+
+// The 17-byte position report: F0 00 00 0E 08 00 48 01, b8 .. b15, F7. V from
+// its bytes b11 to b15, and the position P = V + rate x 86400 - 5,760,000.
+uint32_t report_value(const uint8_t* b11_to_b15);
+inline uint32_t report_position(uint32_t v, uint32_t rate) { return v + rate * 86400u - 5760000u; }
+
+class TimeCodeGenerator {
+ public:
+  enum State { OFF = 0, IDLE = 1, WAITING = 2, LOCKED = 3, SENDING = 4 };
+
+  // What a MIDI-in byte becomes.
+  struct Offer {
+    enum Kind { PASS, HELD, GIVE_BACK, CONSUMED, QUARTER_FRAME } kind = PASS;
+    // GIVE_BACK: the bytes held and this one, in order; QUARTER_FRAME: the data byte.
+    std::array<uint8_t, 17> bytes{};
+    size_t count = 0;
+  };
+
+  // `time_counter` reads the card's 24-bit counter of 32-frame units;
+  // `trigger` wakes the output port (false when there is none yet).
+  TimeCodeGenerator(std::function<uint32_t()> time_counter, std::function<bool()> trigger);
+
+  // The settings, as the controls give them.
+  void set(int control, int value);
+
+  Offer offer(uint8_t byte);
+  // Once a poll of the started input: a quarter frame's data byte, or nothing.
+  std::optional<uint8_t> tick();
+
+  State state() const { return state_; }
+  int request_period() const { return period_; }
+  struct Time {
+    uint32_t hours, minutes, seconds, frames;
+  };
+  Time time() const { return {hours_, minutes_, seconds_, frames_}; }
+  int rate_code() const { return rate_code_; }
+
+ private:
+  void on_report(uint8_t b9, uint32_t position);
+  void lock(uint32_t position);
+  bool advance();
+  void compute(uint32_t position);
+  bool frames_went_even() const { return (previous_frames_ & 1) && !(frames_ & 1); }
+  std::optional<uint8_t> quarter_frame_if_moved();
+  uint8_t quarter_frame() const;
+  Offer give_back(uint8_t byte);
+  std::optional<uint8_t> pending_quarter_;  // produced by the report being completed
+
+  std::function<uint32_t()> time_counter_;
+  std::function<bool()> trigger_;
+  State state_ = OFF;
+  int period_ = 50;
+  int ticks_ = 0;
+  int waiting_ticks_ = 0;
+  uint32_t last_report_ = 0;
+  uint32_t position_ = 0;
+  uint32_t counter_last_ = 0;
+  uint32_t hours_ = 0, minutes_ = 0, seconds_ = 0, frames_ = 0, previous_frames_ = 0;
+  uint32_t quarter_ = 0, previous_quarter_ = 0;
+
+  // The clock.
+  uint32_t rate_ = 48000;
+  uint32_t fps_ = 30;
+  bool drop_frame_ = false;
+  int rate_code_ = 6;
+
+  // The report matcher: the bytes held so far.
+  std::array<uint8_t, 17> held_{};
+  size_t matched_ = 0;
+  bool echo_ = false;
+};
+
+}  // namespace quenlink
