@@ -356,7 +356,7 @@ LRESULT CALLBACK Driver::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
     case kNotifyMessage:
       // wParam the card, lParam the identifier: the MIDI ports' time-code
       // settings; other identifiers are not the driver's business.
-      if (lparam >= kTimeCodeOn && lparam <= kTimeCodeFrameRate)
+      if (lparam >= LPARAM{quen::MTC_ENABLE} && lparam <= LPARAM{quen::MTC_FRAME_RATE})
         Driver::get().time_code_changed(static_cast<int>(wparam), static_cast<int>(lparam));
       return 0;
     default:

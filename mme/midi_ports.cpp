@@ -119,10 +119,10 @@ class InPort final : public MidiPort {
             card_rings(device.card), [this](UINT m, DWORD_PTR p1, DWORD_PTR p2) { notify(m, p1, p2); },
             [this] { return trigger(); }, timeGetTime()) {
     // The settings in their order, from the card's controls or their defaults.
-    const int controls[4][2] = {{kTimeCodeSampleRate, kTimeCodeSampleRateDefault},
-                                {kTimeCodeFrameRate, kTimeCodeFrameRateDefault},
-                                {kTimeCodeDropFrame, 0},
-                                {kTimeCodeOn, 0}};
+    const int controls[4][2] = {{quen::MTC_SAMPLE_RATE, kTimeCodeSampleRateDefault},
+                                {quen::MTC_FRAME_RATE, kTimeCodeFrameRateDefault},
+                                {quen::MTC_DROP_FRAME, 0},
+                                {quen::MTC_ENABLE, 0}};
     for (const auto& [id, fallback] : controls) {
       int value = 0;
       if (!kx_get_control(driver.client(), card_, id, &value)) value = fallback;

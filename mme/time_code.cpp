@@ -36,7 +36,7 @@ TimeCodeGenerator::TimeCodeGenerator(std::function<uint32_t()> time_counter, std
 
 void TimeCodeGenerator::set(int control, int value) {
   switch (control) {
-    case kTimeCodeOn:
+    case quen::MTC_ENABLE:
       if (value == 0) {
         state_ = OFF;
         matched_ = 0;
@@ -44,18 +44,18 @@ void TimeCodeGenerator::set(int control, int value) {
         state_ = IDLE;
       }
       break;
-    case kTimeCodeSampleRate:
+    case quen::MTC_SAMPLE_RATE:
       // Hz x 100: 4,410,000 is 44.1 kHz. A rate below 1 Hz is not taken.
       if (value >= 100) rate_ = static_cast<uint32_t>(value / 100);
       break;
-    case kTimeCodeFrameRate:
+    case quen::MTC_FRAME_RATE:
       if (value < 1 || static_cast<uint32_t>(value) > kMostFramesPerSecond) break;
       fps_ = static_cast<uint32_t>(value);
       if (value == 24) rate_code_ = 0;
       if (value == 25) rate_code_ = 2;
       if (value == 30) rate_code_ = drop_frame_ ? 4 : 6;
       break;
-    case kTimeCodeDropFrame:
+    case quen::MTC_DROP_FRAME:
       drop_frame_ = value != 0;
       if (drop_frame_ && rate_code_ == 6) rate_code_ = 4;
       if (!drop_frame_ && rate_code_ == 4) rate_code_ = 6;

@@ -14,13 +14,11 @@
 #include <optional>
 #include <string>
 
+#include "quen/control_id.h"
+
 namespace quenlink {
 
-// The settings the generator follows (control identifiers).
-inline constexpr int kTimeCodeOn = 0x2A0A;
-inline constexpr int kTimeCodeSampleRate = 0x2A0B;  // Hz x 100
-inline constexpr int kTimeCodeDropFrame = 0x2A0C;
-inline constexpr int kTimeCodeFrameRate = 0x2A0D;
+// The settings' defaults (controls quen::MTC_ENABLE to quen::MTC_FRAME_RATE).
 inline constexpr int kTimeCodeSampleRateDefault = 4800000;
 inline constexpr int kTimeCodeFrameRateDefault = 30;
 

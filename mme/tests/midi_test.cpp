@@ -350,7 +350,7 @@ TEST(TimeCode, TheMatcherTakesReportsAndEchoesAndGivesBackTheRest) {
   Generator gen;
   const Bytes r = report(1000, 48000, true);
   EXPECT_EQ(gen.offer(r), r) << "switched off, every byte passes";
-  gen.g.set(kTimeCodeOn, 1);
+  gen.g.set(quen::MTC_ENABLE, 1);
   EXPECT_EQ(gen.offer(r), Bytes{});
   const Bytes echo(std::begin(quen::MIDI_POSITION_REQUEST), std::end(quen::MIDI_POSITION_REQUEST));
   EXPECT_EQ(gen.offer(echo), Bytes{});
@@ -371,10 +371,10 @@ TEST(TimeCode, QuarterFramesSpellTheCardsTime) {
   } cases[] = {{24, false, 0}, {25, false, 2}, {30, false, 6}, {30, true, 4}};
   for (const auto& c : cases) {
     Generator gen;
-    gen.g.set(kTimeCodeSampleRate, 4800000);
-    gen.g.set(kTimeCodeFrameRate, c.fps);
-    gen.g.set(kTimeCodeDropFrame, c.drop);
-    gen.g.set(kTimeCodeOn, 1);
+    gen.g.set(quen::MTC_SAMPLE_RATE, 4800000);
+    gen.g.set(quen::MTC_FRAME_RATE, c.fps);
+    gen.g.set(quen::MTC_DROP_FRAME, c.drop);
+    gen.g.set(quen::MTC_ENABLE, 1);
     EXPECT_EQ(gen.g.state(), TimeCodeGenerator::IDLE);
     // 01:02:03 and some frames.
     const uint32_t start = ((1 * 60 + 2) * 60 + 3) * 48000 + 7000;
@@ -414,7 +414,9 @@ TEST(TimeCode, QuarterFramesSpellTheCardsTime) {
       EXPECT_TRUE(seconds >= 3 && seconds <= 6) << seconds;
       EXPECT_LT(frames, static_cast<uint32_t>(c.fps));
       const uint32_t count = seconds * c.fps + frames;
-      if (cycles > 0) EXPECT_EQ(count, last_frame_count + 2) << c.fps << ": a cycle spans two frames";
+      if (cycles > 0) {
+        EXPECT_EQ(count, last_frame_count + 2) << c.fps << ": a cycle spans two frames";
+      }
       last_frame_count = count;
       ++cycles;
     }
@@ -429,10 +431,10 @@ TEST(TimeCode, QuarterFramesSpellTheCardsTime) {
 
 TEST(TimeCode, SettingsAreCheckedAndAStoppedCardReturnsToIdle) {
   Generator gen;
-  gen.g.set(kTimeCodeSampleRate, 0);  // no division by zero
-  gen.g.set(kTimeCodeSampleRate, 9600000);
-  gen.g.set(kTimeCodeFrameRate, -5);
-  gen.g.set(kTimeCodeOn, 1);
+  gen.g.set(quen::MTC_SAMPLE_RATE, 0);  // no division by zero
+  gen.g.set(quen::MTC_SAMPLE_RATE, 9600000);
+  gen.g.set(quen::MTC_FRAME_RATE, -5);
+  gen.g.set(quen::MTC_ENABLE, 1);
   gen.offer(report(96000, 96000, true));
   gen.offer(report(96000, 96000, true));
   EXPECT_EQ(gen.g.state(), TimeCodeGenerator::LOCKED);
@@ -442,12 +444,12 @@ TEST(TimeCode, SettingsAreCheckedAndAStoppedCardReturnsToIdle) {
   gen.offer(report(96000, 96000, false));
   EXPECT_EQ(gen.g.state(), TimeCodeGenerator::IDLE);
   EXPECT_EQ(gen.g.request_period(), 250);
-  gen.g.set(kTimeCodeOn, 0);
+  gen.g.set(quen::MTC_ENABLE, 0);
   EXPECT_EQ(gen.g.state(), TimeCodeGenerator::OFF);
 
   // At 48000 Hz and 30 fps a position of 48000 frames is 00:00:01:00.
   Generator at30;
-  at30.g.set(kTimeCodeOn, 1);
+  at30.g.set(quen::MTC_ENABLE, 1);
   at30.offer(report(48000, 48000, false));
   const auto s = at30.g.time();
   EXPECT_EQ(std::vector<uint32_t>({s.hours, s.minutes, s.seconds, s.frames}), std::vector<uint32_t>({0, 0, 1, 0}));

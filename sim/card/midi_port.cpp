@@ -64,6 +64,7 @@ void MidiPort::reset(uint64_t now_us) {
   last_serve_us_ = out_line_free_us_ = in_line_free_us_ = now_us;
   next_event_ = 0;
   play_start_us_ = now_us;
+  file_running_status_ = 0;
 }
 
 void MidiPort::receive(std::span<const uint8_t> bytes, uint64_t at_us) {
@@ -89,7 +90,12 @@ void MidiPort::play_file(uint64_t now_us) {
     const midifile::Event& e = song_[next_event_];
     const uint64_t at = play_start_us_ + e.time_us;
     if (at > now_us) break;
-    receive(e.bytes, at);
+    // Running status, as a keyboard sends: a channel message that repeats
+    // the status before it goes without it.
+    const uint8_t status = e.bytes[0];
+    const bool repeat = status >= 0x80 && status < 0xF0 && status == file_running_status_;
+    receive(std::span(e.bytes).subspan(repeat ? 1 : 0), at);
+    if (status >= 0x80 && status < 0xF8) file_running_status_ = status < 0xF0 ? status : 0;
     ++next_event_;
   }
 }

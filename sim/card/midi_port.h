@@ -5,7 +5,7 @@
 // The port moves bytes at the wire rate, 31,250 baud: a byte every 320 us in
 // each direction. Its input comes from the machine description's source
 // (nothing, a loopback of the output, or a standard MIDI file played over and
-// over in its own time); a byte that arrives while the MIDI-in ring is full
+// over in its own time, with running status); a byte that arrives while the MIDI-in ring is full
 // is lost, as on the card. Its output goes to the simcard log (the first
 // messages and a count) and to the description's sink.
 #pragma once
@@ -86,6 +86,7 @@ class MidiPort {
   std::vector<midifile::Event> song_;
   size_t next_event_ = 0;
   uint64_t play_start_us_ = 0;
+  uint8_t file_running_status_ = 0;
 
   // The output: messages for the log and the standard MIDI file.
   midifile::StreamParser out_parser_;

@@ -1,19 +1,15 @@
 #include "memory_sound_file.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "drive_file.h"
 
 namespace wavfile {
 namespace {
 
 SF_VIRTUAL_IO io_for() {
   return {};
-}
-
-std::string win_error(const char* what, const std::string& path) {
-  return path + ": cannot be " + what + " (error " + std::to_string(GetLastError()) + ")";
 }
 
 }  // namespace
@@ -51,15 +47,9 @@ sf_count_t MemorySoundFile::write(const void* from, sf_count_t count, void* self
 sf_count_t MemorySoundFile::tell(void* self) { return static_cast<MemorySoundFile*>(self)->at_; }
 
 bool MemorySoundFile::open_read(const std::string& path, SF_INFO& info, std::string& error) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    error = win_error("opened", path);
-    return false;
-  }
-  DWORD got = 0;
-  char chunk[65536];
-  while (ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes_.insert(bytes_.end(), chunk, chunk + got);
-  CloseHandle(h);
+  std::vector<char> file;
+  if (!read_drive_file(path, file, error)) return false;
+  bytes_.insert(bytes_.end(), file.begin(), file.end());
   SF_VIRTUAL_IO io = io_for();
   io.get_filelen = get_length;
   io.seek = seek;
@@ -89,16 +79,7 @@ bool MemorySoundFile::open_write(SF_INFO& info, std::string& error) {
 bool MemorySoundFile::save(const std::string& path, std::string& error) {
   if (file_) sf_close(file_);
   file_ = nullptr;
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    error = win_error("written", path);
-    return false;
-  }
-  DWORD wrote = 0;
-  bool ok = WriteFile(h, bytes_.data(), static_cast<DWORD>(bytes_.size()), &wrote, nullptr) && wrote == bytes_.size();
-  CloseHandle(h);
-  if (!ok) error = win_error("written", path);
-  return ok;
+  return write_drive_file(path, bytes_.data(), bytes_.size(), error);
 }
 
 }  // namespace wavfile

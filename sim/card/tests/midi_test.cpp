@@ -138,8 +138,9 @@ TEST(Midi, FirmwareWithoutAMidiPortLeavesTheRingsAlone) {
   EXPECT_EQ(host.memory()[kOutRead], 0);
 }
 
-// A real file from a Debian package comes in as its messages, each when the
-// file says (later only by the wire time of the bytes before it).
+// A real file from a Debian package comes in as its messages, with running
+// status, each when the file says (later only by the wire time of the bytes
+// before it).
 TEST(Midi, AFileSourcePlaysInItsOwnTime) {
   const fs::path file = "/usr/share/planetblupi/music/music004.mid";
   std::string error;
@@ -156,12 +157,15 @@ TEST(Midi, AFileSourcePlaysInItsOwnTime) {
   for (const auto& [at, b] : host.listen(kMs)) parser.feed(b, at - start, got);
   ASSERT_GT(got.size(), 50u);
   uint64_t wire_us = 0;  // when the wire is free, as the file's events ask for it
+  uint8_t running = 0;
   for (size_t i = 0; i < got.size(); ++i) {
     const auto& want = (*song)[i];
     ASSERT_EQ(got[i].bytes, want.bytes) << "event " << i;
-    wire_us = std::max(wire_us, want.time_us) + MidiPort::kByteUs * want.bytes.size();
+    const size_t on_wire = want.bytes.size() - (want.bytes[0] == running ? 1 : 0);  // running status
+    if (want.bytes[0] < 0xF8) running = want.bytes[0] < 0xF0 ? want.bytes[0] : 0;
+    wire_us = std::max(wire_us, want.time_us) + MidiPort::kByteUs * on_wire;
     // Taken in the millisecond its first byte came in.
-    const uint64_t first_in = std::max(want.time_us, wire_us - MidiPort::kByteUs * (want.bytes.size() - 1));
+    const uint64_t first_in = std::max(want.time_us, wire_us - MidiPort::kByteUs * (on_wire - 1));
     EXPECT_GE(got[i].time_us, first_in) << "event " << i;
     EXPECT_LE(got[i].time_us, first_in + 1000) << "event " << i;
   }
