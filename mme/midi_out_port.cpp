@@ -1,5 +1,6 @@
 #include "midi_out_port.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace quenlink {
@@ -129,6 +130,10 @@ void MidiOutPort::feed_waiting() {
     done->dwFlags = (done->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
     notify_(MOM_DONE, reinterpret_cast<DWORD_PTR>(done), 0);
   }
+}
+
+bool MidiOutPort::busy() const {
+  return std::any_of(waiting_.begin(), waiting_.end(), [](const Waiting& w) { return w.header != nullptr; });
 }
 
 void MidiOutPort::reset() {

@@ -54,7 +54,8 @@ class MidiOutPort {
   DWORD long_data(MIDIHDR* header);     // MODM_LONGDATA: 0 or MIDIERR_UNPREPARED / MIDIERR_STILLPLAYING
   void reset();                         // MODM_RESET
   void poll();                          // every tick
-  bool busy() const { return !waiting_.empty(); }
+  // A long message of the application is not all in the byte ring yet.
+  bool busy() const;
   // Everything sent has been taken by the DSP.
   bool drained() const { return waiting_.empty() && ring_.empty() && rings_.dsp_out_read() == write_index_; }
 
