@@ -1,7 +1,12 @@
 #include "midi_devices.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace midiio {
 
@@ -45,6 +50,50 @@ std::string error_text(bool output, MMRESULT r) {
   else
     midiInGetErrorTextA(r, text, sizeof text);
   return std::to_string(r) + " (" + text + ")";
+}
+
+HMIDIIN open_input(const char* tool, const std::string& which, DWORD_PTR callback) {
+  const int id = find_device(false, which);
+  if (id < 0) {
+    std::fprintf(stderr, "%s: no MIDI-in device %s\n", tool, which.c_str());
+    return nullptr;
+  }
+  HMIDIIN in = nullptr;
+  const MMRESULT r = midiInOpen(&in, static_cast<UINT>(id), callback, 0, CALLBACK_FUNCTION);
+  if (r == MMSYSERR_NOERROR) return in;
+  std::fprintf(stderr, "%s: the device refused the open: %s\n", tool, error_text(false, r).c_str());
+  return nullptr;
+}
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void on_signal(int) {
+  g_stop = true;
+  SetEvent(wake_event());
+}
+
+}  // namespace
+
+void stop_on_signals(bool end_of_input) {
+  wake_event();
+  signal(SIGINT, on_signal);
+  signal(SIGTERM, on_signal);
+  if (!end_of_input) return;
+  std::thread([] {
+    char c;
+    while (::read(STDIN_FILENO, &c, 1) > 0) {
+    }
+    on_signal(0);
+  }).detach();
+}
+
+bool stop_requested() { return g_stop; }
+
+HANDLE wake_event() {
+  static HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  return event;
 }
 
 }  // namespace midiio

@@ -11,16 +11,12 @@
 // output; the last line says what was recorded.
 #include <windows.h>
 #include <mmsystem.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "drive_file.h"
@@ -33,13 +29,6 @@ constexpr int kBuffers = 8;
 constexpr DWORD kBufferBytes = 1024;
 constexpr DWORD kProgressMs = 250;
 
-std::atomic<bool> g_stop{false};
-HANDLE g_event = nullptr;
-
-void on_signal(int) {
-  g_stop = true;
-  if (g_event) SetEvent(g_event);
-}
 
 int usage() {
   std::fprintf(stderr,
@@ -66,7 +55,7 @@ void CALLBACK on_midi(HMIDIIN, UINT msg, DWORD_PTR, DWORD_PTR p1, DWORD_PTR p2) 
     g_received.push_back({msg, is_long ? 0 : static_cast<DWORD>(p1), static_cast<DWORD>(p2),
                           is_long ? reinterpret_cast<MIDIHDR*>(p1) : nullptr});
   }
-  SetEvent(g_event);
+  SetEvent(midiio::wake_event());
 }
 
 std::vector<uint8_t> short_bytes(DWORD message) {
@@ -110,28 +99,9 @@ int main(int argc, char** argv) {
     else return usage();
   }
   if (path.empty()) return usage();
-  const int id = midiio::find_device(false, device);
-  if (id < 0) {
-    std::fprintf(stderr, "midirec: no MIDI-in device %s\n", device.c_str());
-    return 1;
-  }
-  g_event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  signal(SIGINT, on_signal);
-  signal(SIGTERM, on_signal);
-  if (seconds < 0 && messages_wanted < 0) {
-    std::thread([] {
-      char c;
-      while (::read(STDIN_FILENO, &c, 1) > 0) {
-      }
-      on_signal(0);
-    }).detach();
-  }
-  HMIDIIN in = nullptr;
-  MMRESULT r = midiInOpen(&in, id, reinterpret_cast<DWORD_PTR>(on_midi), 0, CALLBACK_FUNCTION);
-  if (r != MMSYSERR_NOERROR) {
-    std::fprintf(stderr, "midirec: the device refused the open: %s\n", midiio::error_text(false, r).c_str());
-    return 1;
-  }
+  midiio::stop_on_signals(seconds < 0 && messages_wanted < 0);
+  HMIDIIN in = midiio::open_input("midirec", device, reinterpret_cast<DWORD_PTR>(on_midi));
+  if (!in) return 1;
   std::array<std::array<char, kBufferBytes>, kBuffers> memory{};
   std::array<MIDIHDR, kBuffers> headers{};
   for (int i = 0; i < kBuffers; ++i) {
@@ -176,7 +146,7 @@ int main(int argc, char** argv) {
     }
   };
   for (;;) {
-    WaitForSingleObject(g_event, 100);
+    WaitForSingleObject(midiio::wake_event(), 100);
     std::vector<Received> got;
     {
       std::lock_guard lock(g_mutex);
@@ -185,7 +155,7 @@ int main(int argc, char** argv) {
     for (const Received& x : got) take(x, true);
     const bool enough = (messages_wanted >= 0 && messages >= messages_wanted) ||
                         (seconds >= 0 && timeGetTime() - start >= static_cast<DWORD>(seconds * 1000));
-    if (enough || g_stop) break;
+    if (enough || midiio::stop_requested()) break;
     if (!quiet && timeGetTime() - last_progress >= kProgressMs) {
       last_progress = timeGetTime();
       std::fprintf(stderr, "\rrecorded %lld messages in %.1f s", messages, (last_progress - start) / 1000.0);

@@ -11,30 +11,19 @@
 // its standard input).
 #include <windows.h>
 #include <mmsystem.h>
-#include <signal.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "midi_devices.h"
 
 namespace {
 
-std::atomic<bool> g_stop{false};
-HANDLE g_event = nullptr;
 std::mutex g_mutex;
 std::vector<std::pair<uint8_t, DWORD>> g_quarters;  // data byte, time
-
-void on_signal(int) {
-  g_stop = true;
-  if (g_event) SetEvent(g_event);
-}
 
 void CALLBACK on_midi(HMIDIIN, UINT msg, DWORD_PTR, DWORD_PTR p1, DWORD_PTR p2) {
   if (msg != MIM_DATA || (p1 & 0xFF) != 0xF1) return;
@@ -42,7 +31,7 @@ void CALLBACK on_midi(HMIDIIN, UINT msg, DWORD_PTR, DWORD_PTR p1, DWORD_PTR p2) 
     std::lock_guard lock(g_mutex);
     g_quarters.push_back({static_cast<uint8_t>(p1 >> 8 & 0x7F), static_cast<DWORD>(p2)});
   }
-  SetEvent(g_event);
+  SetEvent(midiio::wake_event());
 }
 
 int usage() {
@@ -73,28 +62,9 @@ int main(int argc, char** argv) {
     else if (a == "--seconds") seconds = std::atof(value().c_str());
     else return usage();
   }
-  const int id = midiio::find_device(false, device);
-  if (id < 0) {
-    std::fprintf(stderr, "mtcread: no MIDI-in device %s\n", device.c_str());
-    return 1;
-  }
-  g_event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  signal(SIGINT, on_signal);
-  signal(SIGTERM, on_signal);
-  if (cycles_wanted < 0 && seconds < 0) {
-    std::thread([] {
-      char c;
-      while (::read(STDIN_FILENO, &c, 1) > 0) {
-      }
-      on_signal(0);
-    }).detach();
-  }
-  HMIDIIN in = nullptr;
-  MMRESULT r = midiInOpen(&in, id, reinterpret_cast<DWORD_PTR>(on_midi), 0, CALLBACK_FUNCTION);
-  if (r != MMSYSERR_NOERROR) {
-    std::fprintf(stderr, "mtcread: the device refused the open: %s\n", midiio::error_text(false, r).c_str());
-    return 1;
-  }
+  midiio::stop_on_signals(cycles_wanted < 0 && seconds < 0);
+  HMIDIIN in = midiio::open_input("mtcread", device, reinterpret_cast<DWORD_PTR>(on_midi));
+  if (!in) return 1;
   std::printf("reading time code from %s\n", device.c_str());
   std::fflush(stdout);
   midiInStart(in);
@@ -103,9 +73,9 @@ int main(int argc, char** argv) {
   int next_piece = 0;
   DWORD cycle_time = 0;
   long long cycles = 0;
-  while (!g_stop && (cycles_wanted < 0 || cycles < cycles_wanted) &&
+  while (!midiio::stop_requested() && (cycles_wanted < 0 || cycles < cycles_wanted) &&
          (seconds < 0 || timeGetTime() - start < static_cast<DWORD>(seconds * 1000))) {
-    WaitForSingleObject(g_event, 100);
+    WaitForSingleObject(midiio::wake_event(), 100);
     std::vector<std::pair<uint8_t, DWORD>> got;
     {
       std::lock_guard lock(g_mutex);
