@@ -74,17 +74,20 @@ void MidiInPort::poll(DWORD now) {
         for (size_t i = 0; i < o.count; ++i) parse(o.bytes[i]);
         break;
       case TimeCodeGenerator::Offer::QUARTER_FRAME:
-        parse(0xF1);
-        parse(o.bytes[0]);
+        parse_quarter_frames(o.quarters);
         break;
       default:
         break;  // held or consumed
     }
   }
   rings_.publish_in_read(read_index_);
-  if (auto quarter = time_code_.tick()) {
+  parse_quarter_frames(time_code_.tick());
+}
+
+void MidiInPort::parse_quarter_frames(const TimeCodeGenerator::QuarterFrames& q) {
+  for (size_t i = 0; i < q.count; ++i) {
     parse(0xF1);
-    parse(*quarter);
+    parse(q.bytes[i]);
   }
 }
 

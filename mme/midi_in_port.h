@@ -38,6 +38,7 @@ class MidiInPort : private MidiParser::Output {
   void error(DWORD message, DWORD time) override;
   void sysex(uint8_t byte, DWORD time, bool ends) override;
   void parse(uint8_t byte);
+  void parse_quarter_frames(const TimeCodeGenerator::QuarterFrames& quarters);
   void resync();
   void give_back(MIDIHDR* header, UINT message, DWORD time);
 

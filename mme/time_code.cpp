@@ -96,11 +96,10 @@ TimeCodeGenerator::Offer TimeCodeGenerator::offer(uint8_t b) {
     if (fits) {
       matched_ = 0;
       on_report(held_[9], report_position(report_value(&held_[11]), rate_));
-      if (pending_quarter_) {
+      if (pending_.count > 0) {
         Offer o{Offer::QUARTER_FRAME};
-        o.bytes[0] = *pending_quarter_;
-        o.count = 1;
-        pending_quarter_.reset();
+        o.quarters = pending_;
+        pending_ = {};
         return o;
       }
       return {Offer::CONSUMED};
@@ -136,17 +135,15 @@ void TimeCodeGenerator::on_report(uint8_t b9, uint32_t position) {
         state_ = IDLE;
         period_ = kPeriodIdle;
       } else if (advance() && frames_went_even()) {
-        state_ = SENDING;
-        period_ = kPeriodSending;
-        pending_quarter_ = quarter_frame();
+        start_sending(pending_);
       }
       break;
     case SENDING:
       if (!running(b9)) {
         state_ = IDLE;
         period_ = kPeriodIdle;
-      } else {
-        pending_quarter_ = quarter_frame_if_moved();
+      } else if (advance()) {
+        due_quarter_frames(pending_);
       }
       break;
     case OFF:
@@ -155,8 +152,9 @@ void TimeCodeGenerator::on_report(uint8_t b9, uint32_t position) {
   last_report_ = position;
 }
 
-std::optional<uint8_t> TimeCodeGenerator::tick() {
-  if (state_ == OFF) return std::nullopt;
+TimeCodeGenerator::QuarterFrames TimeCodeGenerator::tick() {
+  QuarterFrames out;
+  if (state_ == OFF) return out;
   if (++ticks_ > period_) {
     ticks_ = 0;
     trigger_();  // without an output port yet, again at the next period
@@ -166,18 +164,30 @@ std::optional<uint8_t> TimeCodeGenerator::tick() {
       ++waiting_ticks_;
       break;
     case LOCKED:
-      if (advance() && frames_went_even()) {
-        state_ = SENDING;
-        period_ = kPeriodSending;
-        return quarter_frame();
-      }
+      if (advance() && frames_went_even()) start_sending(out);
       break;
     case SENDING:
-      return quarter_frame_if_moved();
+      if (advance()) due_quarter_frames(out);
+      break;
     default:
       break;
   }
-  return std::nullopt;
+  return out;
+}
+
+// At an even frame the quarter frames start, with the piece due now.
+void TimeCodeGenerator::start_sending(QuarterFrames& out) {
+  state_ = SENDING;
+  period_ = kPeriodSending;
+  sent_count_ = quarter_count_ - 1;
+  due_quarter_frames(out);
+}
+
+void TimeCodeGenerator::due_quarter_frames(QuarterFrames& out) {
+  // A jump back, or more than a cycle missed: on from the piece due now.
+  if (quarter_count_ < sent_count_ || quarter_count_ - sent_count_ > out.bytes.size()) sent_count_ = quarter_count_ - 1;
+  while (sent_count_ < quarter_count_ && out.count < out.bytes.size())
+    out.bytes[out.count++] = quarter_frame(static_cast<uint32_t>(++sent_count_ & 7));
 }
 
 void TimeCodeGenerator::lock(uint32_t position) {
@@ -185,7 +195,6 @@ void TimeCodeGenerator::lock(uint32_t position) {
   counter_last_ = time_counter_();
   position_ = position;
   compute(position);
-  quarter_ = previous_quarter_ = 0;
   period_ = kPeriodLocking;
 }
 
@@ -196,7 +205,6 @@ bool TimeCodeGenerator::advance() {
   if (d == 0) return false;
   counter_last_ = c;
   previous_frames_ = frames_;
-  previous_quarter_ = quarter_;
   position_ += d * 32;
   compute(position_);
   return true;
@@ -211,17 +219,12 @@ void TimeCodeGenerator::compute(uint32_t p) {
   // Quarter frames counted from position 0, so the cycle of eight runs on
   // across seconds at frame rates (25) whose quarter frames a second are not
   // a multiple of eight.
-  quarter_ = static_cast<uint32_t>(uint64_t{p} * fps_ * 4 / rate_ & 7);
+  quarter_count_ = uint64_t{p} * fps_ * 4 / rate_;
 }
 
-std::optional<uint8_t> TimeCodeGenerator::quarter_frame_if_moved() {
-  if (!advance() || quarter_ == previous_quarter_) return std::nullopt;
-  return quarter_frame();
-}
-
-uint8_t TimeCodeGenerator::quarter_frame() const {
+uint8_t TimeCodeGenerator::quarter_frame(uint32_t piece) const {
   uint32_t nibble = 0;
-  switch (quarter_) {
+  switch (piece) {
     case 0: nibble = frames_ & 0xF; break;
     case 1: nibble = frames_ >> 4; break;
     case 2: nibble = seconds_ & 0xF; break;
@@ -231,7 +234,7 @@ uint8_t TimeCodeGenerator::quarter_frame() const {
     case 6: nibble = hours_ & 0xF; break;
     default: nibble = hours_ >> 4 | static_cast<uint32_t>(rate_code_); break;
   }
-  return static_cast<uint8_t>(quarter_ << 4 | (nibble & 0xF));
+  return static_cast<uint8_t>(piece << 4 | (nibble & 0xF));
 }
 
 }  // namespace quenlink

@@ -34,12 +34,20 @@ class TimeCodeGenerator {
  public:
   enum State { OFF = 0, IDLE = 1, WAITING = 2, LOCKED = 3, SENDING = 4 };
 
+  // Quarter frames' data bytes, in order: the pieces due since the last
+  // ones (a late tick catches up on what it missed, up to a whole cycle).
+  struct QuarterFrames {
+    std::array<uint8_t, 8> bytes{};
+    size_t count = 0;
+  };
+
   // What a MIDI-in byte becomes.
   struct Offer {
     enum Kind { PASS, HELD, GIVE_BACK, CONSUMED, QUARTER_FRAME } kind = PASS;
-    // GIVE_BACK: the bytes held and this one, in order; QUARTER_FRAME: the data byte.
+    // GIVE_BACK: the bytes held and this one, in order.
     std::array<uint8_t, 17> bytes{};
     size_t count = 0;
+    QuarterFrames quarters;  // QUARTER_FRAME
   };
 
   // `time_counter` reads the card's 24-bit counter of 32-frame units;
@@ -50,8 +58,8 @@ class TimeCodeGenerator {
   void set(int control, int value);
 
   Offer offer(uint8_t byte);
-  // Once a poll of the started input: a quarter frame's data byte, or nothing.
-  std::optional<uint8_t> tick();
+  // Once a poll of the started input: the quarter frames due, if any.
+  QuarterFrames tick();
 
   State state() const { return state_; }
   int request_period() const { return period_; }
@@ -67,10 +75,11 @@ class TimeCodeGenerator {
   bool advance();
   void compute(uint32_t position);
   bool frames_went_even() const { return (previous_frames_ & 1) && !(frames_ & 1); }
-  std::optional<uint8_t> quarter_frame_if_moved();
-  uint8_t quarter_frame() const;
+  void start_sending(QuarterFrames& out);
+  void due_quarter_frames(QuarterFrames& out);
+  uint8_t quarter_frame(uint32_t piece) const;
   Offer give_back(uint8_t byte);
-  std::optional<uint8_t> pending_quarter_;  // produced by the report being completed
+  QuarterFrames pending_;  // produced by the report being completed
 
   std::function<uint32_t()> time_counter_;
   std::function<bool()> trigger_;
@@ -82,7 +91,8 @@ class TimeCodeGenerator {
   uint32_t position_ = 0;
   uint32_t counter_last_ = 0;
   uint32_t hours_ = 0, minutes_ = 0, seconds_ = 0, frames_ = 0, previous_frames_ = 0;
-  uint32_t quarter_ = 0, previous_quarter_ = 0;
+  uint64_t quarter_count_ = 0;  // quarter frames from position 0
+  uint64_t sent_count_ = 0;     // the last one sent
 
   // The clock.
   uint32_t rate_ = 48000;

@@ -337,13 +337,12 @@ struct Generator {
       auto o = g.offer(b);
       if (o.kind == TimeCodeGenerator::Offer::PASS) given.push_back(b);
       if (o.kind == TimeCodeGenerator::Offer::GIVE_BACK) given.insert(given.end(), o.bytes.begin(), o.bytes.begin() + o.count);
-      if (o.kind == TimeCodeGenerator::Offer::QUARTER_FRAME) quarters.push_back(o.bytes[0]);
+      if (o.kind == TimeCodeGenerator::Offer::QUARTER_FRAME) take(o.quarters);
     }
     return given;
   }
-  void tick() {
-    if (auto q = g.tick()) quarters.push_back(*q);
-  }
+  void take(const TimeCodeGenerator::QuarterFrames& q) { quarters.insert(quarters.end(), q.bytes.begin(), q.bytes.begin() + q.count); }
+  void tick() { take(g.tick()); }
 };
 
 TEST(TimeCode, TheMatcherTakesReportsAndEchoesAndGivesBackTheRest) {
@@ -362,7 +361,7 @@ TEST(TimeCode, TheMatcherTakesReportsAndEchoesAndGivesBackTheRest) {
 }
 
 // The generator locks on the reports, follows the card's counter and spells
-// the card's time in quarter frames, at every frame rate.
+// the card's time in quarter frames, every piece in turn, at every frame rate.
 TEST(TimeCode, QuarterFramesSpellTheCardsTime) {
   struct Case {
     int fps;
@@ -383,9 +382,10 @@ TEST(TimeCode, QuarterFramesSpellTheCardsTime) {
     EXPECT_EQ(gen.g.state(), TimeCodeGenerator::WAITING);
     gen.offer(report(start, 48000, true));
     EXPECT_EQ(gen.g.state(), TimeCodeGenerator::LOCKED);
-    // A millisecond a tick: 48 frames, a unit and a half of the counter.
+    // A millisecond a tick (48 frames, a unit and a half of the counter),
+    // and now and then a tick 20 ms late, which catches up on the pieces.
     uint64_t units = 0;
-    for (int ms = 1; ms <= 3000; ++ms) {
+    for (int ms = 1; ms <= 3000; ms += ms % 50 == 0 ? 20 : 1) {
       const uint64_t target = uint64_t(ms) * 48;
       while (units * 32 < target) ++units;
       gen.counter = static_cast<uint32_t>(units & 0xFFFFFF);
