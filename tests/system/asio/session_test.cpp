@@ -6,6 +6,8 @@
 #include <cmath>
 #include <thread>
 
+#include <windows.h>
+
 #include "asio_pc.h"
 
 namespace {
@@ -188,19 +190,20 @@ TEST_F(Session, FaultyHostHabitsCrashNothingAndLoseNoPair) {
 TEST(ControlPanel, StartsTheVirPanelFromTheInstallationFolder) {
   KxPc pc;
   ASSERT_EQ(pc.error(), "");
+  const std::filesystem::path log = pc.root().parent_path() / "simpc.log";
+  const char* title = "Vireo Kappa  Control Panel";
   Host host({"--list", "--control-panel"});
+  // The panel runs on its own and opens on the machine's Vireo Kappa. It
+  // shares the host's output, so the host's output ends when the panel does.
+  EXPECT_EQ(kx_system_test::simpc({"--root", pc.root().string(), "wait-window", "--timeout", "60000", title}, log), 0);
+  HWND panel = FindWindowA(nullptr, title);
+  ASSERT_NE(panel, nullptr);
+  PostMessageA(panel, WM_CLOSE, 0, 0);
+  EXPECT_EQ(
+      kx_system_test::simpc({"--root", pc.root().string(), "wait-window", "--gone", "--timeout", "60000", title}, log),
+      0);
   ASSERT_EQ(host.wait(), 0) << host.all();
   EXPECT_EQ(host.lines_starting("control panel").at(0), "control panel 0");
-  std::string log;
-  // The program runs on its own; a generous bound for its one line.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (log.find("Vir.exe started") == std::string::npos && std::chrono::steady_clock::now() < give_up) {
-    log = pc.log("programs");
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_NE(log.find("C:\\Program Files\\Quenalto\\Vir.exe started: \"C:\\Program Files\\Quenalto\\Vir.exe\""),
-            std::string::npos)
-      << log;
 }
 
 }  // namespace

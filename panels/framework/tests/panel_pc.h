@@ -1,0 +1,176 @@
+// A booted simulated PC with a mixer panel running on it, for the panels'
+// system tests: the machine's card sections are given, the panel is
+// started as a process of the machine, its "panel: " lines are read from
+// the debug log and it is worked through the screen with simpc.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "machine.h"
+#include "test_processes.h"
+
+namespace panel_test {
+
+namespace fs = std::filesystem;
+
+inline std::string read_file(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Waits for a condition the panel reaches on its own (a bound, not a pace).
+inline bool eventually(const std::function<bool()>& done) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// The n-th space-separated word of a text.
+inline std::string word(const std::string& text, size_t n) {
+  std::istringstream in(text);
+  std::string w;
+  for (size_t i = 0; i <= n && (in >> w); ++i) {
+  }
+  return w;
+}
+
+struct PcOptions {
+  std::string cards;  // the [cardN] sections
+  std::string machine = "clock_rate = 1\n";
+  std::string screen = "width = 1024\nheight = 768\nbpp = 32\ndpi = 96\n";
+};
+
+class PanelPc {
+ public:
+  PanelPc(std::string program, const PcOptions& o) : program_(std::move(program)) {
+    char dir[] = "/tmp/panel-test.XXXXXX";
+    EXPECT_NE(::mkdtemp(dir), nullptr);
+    dir_ = dir;
+    root_ = dir_ / "pc";
+    EXPECT_EQ(simpc({"create", root_.string()}, false), 0);
+    std::ofstream(root_ / "machine.ini") << "[machine]\n" << o.machine << "[screen]\n" << o.screen << "\n" << o.cards;
+    EXPECT_EQ(simpc({"boot"}), 0);
+    machine::set_root(root_);
+  }
+  ~PanelPc() {
+    panel_.reset();
+    simpc({"shutdown"});
+    machine::set_root({});
+    std::error_code ignored;
+    if (!std::getenv("QUENALTO_KEEP_MACHINE")) fs::remove_all(dir_, ignored);
+  }
+
+  int simpc(std::vector<std::string> args, bool on_machine = true) {
+    if (on_machine) args.insert(args.begin(), {"--root", root_.string()});
+    const test_support::Environment outside = {{"SIMPC_ROOT", std::nullopt}, {"SIMPC_ACCOUNT", std::nullopt}};
+    test_support::ChildProcess run(test_support::bin_dir() / "simpc", args, outside);
+    return run.wait();
+  }
+  void start() {
+    debug_from_ = read_file(root_ / "log" / "debug.log").size();
+    panel_ = std::make_unique<test_support::ChildProcess>(
+        test_support::bin_dir() / program_, std::vector<std::string>{},
+        test_support::Environment{{machine::kRootVariable, root_.string()}});
+  }
+  int wait() { return panel_->wait(); }
+  void stop() { panel_.reset(); }
+
+  std::vector<std::string> lines() const {
+    std::string all = read_file(root_ / "log" / "debug.log");
+    std::istringstream in(debug_from_ < all.size() ? all.substr(debug_from_) : "");
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+      if (size_t at = line.find("panel: "); at != std::string::npos) out.push_back(line.substr(at + 7));
+    return out;
+  }
+  // The last line that starts with `head`, waiting for one.
+  std::string line(const std::string& head) const {
+    std::string found;
+    bool seen = eventually([&] {
+      for (const std::string& l : lines())
+        if (l.rfind(head, 0) == 0) found = l;
+      return !found.empty();
+    });
+    if (!seen) {
+      std::string said;
+      for (const std::string& l : lines()) said += "\n  " + l;
+      ADD_FAILURE() << "no line \"" << head << "\"; the panel said:" << said;
+    }
+    return found;
+  }
+  std::string boxes() const { return read_file(root_ / "log" / "messagebox.log"); }
+
+  // The panel's state as its report (message `report` to the view, which
+  // writes one line per head in `heads`) gives it.
+  std::map<std::string, std::string> report(const std::string& title, UINT message,
+                                            const std::vector<std::string>& heads) {
+    HWND frame = FindWindowA(nullptr, title.c_str());
+    EXPECT_NE(frame, nullptr) << title;
+    HWND view = GetDlgItem(frame, 0xE900);
+    size_t before = lines().size();
+    SendMessageA(view, message, 0, 0);
+    std::map<std::string, std::string> out;
+    EXPECT_TRUE(eventually([&] { return lines().size() >= before + heads.size(); }));
+    std::vector<std::string> all = lines();
+    for (size_t i = before; i < all.size(); ++i)
+      for (const std::string& head : heads)
+        if (all[i].rfind(head + " ", 0) == 0 && !out.count(head)) {
+          out[head] = all[i].substr(head.size() + 1);
+          break;
+        }
+    return out;
+  }
+  fs::path screenshot(const std::string& title, const std::string& name) {
+    fs::path folder = test_support::bin_dir().parent_path() / "screenshots";
+    fs::create_directories(folder);
+    fs::path picture = folder / (name + ".png");
+    fs::remove(picture);
+    EXPECT_EQ(simpc({"screenshot", title, picture.string()}), 0);
+    return picture;
+  }
+  // simpc takes points of the frame's client area; the view inside it (with
+  // its 2-pixel sunken edge) shows the face from (2, 2) on.
+  int click(const std::string& title, int x, int y, std::vector<std::string> options = {}) {
+    std::vector<std::string> args = {"click"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {title, std::to_string(x + 2), std::to_string(y + 2)});
+    return simpc(args);
+  }
+  int drag(const std::string& title, int x1, int y1, int x2, int y2) {
+    return simpc({"drag", title, std::to_string(x1 + 2), std::to_string(y1 + 2), std::to_string(x2 + 2),
+                  std::to_string(y2 + 2)});
+  }
+  int keys(const std::string& title, std::vector<std::string> keys) {
+    keys.insert(keys.begin(), {"key", title});
+    return simpc(keys);
+  }
+  const fs::path& root() const { return root_; }
+
+ private:
+  std::string program_;
+  fs::path dir_, root_;
+  size_t debug_from_ = 0;
+  std::unique_ptr<test_support::ChildProcess> panel_;
+};
+
+}  // namespace panel_test

@@ -1,0 +1,55 @@
+// Resource ids of the Vir panel.
+#pragma once
+
+#define IDD_VIR_FORM 101
+
+#define IDB_FACE_SILVER 132
+#define IDB_FACE_GOLD 148
+#define IDB_FACE_RED 149
+#define IDB_FACE_BLUE 150
+
+#define IDB_LED_LIT 147
+#define IDB_LED_UNLIT 133
+#define IDB_LED_PRESSED 158
+#define IDB_LED_MASK 159
+#define IDB_KEY30_ON 136
+#define IDB_KEY30_OFF 137
+#define IDB_KEY30_PRESSED 138
+#define IDB_KEY30_MASK 157
+#define IDB_KEY24_ON 139
+#define IDB_KEY24_OFF 140
+#define IDB_KEY24_PRESSED 141
+#define IDB_KEY24_MASK 163
+#define IDB_MUTE_ON 156
+#define IDB_MUTE_OFF 162
+#define IDB_MUTE_PRESSED 160
+#define IDB_SMALL_KEY_MASK 161
+#define IDB_SOLO_ON 142
+#define IDB_SOLO_OFF 143
+#define IDB_SOLO_PRESSED 144
+
+#define IDB_TRACK_120 169
+#define IDB_TRACK_143 164
+#define IDB_CAP 167
+#define IDB_CAP_MASK 168
+#define IDB_PAN_TRACK 170
+#define IDB_PAN_CAP 165
+#define IDB_PAN_CAP_MASK 166
+
+#define IDB_BALL 154
+#define IDB_BALL_MASK 155
+
+#define IDB_METER_A 177
+#define IDB_METER_B 176
+#define IDB_PEAK 178
+
+#define IDB_VU 171
+#define IDB_NEEDLE 184
+#define IDB_NEEDLE_MASK 183
+
+#define IDB_LAMP_ON 151
+#define IDB_LAMP_OFF 152
+#define IDB_LAMP_MASK 153
+
+#define IDB_PATCH_ANALOG 129
+#define IDB_PATCH_SPDIF 135
