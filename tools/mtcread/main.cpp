@@ -1,14 +1,14 @@
 // mtcread: opens a MIDI-in device of the machine and prints the MIDI time code
 // it receives.
 //
-//   mtcread [--device N|NAME] [--cycles N | --seconds S]
+//   mtcread [--device N|NAME] [--cycles N] [--seconds S]
 //
 // Each whole cycle of eight quarter frames (pieces 0 to 7 in order) is a line
 // "T ms: hh:mm:ss:ff RATE" on the standard output, with the driver's time of
 // its first piece and the rate it names (24 fps, 25 fps, 30 fps drop, 30
-// fps). A cycle broken by a missing or repeated piece is left out. Without
-// --cycles or --seconds it reads until it is stopped (Ctrl+C, or the end of
-// its standard input).
+// fps). A cycle broken by a missing or repeated piece is left out. It stops
+// after N cycles or S seconds, whichever comes first; without either, when it
+// is stopped (Ctrl+C, or the end of its standard input).
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -35,7 +35,7 @@ void CALLBACK on_midi(HMIDIIN, UINT msg, DWORD_PTR, DWORD_PTR p1, DWORD_PTR p2) 
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: mtcread [--device N|NAME] [--cycles N | --seconds S]\n");
+  std::fprintf(stderr, "usage: mtcread [--device N|NAME] [--cycles N] [--seconds S]\n");
   return 2;
 }
 

@@ -272,7 +272,7 @@ TEST(Midi, TimeCodeIsSwitchedOnFromAnotherProcessAndSpellsTheCardsTime) {
     ASSERT_EQ(kx_set_control(client, kCard, quen::MTC_DROP_FRAME, c.drop), 1);
     const fs::path output = pc.output_file();
     int code = -1;
-    std::thread reader([&] { code = pc.start({"mtcread.exe", "--device", std::to_string(kDevice), "--cycles", "30"}, output); });
+    std::thread reader([&] { code = pc.start({"mtcread.exe", "--device", std::to_string(kDevice), "--cycles", "30", "--seconds", "120"}, output); });
     if (first) {
       // Switched on while mtcread listens: the driver follows the notification.
       EXPECT_TRUE(test_support::eventually([&] { return MidiPc::read(output).find("reading") != std::string::npos; },
