@@ -157,8 +157,15 @@ void Driver::close_all_streams() {
 
 void Driver::close_all_midi_ports() {
   while (!midi_ports_.empty()) {
+    MidiPort* p = midi_ports_.back();
+    // A port whose close waits for the card with the lock let go finishes
+    // that close itself.
+    if (p->busy()) {
+      midi_ports_.pop_back();
+      continue;
+    }
     const size_t before = midi_ports_.size();
-    midi_ports_.back()->close_now();
+    p->close_now();
     if (midi_ports_.size() == before) midi_ports_.pop_back();  // never loop on a port that stays
   }
 }
