@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace asiohost {
 
@@ -26,12 +27,27 @@ const char* type_name(ASIOSampleType type) {
 }
 
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// One line, written with its newline in one call: the driver's threads and
+// the host's own say things at the same time, and lines must not interleave.
 void say(const char* format, ...) {
+  char small[256];
   va_list args;
   va_start(args, format);
-  std::vprintf(format, args);
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(small, sizeof small, format, args);
   va_end(args);
-  std::fputc('\n', stdout);
+  std::string line;
+  if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
+    line.assign(small, static_cast<size_t>(n));
+  } else if (n >= 0) {
+    line.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(line.data(), line.size(), format, again);
+    line.resize(static_cast<size_t>(n));
+  }
+  va_end(again);
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
 }
 
