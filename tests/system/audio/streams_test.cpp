@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <mmddk.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -83,6 +84,13 @@ std::vector<int16_t> sounding(const std::filesystem::path& file) {
   return out;
 }
 
+DWORD samples_played(HWAVEOUT out) {
+  MMTIME t{};
+  t.wType = TIME_SAMPLES;
+  waveOutGetPosition(out, &t, sizeof t);
+  return t.u.sample;
+}
+
 class KappaStreams : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -94,6 +102,32 @@ class KappaStreams : public ::testing::Test {
     std::vector<std::string> args{"--root", pc_.root().string(), "clock"};
     args.insert(args.end(), words.begin(), words.end());
     return kx_system_test::simpc(args, pc_.root().parent_path() / "clock.txt") == 0;
+  }
+  // The first write starts the pair through the service, which moves on
+  // machine time: the stopped clock goes on a millisecond at a time until
+  // the card plays.
+  bool start_playing(HWAVEOUT out, WAVEHDR& h) {
+    std::atomic<bool> playing{false};
+    std::thread stepper([&] {
+      while (!playing) clock({"step", "1"});
+    });
+    const bool written = waveOutWrite(out, &h, sizeof h) == MMSYSERR_NOERROR;
+    const bool moved = written && eventually([&] { return samples_played(out) > 0; });
+    playing = true;
+    stepper.join();
+    return moved;
+  }
+  // Steps the stopped clock 10 ms at a time until the position is `samples`
+  // (of a 48 kHz stream), each step once the card has played the one before,
+  // so the card is never more than a step past it.
+  bool step_until(HWAVEOUT out, DWORD samples) {
+    for (DWORD at = samples_played(out); at < samples;) {
+      if (!clock({"step", "10"})) return false;
+      const DWORD due = std::min<DWORD>(samples, at + 480);
+      if (!eventually([&] { return samples_played(out) >= due; })) return false;
+      at = samples_played(out);
+    }
+    return true;
   }
   AudioPc pc_{kKappa};
 };
@@ -138,13 +172,20 @@ TEST_F(KappaStreams, PositionsLoopsResetAndCallbacks) {
   std::vector<std::vector<int16_t>> blocks(3, ramp(48000, 9));
   WAVEHDR h{}, l{}, hs[3] = {};
   CloseAtEnd closing{out};
+  // The sound is compared sample for sample, so the card moves only when
+  // the test steps the clock, and never further than the test knows of.
+  ASSERT_TRUE(clock({"stop"}));
 
   // 4800 frames (100 ms): the position ends at what was written, in every unit.
   h.lpData = reinterpret_cast<LPSTR>(data.data());
   h.dwBufferLength = static_cast<DWORD>(data.size() * 2);
   ASSERT_EQ(waveOutPrepareHeader(out, &h, sizeof h), MMSYSERR_NOERROR);
-  ASSERT_EQ(waveOutWrite(out, &h, sizeof h), MMSYSERR_NOERROR);
+  ASSERT_TRUE(start_playing(out, h));
   EXPECT_EQ(waveOutWrite(out, &h, sizeof h), WAVERR_STILLPLAYING) << "a queued header is not queued twice";
+  // Up to the end of the header, in steps the card follows; one step more
+  // brings the driver's tick that sees it played.
+  ASSERT_TRUE(step_until(out, 4800));
+  ASSERT_TRUE(clock({"step", "1"}));
   ASSERT_TRUE(eventually([&] { return g_heard.count(WOM_DONE) == 1; }));
   EXPECT_EQ(h.dwFlags & (WHDR_DONE | WHDR_INQUEUE), static_cast<DWORD>(WHDR_DONE));
   MMTIME t{};
@@ -161,14 +202,20 @@ TEST_F(KappaStreams, PositionsLoopsResetAndCallbacks) {
   waveOutGetPosition(out, &t, sizeof t);
   EXPECT_EQ(t.wType, static_cast<UINT>(TIME_SAMPLES)) << "a format the driver does not keep becomes samples";
 
-  // A loop of three passes is returned once, after its third pass.
+  // A loop of three passes is returned once, after its third pass. It is
+  // written after the card ran out of data; the clock stands still until
+  // the driver has put it into the ring (the position then moves on from
+  // where the header ended).
   l.lpData = reinterpret_cast<LPSTR>(loop.data());
   l.dwBufferLength = static_cast<DWORD>(loop.size() * 2);
   l.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
   l.dwLoops = 3;
   ASSERT_EQ(waveOutPrepareHeader(out, &l, sizeof l), MMSYSERR_NOERROR);
   ASSERT_EQ(waveOutWrite(out, &l, sizeof l), MMSYSERR_NOERROR);
-  ASSERT_TRUE(eventually([&] { return g_heard.count(WOM_DONE) == 2; }));
+  ASSERT_TRUE(eventually([&] { return samples_played(out) > 4800; }));
+  ASSERT_TRUE(eventually([&] { return g_heard.count(WOM_DONE) == 2 || !clock({"step", "20"}); }));
+  ASSERT_EQ(g_heard.count(WOM_DONE), 2u);
+  ASSERT_TRUE(clock({"run"}));
 
   // Reset returns every queued header once, played or not.
   for (int i = 0; i < 3; ++i) {
@@ -199,12 +246,7 @@ TEST_F(KappaStreams, PauseHoldsThePositionOnTheManualClockAndLosesNothing) {
   HWAVEOUT out = nullptr;
   WAVEFORMATEX f = pcm(2, 48000);
   ASSERT_EQ(waveOutOpen(&out, 1, &f, reinterpret_cast<DWORD_PTR>(heard), 0, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
-  auto position = [&] {
-    MMTIME t{};
-    t.wType = TIME_SAMPLES;
-    waveOutGetPosition(out, &t, sizeof t);
-    return t.u.sample;
-  };
+  auto position = [&] { return samples_played(out); };
   // 8000 frames: all of it fits in the ring at once, so what the card plays
   // depends on the machine time stepped alone.
   auto data = ramp(8000, 100);
@@ -214,16 +256,7 @@ TEST_F(KappaStreams, PauseHoldsThePositionOnTheManualClockAndLosesNothing) {
   ASSERT_EQ(waveOutPrepareHeader(out, &h, sizeof h), MMSYSERR_NOERROR);
   CloseAtEnd closing{out};
   ASSERT_TRUE(clock({"stop"}));
-  // The write starts the pair through the service, which moves on machine
-  // time: a millisecond at a time until the card plays.
-  std::atomic<bool> playing{false};
-  std::thread stepper([&] {
-    while (!playing) clock({"step", "1"});
-  });
-  EXPECT_EQ(waveOutWrite(out, &h, sizeof h), MMSYSERR_NOERROR);
-  EXPECT_TRUE(eventually([&] { return position() > 0; }));
-  playing = true;
-  stepper.join();
+  ASSERT_TRUE(start_playing(out, h));
   const DWORD before = position();
   ASSERT_LT(before, 4000u);
   ASSERT_TRUE(clock({"step", "20"}));
