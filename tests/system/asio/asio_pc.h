@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -121,10 +122,11 @@ inline long long word_after(const std::string& line, const std::string& key) {
   return std::atoll(padded.c_str() + at + key.size() + 2);
 }
 
-// Waits until `word` differs from `before`: yields first, then polls gently,
-// so a test waiting on a busy machine does not take a core from it.
-inline bool wait_change(const volatile uint32_t* word, uint32_t before) {
-  for (long looks = 0; *word == before; ++looks) {
+// Waits until `done()` holds: yields first, then polls gently, so a test
+// waiting on a busy machine does not take a core from it.
+template <class Done>
+bool wait_for(Done&& done) {
+  for (long looks = 0; !done(); ++looks) {
     if (looks > 20'000'000) return false;
     if (looks < 1000)
       sched_yield();
@@ -132,6 +134,11 @@ inline bool wait_change(const volatile uint32_t* word, uint32_t before) {
       ::usleep(50);
   }
   return true;
+}
+
+// Waits until `word` differs from `before`.
+inline bool wait_change(const volatile uint32_t* word, uint32_t before) {
+  return wait_for([&] { return *word != before; });
 }
 
 // With the clock stopped: one more millisecond, once every card has played
@@ -157,11 +164,11 @@ class Lockstep {
   // `references`: the position counter of one streaming pair of each card
   // (the driver switches when all have reached the switch point);
   // `card_time`: the time counter of the card its thread runs last;
-  // `frames`: the buffer size.
+  // `frames`: the buffer size; `rate`: the cards' sample rate.
   Lockstep(Host& host, std::vector<const volatile uint32_t*> references, const volatile uint32_t* card_time,
-           int frames)
-      : host_(host), references_(std::move(references)), card_time_(card_time), frames_(frames),
-        positions_(references_.size()), last_units_(references_.size()) {}
+           int frames, int rate)
+      : host_(host), references_(std::move(references)), card_time_(card_time), frames_(frames), rate_(rate),
+        positions_(references_.size()), last_units_(references_.size()), last_card_units_(card_units_word()) {}
 
   // Runs until the host has made `switches` switches (it then says "stopping"),
   // a millisecond a step, the card's own period.
@@ -191,17 +198,43 @@ class Lockstep {
         last_units_[i] = units;
         position = std::min(position, positions_[i]);
       }
+      // The first pair started when its card had played this position before now.
+      if (started_us_ < 0 && positions_[0] > 0)
+        started_us_ = static_cast<double>(k32::clock::now_us()) - static_cast<double>(positions_[0]) * 1e6 / rate_;
       pending = position / frames_ + 1;
     }
   }
   const std::string& failure() const { return failure_; }
+  // The machine time in microseconds at which the first reference pair
+  // played its first frame (within a unit of 32 frames); -1 until it has.
+  double started_us() const { return started_us_; }
 
  private:
-  // One millisecond on, once the card has played up to it.
+  // One millisecond on, once the card has played up to it. Its time counter
+  // moving is not enough: a card thread that fell behind the clock plays
+  // the time it owes a millisecond at a time, moving the counter each time,
+  // and would stay behind a clock stepped on each move. So the counter must
+  // reach what the rate gives for the time stepped since the start, less
+  // the most the card was seen short of that (the counter's units cut the
+  // frames of the start and of each step).
   bool step() {
     const uint32_t before = *card_time_;
     k32::clock::advance_us(1000);
-    return wait_change(card_time_, before) || fail("the card does not follow the clock");
+    stepped_us_ += 1000;
+    const int64_t due_units = stepped_us_ * rate_ / 1'000'000 / 32;
+    if (!wait_change(card_time_, before) ||
+        !wait_for([&] { return card_units() >= due_units + shortfall_; }))
+      return fail("the card does not follow the clock");
+    shortfall_ = std::max(shortfall_, card_units() - due_units - 2);
+    return true;
+  }
+  // The card's time counter in units of 32 frames since the start (24 bits, wrapping).
+  uint32_t card_units_word() const { return (*card_time_ >> 8) & 0xFFFFFF; }
+  int64_t card_units() {
+    const uint32_t now = card_units_word();
+    card_units_ += (now - last_card_units_) & 0xFFFFFF;
+    last_card_units_ = now;
+    return card_units_;
   }
   bool fail(const std::string& why) {
     failure_ = why;
@@ -211,8 +244,14 @@ class Lockstep {
   std::vector<const volatile uint32_t*> references_;
   const volatile uint32_t* card_time_;
   int frames_;
+  int64_t rate_;
   std::vector<int64_t> positions_;
   std::vector<uint32_t> last_units_;
+  uint32_t last_card_units_;
+  int64_t card_units_ = 0;
+  int64_t stepped_us_ = 0;
+  int64_t shortfall_ = 0;
+  double started_us_ = -1;
   std::string failure_;
 };
 

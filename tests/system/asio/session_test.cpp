@@ -69,13 +69,16 @@ TEST_F(Session, PositionsAndTimesStayMonotonicOverTenMinutesAt96kHzAndALateTimer
   host.send("go");
   const std::string started = host.read_until("started ");
   ASSERT_NE(started, "");
-  Lockstep step(host, {counter}, card_time, 256);
+  Lockstep step(host, {counter}, card_time, 256, 96000);
   const bool ok = step.run(kSwitches, 20);
   k32::clock::set_manual(false);
   ASSERT_TRUE(ok) << step.failure();
   ASSERT_EQ(host.wait(), 0);
 
-  const double start_ns = word_after(started, "started") * 1e6;
+  // Sample 0 is the pair's first frame, which the card plays once the
+  // service has started the pair: the switch times count from then.
+  const double start_ns = step.started_us() * 1e3;
+  ASSERT_GE(start_ns, word_after(started, "started") * 1e6);
   int64_t n = 0, last_time = 0, last_position = -1, last_stamp = 0, latest = 0;
   int wrong = 0;
   for (const auto& line : host.lines_starting("switch ")) {

@@ -142,7 +142,7 @@ class Streaming : public ::testing::Test {
     host.send("go");
     const std::string started = host.read_until("started ");
     ASSERT_NE(started, "") << host.all();
-    Lockstep step(host, counters, card_time, kBufferFrames);
+    Lockstep step(host, counters, card_time, kBufferFrames, static_cast<int>(word_after(host.lines_starting("rate ").at(0), "rate")));
     const bool ok = step.run(switches);
     k32::clock::set_manual(false);
     ASSERT_TRUE(ok) << step.failure() << "\n" << host.all();
