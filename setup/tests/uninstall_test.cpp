@@ -98,7 +98,7 @@ class BootedPc {
 
 TEST(Uninstall, RemovesThePackageAndTheNextLogonFinishesIt) {
   BootedPc pc;
-  ASSERT_EQ(pc.simpc({"boot"}), 0);
+  ASSERT_EQ(pc.simpc({"boot", "--owner", std::to_string(::getpid())}), 0);
   std::string service;
   pc.simpc({"sc", "query", "Quenaltopm"}, true, &service);
   ASSERT_TRUE(contains(service, "RUNNING")) << service;
@@ -137,7 +137,7 @@ TEST(Uninstall, RemovesThePackageAndTheNextLogonFinishesIt) {
   // Shutdown, boot and logon.
   ASSERT_EQ(pc.simpc({"shutdown"}), 0);
   std::set<std::string> before = pc.files();
-  ASSERT_EQ(pc.simpc({"boot"}), 0);
+  ASSERT_EQ(pc.simpc({"boot", "--owner", std::to_string(::getpid())}), 0);
   std::set<std::string> after = pc.files();
   std::set<std::string> gone;
   std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::inserter(gone, gone.begin()));

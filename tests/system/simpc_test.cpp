@@ -132,6 +132,11 @@ TEST_F(Simpc, BadWordsAreUsageErrorsAndBadDataAFailure) {
       {{"clock", "step", "1.5"}, 2},
       {{"clock", "step", "4294967296"}, 2},
       {{"clock", "step", "70"}, 1},  // the clock runs
+      {{"boot", "--owner"}, 2},
+      {{"boot", "--owner", "me"}, 2},
+      {{"boot", "--owner", "0"}, 2},
+      {{"end-with", "12"}, 2},
+      {{"end-with", "12", "soon"}, 2},
   };
   for (const auto& c : cases) {
     Outcome o = on_pc(c.args);

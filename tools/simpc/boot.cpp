@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "clock.h"
@@ -17,6 +18,7 @@
 #include "files.h"
 #include "machine.h"
 #include "machine_processes.h"
+#include "process_identity.h"
 #include "scm/protocol.h"
 
 namespace simpc {
@@ -30,13 +32,25 @@ constexpr int kBootWaitMs = 600000;
 }  // namespace
 
 int cmd_boot(const Args& args) {
-  if (!args.empty()) throw UsageError("boot takes no arguments");
+  std::optional<pid_t> owner;
+  if (args.size() == 2 && args[0] == "--owner") {
+    owner = owner_from_words(args[1], "").pid;
+  } else if (!args.empty()) {
+    throw UsageError("boot takes no arguments but --owner PID");
+  }
   if (auto scm = running_from_pid_file("services"))
     throw Failure("the machine is running already (service manager pid " + std::to_string(scm->pid) + ")");
   fs::create_directories(machine::run_dir());
   fs::path bin = build_dir() / "bin";
+  fs::path self = fs::read_symlink("/proc/self/exe");
+  if (owner) {
+    // First of all, so that a boot cut short with its owner is ended too.
+    const uint64_t start = k32::process_start_time(*owner);
+    if (start == 0) throw Failure("no process " + std::to_string(*owner) + " to own the machine");
+    start_machine_program(self, "owner", {"end-with", std::to_string(*owner), std::to_string(start)});
+  }
   // Programs of the machine that shut it down (ExitWindowsEx) do it through this tool.
-  std::ofstream(machine::run_dir() / "simpc-path") << fs::read_symlink("/proc/self/exe").string() << '\n';
+  std::ofstream(machine::run_dir() / "simpc-path") << self.string() << '\n';
 
   // The clock as machine.ini says the machine starts: running, or stopped for a test to step.
   bool manual = false;

@@ -49,6 +49,7 @@ int cmd_reg(const Args& args);
 void add_registry_entry(const Args& key_and_options);
 int cmd_log(const Args& args);
 int cmd_boot(const Args& args);
+int cmd_end_with(const Args& args);
 int cmd_shutdown(const Args& args);
 int cmd_sc(const Args& args);
 int cmd_screenshot(const Args& args);

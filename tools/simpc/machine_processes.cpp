@@ -76,7 +76,8 @@ std::optional<MachineProcess> running_from_pid_file(const std::string& name) {
   return p;
 }
 
-MachineProcess start_machine_program(const fs::path& program, const std::string& log_name) {
+MachineProcess start_machine_program(const fs::path& program, const std::string& log_name,
+                                     const std::vector<std::string>& args) {
   std::vector<std::string> env;
   std::string account_key = std::string(machine::kAccountVariable) + "=";
   for (char** e = environ; *e; ++e)
@@ -86,7 +87,10 @@ MachineProcess start_machine_program(const fs::path& program, const std::string&
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string path = program.string();
-  std::vector<char*> argv{path.data(), nullptr};
+  std::vector<std::string> words = args;
+  std::vector<char*> argv{path.data()};
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
 
   fs::create_directories(machine::log_dir());
   std::string console = (machine::log_dir() / (log_name + "-console.log")).string();
@@ -185,6 +189,20 @@ std::vector<MachineProcess> processes_of_machine(const fs::path& root) {
     if (p.start_time != 0) out.push_back(p);  // 0: already ended
   }
   return out;
+}
+
+void kill_machine() {
+  constexpr int kKillWaitMs = 10000;
+  std::vector<MachineProcess> killed;
+  for (const char* name : {"services", "kernel"})
+    if (auto p = running_from_pid_file(name); p && signal_process(*p, SIGKILL)) killed.push_back(*p);
+  // Whatever the manager had started before it went, and the machine's own programs.
+  for (const auto& p : processes_of_machine(machine::root()))
+    if (signal_process(p, SIGKILL)) killed.push_back(p);
+  for (const auto& p : killed) wait_for_end(p, kKillWaitMs);
+  std::error_code ec;
+  fs::remove(pid_file("services"), ec);
+  fs::remove(pid_file("kernel"), ec);
 }
 
 }  // namespace simpc

@@ -27,7 +27,8 @@ std::optional<MachineProcess> running_from_pid_file(const std::string& name);
 // Starts a program of the build as a process of the machine: its own session,
 // no input, its output appended to ROOT/log/<log_name>-console.log, running
 // as the system account.
-MachineProcess start_machine_program(const std::filesystem::path& program, const std::string& log_name);
+MachineProcess start_machine_program(const std::filesystem::path& program, const std::string& log_name,
+                                     const std::vector<std::string>& args = {});
 
 bool alive(const MachineProcess& p);
 // Sends `sig` to the process, and to no other that has since been given its
@@ -46,5 +47,14 @@ void wait_until_serving(const MachineProcess& p, const std::filesystem::path& so
 // Every running process whose environment places it in the machine at `root`,
 // except this process and its ancestors.
 std::vector<MachineProcess> processes_of_machine(const std::filesystem::path& root);
+
+// The process named by the words PID and START (its start time, optional:
+// empty gives 0); throws UsageError.
+MachineProcess owner_from_words(const std::string& pid, const std::string& start);
+
+// Kills every process of the running machine at once (the service manager
+// first, so that it starts nothing more), and waits until they are gone.
+// For a machine whose owner is gone: nothing is asked to stop.
+void kill_machine();
 
 }  // namespace simpc

@@ -36,8 +36,12 @@ const Command kCommands[] = {
     {"reg", "query|add|delete KEY [options]", "read and change the machine's registry, as reg.exe does",
      Needs::Machine, cmd_reg},
     {"log", "[CHANNEL]", "print the machine's logs, or one of them", Needs::Machine, cmd_log},
-    {"boot", "", "start the machine: kernel host, service manager, auto-start services, then the user's logon",
+    {"boot", "[--owner PID]",
+     "start the machine: kernel host, service manager, auto-start services, then the user's logon; "
+     "with --owner, the machine's processes are killed when process PID ends",
      Needs::Machine, cmd_boot},
+    {"end-with", "PID START", "wait until process PID (started at START) ends, then kill the machine's processes",
+     Needs::Machine, cmd_end_with},
     {"logon", "", "log the user on: run and delete the machine's run-once commands", Needs::Machine, cmd_logon},
     {"install", "", "install the package into the machine, as its installer does", Needs::Machine, cmd_install},
     {"shutdown", "", "stop the services and the machine, leaving no process of it running", Needs::Machine,

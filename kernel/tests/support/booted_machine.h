@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -85,7 +86,7 @@ class BootedMachine {
     if (!error_.empty()) return;
     if (options.host.empty()) {
       booted_ = true;  // shut down at the end, whatever came up
-      if (run("simpc", {"--root", root_.string(), "boot"}) != 0) error_ = "simpc boot failed: " + log("kernel");
+      if (run("simpc", {"--root", root_.string(), "boot", "--owner", std::to_string(::getpid())}) != 0) error_ = "simpc boot failed: " + log("kernel");
       return;
     }
     host_ = std::make_unique<Child>(options.host, std::vector<std::string>{}, environment(false),

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <windows.h>
 
@@ -57,7 +58,7 @@ class NovaPc {
     std::string cards = o.cards == "default" ? given.substr(std::min(given.find("[card"), given.size())) : o.cards;
     std::ofstream(root_ / "machine.ini") << "[machine]\n" << o.machine << "[screen]\n" << o.screen << "\n"
                                          << cards << "\n" << o.extraCards;
-    EXPECT_EQ(simpc({"boot"}), 0);
+    EXPECT_EQ(simpc({"boot", "--owner", std::to_string(::getpid())}), 0);
     machine::set_root(root_);
   }
   ~NovaPc() {

@@ -4,6 +4,7 @@
 // face shows what the card holds and follows its status; the face's
 // controls, worked through the screen, write the card.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <windows.h>
 
@@ -64,7 +65,7 @@ class QuenSolaPc {
     EXPECT_EQ(simpc({"create", root_.string()}, false), 0);
     std::ofstream(root_ / "machine.ini") << "[machine]\nclock_rate = 1\n[screen]\nwidth = 1024\nheight = 768\n"
                                          << "bpp = 32\ndpi = 96\n\n" << cards;
-    EXPECT_EQ(simpc({"boot"}), 0);
+    EXPECT_EQ(simpc({"boot", "--owner", std::to_string(::getpid())}), 0);
     machine::set_root(root_);
   }
   ~QuenSolaPc() {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "eventually.h"
 #include "machine.h"
 #include "process_identity.h"
 #include "scm/client.h"
@@ -58,6 +59,7 @@ class Program {
     ::close(out_);
   }
   bool running() { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+  pid_t pid() const { return pid_; }
   // Everything it wrote, and its exit code, once it ends.
   int finish(std::string* output) {
     char buffer[4096];
@@ -107,7 +109,7 @@ class ServiceManager : public ::testing::Test {
         << "\n[services]\nstart_timeout_ms = 1500\nstop_timeout_ms = 1500\n";
     fs::copy_file(kBin / "advapi32_service_child", root_ / "drive_c/WINDOWS/system32/svctest.exe");
     machine::set_root(root_);
-    ASSERT_EQ(simpc({"boot"}, &out), 0) << out;
+    ASSERT_EQ(simpc({"boot", "--owner", std::to_string(::getpid())}, &out), 0) << out;
     manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     ASSERT_NE(manager_, nullptr) << GetLastError();
   }
@@ -373,7 +375,7 @@ TEST_F(ServiceManager, ShutdownLeavesNoProcessOfTheMachineRunning) {
   ASSERT_EQ(simpc({"shutdown"}, &out), 0) << out;
   CloseServiceHandle(manager_);
   manager_ = nullptr;
-  ASSERT_EQ(simpc({"boot"}, &out), 0) << out;
+  ASSERT_EQ(simpc({"boot", "--owner", std::to_string(::getpid())}, &out), 0) << out;
   manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   for (const char* name : {"Spawner", "Stubborn"}) {
     SC_HANDLE h = OpenServiceA(manager_, name, SERVICE_ALL_ACCESS);
@@ -389,6 +391,28 @@ TEST_F(ServiceManager, ShutdownLeavesNoProcessOfTheMachineRunning) {
   EXPECT_EQ(processes_in(root_), std::vector<pid_t>{}) << out;
   EXPECT_EQ(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(RPC_S_SERVER_UNAVAILABLE));
+}
+
+TEST_F(ServiceManager, AMachineBootedForAnOwnerEndsWithItsOwner) {
+  // The same services as above: a helper the manager does not know of, and
+  // one that would hold up an orderly stop.
+  CloseServiceHandle(install("Spawner", "spawner", SERVICE_AUTO_START));
+  CloseServiceHandle(install("Stubborn", "stubborn", SERVICE_AUTO_START));
+  std::string out;
+  ASSERT_EQ(simpc({"shutdown"}, &out), 0) << out;
+  CloseServiceHandle(manager_);
+  manager_ = nullptr;
+  {
+    Program owner({"/bin/sleep", "600"});
+    ASSERT_TRUE(owner.running());
+    out.clear();
+    EXPECT_EQ(simpc({"boot", "--owner", "999999999"}, &out), 1) << "no such process: " << out;
+    ASSERT_EQ(simpc({"boot", "--owner", std::to_string(owner.pid())}, &out), 0) << out;
+    // The kernel host (when built), the manager, two services, the helper and the owner's watch.
+    EXPECT_GE(processes_in(root_).size(), 5u);
+  }  // the owner is killed, as a test that runs out of time is
+  EXPECT_TRUE(test_support::eventually([&] { return processes_in(root_).empty(); })) << processes_in(root_).size();
+  EXPECT_EQ(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT), nullptr);
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ class KxPc {
     fs::remove(root_ / "run" / "objects", ignored);
     fs::remove_all(root_ / "run" / "mappings", ignored);
     booted_ = true;  // shut down at the end, whatever came up
-    if (simpc({"--root", root_.string(), "boot"}, log_file()) != 0) {
+    if (simpc({"--root", root_.string(), "boot", "--owner", std::to_string(::getpid())}, log_file()) != 0) {
       error_ = "simpc boot failed: " + log("services");
       return;
     }

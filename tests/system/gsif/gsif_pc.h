@@ -70,7 +70,7 @@ class GsifPc {
     fs::remove(root_ / "run" / "objects", ignored);
     fs::remove_all(root_ / "run" / "mappings", ignored);
     booted_ = true;
-    if (simpc_outside({"--root", root_.string(), "boot"}) != 0) {
+    if (simpc_outside({"--root", root_.string(), "boot", "--owner", std::to_string(::getpid())}) != 0) {
       error_ = "simpc boot failed: " + log("services");
       return;
     }
