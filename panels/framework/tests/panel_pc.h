@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <windows.h>
 
@@ -69,7 +70,7 @@ class PanelPc {
     root_ = dir_ / "pc";
     EXPECT_EQ(simpc({"create", root_.string()}, false), 0);
     std::ofstream(root_ / "machine.ini") << "[machine]\n" << o.machine << "[screen]\n" << o.screen << "\n" << o.cards;
-    EXPECT_EQ(simpc({"boot"}), 0);
+    EXPECT_EQ(simpc({"boot", "--owner", std::to_string(::getpid())}), 0);
     machine::set_root(root_);
   }
   ~PanelPc() {
