@@ -117,14 +117,14 @@ TEST_F(OneCardAudio, AnApplicationKilledMidStreamReleasesItsPair) {
   {
     test_support::ChildProcess player(wavplay, {"--quiet", "--device", "1", "C:\\sounds\\Noise.wav"},
                                       {{machine::kRootVariable, pc_.root().string()}});
-    // The pair is the player's once the card is allocated to it.
-    ASSERT_TRUE(eventually([&] {
-      if (kx_allocate_channels(client, 0, nullptr, 0, 0x2) == 0) {
-        kx_release_channels(client, 0, 0, 0x2);
-        return false;
-      }
-      return true;
-    }));
+    // The pair is the player's once it runs: its position counter moves.
+    // (Taking the pair to see whether it is free would refuse the player's
+    // own open whenever the two met.)
+    SharedMemoryInfo smi{};
+    ASSERT_TRUE(kx_get_shared_memory(client, 0, &smi));
+    const auto* counter = reinterpret_cast<const volatile uint32_t*>(static_cast<uintptr_t>(smi.words[SMI_POSITIONS])) + 6 + 1;
+    ASSERT_TRUE(eventually([&] { return *counter >= 256; }));
+    EXPECT_EQ(kx_allocate_channels(client, 0, nullptr, 0, 0x2), static_cast<int>(quen::HM_ALREADY_ALLOCATED_ERROR));
     player.kill_hard();
   }
   EXPECT_TRUE(eventually([&] {
