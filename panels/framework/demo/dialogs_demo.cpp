@@ -1,13 +1,14 @@
 // The framework's dialogs on a card of the machine: a panel without a face
 // whose view lends the Advanced dialog and the colour dialog what a panel's
 // main view does (its connection, its card, the cards found, 22 meter values
-// read every 70 ms). The card is the first argument (0 when there is none).
+// read every 70 ms). "/cardN" chooses card N (else card 0).
 // What happens is told as "panel: " lines of the machine's debug log; the
 // face buffer that the colour dialog leaves is written to C:\face.bin and the
 // untinted skins to C:\skin<n>.bin.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "advanced_dialog.h"
@@ -114,8 +115,9 @@ void CDialogsView::OnInitialUpdate() {
     kx_card_type info{};
     m_types[card] = kx_get_quen_card_info(m_client, card, &info) ? static_cast<int>(info.type) : -1;
   }
-  const char* arg = AfxGetApp()->m_lpCmdLine;
-  OnSelectCard(arg != nullptr ? static_cast<WPARAM>(std::atoi(arg)) : 0, 0);
+  const char* line = AfxGetApp()->m_lpCmdLine;
+  const char* arg = line != nullptr ? std::strstr(line, "/card") : nullptr;
+  OnSelectCard(arg != nullptr ? static_cast<WPARAM>(std::atoi(arg + 5)) : 0, 0);
   for (int i = 0; i < 22; ++i) m_meters[i].id = kMeterIds[i];
   SetTimer(kTick, 70, nullptr);
   GetParentFrame()->SetWindowText("Quen Dialogs Panel");

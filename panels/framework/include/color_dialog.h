@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "afxwin.h"
@@ -71,6 +72,17 @@ struct ColorState {
   int bitsPerPixel = 32;
 };
 
+// A control of a template that draws something of its owner's over itself
+// after it has painted.
+class CPaintedControl : public CWnd {
+ public:
+  std::function<void(CDC&)> draw;
+
+ protected:
+  afx_msg void OnPaint();
+  DECLARE_MESSAGE_MAP()
+};
+
 class CColorDlg : public CDialog {
  public:
   CColorDlg(const ColorPanel& panel, ColorState& state, CWnd* parent = nullptr);
@@ -100,7 +112,8 @@ class CColorDlg : public CDialog {
   // The skin's pixels into the face buffer; false when it cannot be loaded.
   bool LoadSkinPixels(int skin, CBitmap& bitmap);
   void SamplePixel(uint8_t out[4]) const;
-  void DrawSwatches();
+  void DrawPreview(CDC& dc);
+  void DrawSwatch(int index, CDC& dc);
   void OnSwatch(int index);
 
   const ColorPanel& m_panel;
@@ -108,5 +121,7 @@ class CColorDlg : public CDialog {
   int m_selection = 0;
   std::array<COLORREF, 48> m_swatches{};
   CBitmap m_preview;
-  CRect m_previewRect, m_swatchInner;
+  CRect m_previewRect, m_swatchInner;  // in the preview frame's and a swatch's own coordinates
+  CPaintedControl m_previewFrame;
+  std::array<CPaintedControl, 48> m_swatchControls;
 };

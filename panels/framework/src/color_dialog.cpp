@@ -30,6 +30,17 @@ CColorDlg::~CColorDlg() = default;
 
 void CColorDlg::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX); }
 
+BEGIN_MESSAGE_MAP(CPaintedControl, CWnd)
+  ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+void CPaintedControl::OnPaint() {
+  Default();
+  if (!draw) return;
+  CWindowDC dc(this);
+  draw(dc);
+}
+
 BEGIN_MESSAGE_MAP(CColorDlg, CDialog)
   ON_WM_PAINT()
 END_MESSAGE_MAP()
@@ -79,16 +90,20 @@ void CColorDlg::RecolorPreview() {
 
 BOOL CColorDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  if (CWnd* frame = GetDlgItem(static_cast<int>(m_panel.previewFrame))) {
-    frame->GetWindowRect(&m_previewRect);
-    ScreenToClient(&m_previewRect);
+  // The preview and the swatches are drawn over their controls as these paint.
+  if (m_previewFrame.SubclassDlgItem(m_panel.previewFrame, this)) {
+    m_previewFrame.GetClientRect(&m_previewRect);
     m_previewRect.DeflateRect(5, 15, 5, 5);
+    m_previewFrame.draw = [this](CDC& dc) { DrawPreview(dc); };
   }
   if (CWnd* first = GetDlgItem(static_cast<int>(m_panel.swatches[0]))) {
     CRect r;
     first->GetWindowRect(&r);
     m_swatchInner = CRect(2, 2, r.Width() - 2, r.Height() - 2);
   }
+  for (int i = 0; i < 48; ++i)
+    if (m_swatchControls[static_cast<size_t>(i)].SubclassDlgItem(m_panel.swatches[static_cast<size_t>(i)], this))
+      m_swatchControls[static_cast<size_t>(i)].draw = [this, i](CDC& dc) { DrawSwatch(i, dc); };
   // The swatches: each colour's tint list over its skin's sample pixel.
   uint8_t sample[4] = {0, 0, 0, 0};
   int loaded = -1;
@@ -123,7 +138,7 @@ BOOL CColorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (id == m_panel.allowPreview) {
       AllowPreview() = !AllowPreview();
       if (AllowPreview()) RecolorPreview();
-      InvalidateRect(&m_previewRect, TRUE);
+      if (m_previewFrame.m_hWnd != nullptr) m_previewFrame.Invalidate(TRUE);
       return TRUE;
     }
   }
@@ -133,7 +148,9 @@ BOOL CColorDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CColorDlg::OnSwatch(int index) {
   if (index != m_selection) Recompute() = true;
   m_selection = index;
-  InvalidateRect(&m_previewRect, TRUE);
+  if (m_previewFrame.m_hWnd != nullptr) m_previewFrame.Invalidate(TRUE);
+  for (CPaintedControl& swatch : m_swatchControls)
+    if (swatch.m_hWnd != nullptr) swatch.Invalidate(FALSE);
 }
 
 void CColorDlg::OnPaint() {
@@ -142,31 +159,27 @@ void CColorDlg::OnPaint() {
     SetIcon(icon, TRUE);
     SetIcon(icon, FALSE);
   }
-  if (AllowPreview()) {
-    if (Recompute()) {
-      Recompute() = false;
-      RecolorPreview();
-    }
-    CDC memory;
-    memory.CreateCompatibleDC(&dc);
-    CBitmap* old = memory.SelectObject(&m_preview);
-    dc.StretchBlt(m_previewRect.left, m_previewRect.top, m_previewRect.Width(), m_previewRect.Height(), &memory, 0, 0,
-                  m_panel.faceWidth, m_panel.faceHeight, SRCCOPY);
-    memory.SelectObject(old);
-  }
-  DrawSwatches();
 }
 
-void CColorDlg::DrawSwatches() {
-  for (int i = 0; i < 48; ++i) {
-    CWnd* swatch = GetDlgItem(static_cast<int>(m_panel.swatches[static_cast<size_t>(i)]));
-    if (swatch == nullptr) continue;
-    CWindowDC dc(swatch);
-    CBrush brush(m_swatches[static_cast<size_t>(i)]);
-    dc.FillRect(&m_swatchInner, &brush);
-    CRect edge = m_swatchInner;
-    dc.DrawEdge(&edge, i == m_selection ? BDR_SUNKENOUTER : BDR_RAISEDOUTER, BF_RECT);
+void CColorDlg::DrawPreview(CDC& dc) {
+  if (!AllowPreview()) return;
+  if (Recompute()) {
+    Recompute() = false;
+    RecolorPreview();
   }
+  CDC memory;
+  memory.CreateCompatibleDC(&dc);
+  CBitmap* old = memory.SelectObject(&m_preview);
+  dc.StretchBlt(m_previewRect.left, m_previewRect.top, m_previewRect.Width(), m_previewRect.Height(), &memory, 0, 0,
+                m_panel.faceWidth, m_panel.faceHeight, SRCCOPY);
+  memory.SelectObject(old);
+}
+
+void CColorDlg::DrawSwatch(int index, CDC& dc) {
+  CBrush brush(m_swatches[static_cast<size_t>(index)]);
+  dc.FillRect(&m_swatchInner, &brush);
+  CRect edge = m_swatchInner;
+  dc.DrawEdge(&edge, index == m_selection ? BDR_SUNKENOUTER : BDR_RAISEDOUTER, BF_RECT);
 }
 
 void CColorDlg::OnOK() {

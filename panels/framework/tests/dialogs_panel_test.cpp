@@ -1,0 +1,322 @@
+// The framework's dialogs on a booted machine of four cards: the faceless
+// panel panel_dialogs_demo opens them as a panel's main view does, and they
+// are worked through the screen with simpc as a person would; what they
+// write is read back from the service, and what another process changes on
+// the card is seen on them. Screenshots are kept in build/screenshots/.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "asio_dx_page.h"
+#include "color_dialog.h"
+#include "kx_pc.h"
+#include "quenthk.h"
+#include "test_processes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kx_system_test::KxPc;
+using test_support::eventually;
+
+constexpr const char* kPanel = "Quen Dialogs Panel";
+constexpr const char* kAdvanced = "Advanced";
+constexpr const char* kColors = "Color Selection";
+
+std::string read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One machine for the whole program (booting is the slow part), shut down as it ends.
+KxPc& pc() {
+  static KxPc machine("");
+  return machine;
+}
+
+class Dialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pc().error(), "");
+    client_ = kx_open(nullptr, 0);
+    ASSERT_NE(client_, 0);
+  }
+  void TearDown() override {
+    panel_.reset();
+    EXPECT_TRUE(eventually([] { return FindWindowA(nullptr, kPanel) == nullptr; }));
+    kx_close(client_);
+  }
+
+  // Starts the panel on `card`, with a screen of `bits` bits a pixel.
+  void start(int card, int bits = 32) {
+    std::string ini = read_file(pc().root() / "machine.ini");
+    size_t screen = ini.find("[screen]");
+    if (screen != std::string::npos) ini.erase(screen, ini.find("[card") - screen);
+    ini.insert(ini.find("[card"), "[screen]\nwidth = 1024\nheight = 768\nbpp = " + std::to_string(bits) + "\ndpi = 96\n\n");
+    // Replaced at once: the machine's processes may read it at any time.
+    std::ofstream(pc().root() / "machine.ini.new") << ini;
+    fs::rename(pc().root() / "machine.ini.new", pc().root() / "machine.ini");
+    debug_from_ = read_file(pc().root() / "log" / "debug.log").size();
+    panel_ = std::make_unique<test_support::ChildProcess>(
+        test_support::bin_dir() / "panel_dialogs_demo", std::vector<std::string>{"/card" + std::to_string(card)},
+        test_support::Environment{{machine::kRootVariable, pc().root().string()}});
+    ASSERT_TRUE(has_line("started on card " + std::to_string(card)));
+  }
+
+  // simpc on the machine: its exit code, and its output in `out`.
+  int simpc(std::vector<std::string> args, std::string* out = nullptr) {
+    fs::path output = pc().root().parent_path() / "simpc.out";
+    fs::remove(output);
+    args.insert(args.begin(), {"--root", pc().root().string()});
+    int code = kx_system_test::simpc(args, output);
+    if (out != nullptr) *out = read_file(output);
+    return code;
+  }
+  std::map<std::string, std::string> state(const char* title, int id) {
+    std::string text;
+    simpc({"control-state", title, std::to_string(id)}, &text);
+    std::map<std::string, std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      if (size_t eq = line.find('='); eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
+    return out;
+  }
+  // Waits until control `id` of the window shows `value` under `key`.
+  bool shows(const char* title, int id, const std::string& key, const std::string& value) {
+    std::string last;
+    bool seen = eventually([&] { return (last = state(title, id)[key]) == value; });
+    EXPECT_TRUE(seen) << "control " << id << " " << key << " is \"" << last << "\", not \"" << value << "\"";
+    return seen;
+  }
+  int control(int card, int id) {
+    int value = -1;
+    EXPECT_NE(kx_get_control(client_, card, id, &value), 0) << std::hex << id;
+    return value;
+  }
+  bool control_becomes(int card, int id, int value) {
+    bool seen = eventually([&] { return control(card, id) == value; });
+    EXPECT_TRUE(seen) << std::hex << "control 0x" << id << " is " << std::dec << control(card, id) << ", not " << value;
+    return seen;
+  }
+  bool has_line(const std::string& head) {
+    bool seen = eventually([&] {
+      std::string log = read_file(pc().root() / "log" / "debug.log");
+      return log.find("panel: " + head, debug_from_) != std::string::npos;
+    });
+    EXPECT_TRUE(seen) << "no line \"" << head << "\"";
+    return seen;
+  }
+  void open_advanced() {
+    ASSERT_EQ(simpc({"key", kPanel, "Alt+O", "A"}), 0);
+    ASSERT_EQ(simpc({"wait-window", kAdvanced}), 0);
+  }
+  void select_tab(int tab) { ASSERT_EQ(simpc({"select-control", kAdvanced, "1227", "#" + std::to_string(tab)}), 0); }
+  void screenshot(const char* title, const std::string& name) {
+    fs::path folder = test_support::bin_dir().parent_path() / "screenshots";
+    fs::create_directories(folder);
+    EXPECT_EQ(simpc({"screenshot", title, (folder / (name + ".png")).string()}), 0);
+  }
+
+  int client_ = 0;
+  size_t debug_from_ = 0;
+  std::unique_ptr<test_support::ChildProcess> panel_;
+};
+
+TEST_F(Dialogs, AdvancedTabsHiddenPagesStatisticsControlAndReopening) {
+  start(0);
+  open_advanced();
+  auto tabs = state(kAdvanced, 1227);
+  EXPECT_EQ(tabs["items"], "4");
+  EXPECT_EQ(tabs["item0"] + "|" + tabs["item1"] + "|" + tabs["item2"] + "|" + tabs["item3"],
+            "General|Software|Output Levels|ASIO and DirectX");
+  const char* names[] = {"general", "software", "output_levels", "asio_dx"};
+  for (int tab = 0; tab < 4; ++tab) {
+    select_tab(tab);
+    screenshot(kAdvanced, std::string("advanced_") + names[tab]);
+  }
+  // The Software page: the Nova's five rows of record and playback status.
+  select_tab(1);
+  ASSERT_TRUE(shows(kAdvanced, 1043, "text", "1,2           Nova"));
+  for (int list : {1170, 1171, 1172, 1173, 1174, 1175})
+    EXPECT_TRUE(eventually([&] { return std::regex_match(state(kAdvanced, list)["item0"], std::regex("Idle|In Use")); }))
+        << list;
+
+  // A right double-click beside the hot rectangle does nothing, inside it reveals the PCI page once.
+  ASSERT_EQ(control(0, 0x6201), 0);
+  ASSERT_EQ(simpc({"click", "--right", "--double", kAdvanced, "287", "18"}), 0);
+  ASSERT_EQ(simpc({"click", "--right", "--double", kAdvanced, "300", "18"}), 0);
+  EXPECT_TRUE(shows(kAdvanced, 1227, "items", "5"));
+  EXPECT_EQ(state(kAdvanced, 1227)["item4"], "PCI Statistics");
+  EXPECT_EQ(state(kAdvanced, 1227)["selected"], "4");
+  EXPECT_TRUE(control_becomes(0, 0x6201, 1));
+  ASSERT_EQ(simpc({"click", "--right", "--double", kAdvanced, "300", "18"}), 0);
+  // The page shows the DSP's figures in their formats.
+  EXPECT_TRUE(eventually([&] { return std::regex_match(state(kAdvanced, 1206)["item0"], std::regex("\\d+\\.\\d{6} kHz")); }));
+  EXPECT_TRUE(eventually([&] { return std::regex_match(state(kAdvanced, 1208)["item0"], std::regex("[ \\d]{3}%")); }));
+  EXPECT_TRUE(eventually([&] { return std::regex_match(state(kAdvanced, 1180)["item0"], std::regex("\\d+")); }));
+  screenshot(kAdvanced, "advanced_pci_statistics");
+  EXPECT_EQ(state(kAdvanced, 1227)["items"], "5") << "a second double-click adds nothing";
+
+  // Switching tabs switches the statistics.
+  select_tab(0);
+  EXPECT_TRUE(control_becomes(0, 0x6201, 0));
+  select_tab(4);
+  EXPECT_TRUE(control_becomes(0, 0x6201, 1));
+
+  // The Exact page from the PCI page's own hot rectangle (the page lies at 13, 33 dialog units).
+  // The page's origin, from the place of its list 1180 at (95, 15) dialog units.
+  int left = 0, top = 0;
+  ASSERT_EQ(std::sscanf(state(kAdvanced, 1180)["rect"].c_str(), "%d,%d", &left, &top), 2);
+  int pageX = left - 95 * 3 / 2, pageY = top - 15 * 13 / 8;
+  ASSERT_EQ(simpc({"click", "--right", "--double", kAdvanced, std::to_string(pageX + 450), std::to_string(pageY + 5)}), 0);
+  EXPECT_TRUE(shows(kAdvanced, 1227, "items", "6"));
+  EXPECT_EQ(state(kAdvanced, 1227)["item5"], "Exact");
+  EXPECT_TRUE(control_becomes(0, 0x6201, 0));
+  // Input 1 hears a tone at -12 dBFS; input 4 nothing.
+  EXPECT_TRUE(eventually([&] {
+    double db = 0;
+    return std::sscanf(state(kAdvanced, 1209)["item0"].c_str(), "%lf", &db) == 1 && db > -12.6 && db < -11.4;
+  })) << state(kAdvanced, 1209)["item0"];
+  EXPECT_TRUE(shows(kAdvanced, 1214, "item0", "-186.638597"));
+  screenshot(kAdvanced, "advanced_exact");
+
+  // Back on PCI Statistics, then OK closes: 0x6201 back to 0, and the dialog opens again with four tabs.
+  select_tab(4);
+  EXPECT_TRUE(control_becomes(0, 0x6201, 1));
+  ASSERT_EQ(simpc({"click-control", kAdvanced, "1"}), 0);
+  ASSERT_EQ(simpc({"wait-window", "--gone", kAdvanced}), 0);
+  EXPECT_TRUE(control_becomes(0, 0x6201, 0));
+  open_advanced();
+  EXPECT_EQ(state(kAdvanced, 1227)["items"], "4");
+  // The close box, with the PCI page selected, writes 0 too.
+  ASSERT_EQ(simpc({"click", "--right", "--double", kAdvanced, "300", "18"}), 0);
+  EXPECT_TRUE(control_becomes(0, 0x6201, 1));
+  ASSERT_EQ(simpc({"key", kAdvanced, "Alt+F4"}), 0);
+  ASSERT_EQ(simpc({"wait-window", "--gone", kAdvanced}), 0);
+  EXPECT_TRUE(control_becomes(0, 0x6201, 0));
+}
+
+// The ASIO and DirectX page on card 0 and on card 1: what another process
+// sets reaches it, and what it sets reaches the card.
+TEST_F(Dialogs, AsioPageFollowsTheCardAndWritesItsControls) {
+  for (int card : {0, 1}) {
+    SCOPED_TRACE("card " + std::to_string(card));
+    ASSERT_NE(kx_set_control(client_, card, 0x2A08, 0), 0);
+    ASSERT_NE(kx_set_control(client_, card, 0x2A01, 512), 0);
+    start(card);
+    open_advanced();
+    select_tab(3);
+    EXPECT_TRUE(shows(kAdvanced, 1232, "text", " 512 samples"));
+    // Another process sets the buffer: the page follows, with the latency at the card's rate.
+    ASSERT_NE(kx_set_control(client_, card, 0x2A01, 2048), 0);
+    EXPECT_TRUE(shows(kAdvanced, 1232, "text", "2048 samples"));
+    int rate = control(card, 0x5401);
+    EXPECT_TRUE(shows(kAdvanced, 1239, "text", CAsioDxPage::LatencyText(2048, false, rate)));
+    if (rate == 441000) {
+      EXPECT_EQ(state(kAdvanced, 1239)["text"], "55 milliseconds");
+    }
+
+    // Dragging the buffer's thumb to about 1010 samples stores 1024.
+    auto track = state(kAdvanced, 1230);
+    int from = 0, top = 0, to = 0;
+    ASSERT_EQ(std::sscanf(track["channel"].c_str(), "%d,%d,%d", &from, &top, &to), 3);
+    int x = from + (1010 - 128) * (to - from) / (2048 - 128);
+    ASSERT_EQ(simpc({"drag-control", kAdvanced, "1230", "thumb", std::to_string(x), "10"}), 0);
+    EXPECT_TRUE(control_becomes(card, 0x2A01, 1024));
+    EXPECT_TRUE(shows(kAdvanced, 1230, "pos", "1024"));
+    EXPECT_TRUE(shows(kAdvanced, 1232, "text", "1024")) << "the word samples comes with the next refresh";
+
+    // Turbo on: the latency follows.
+    ASSERT_EQ(simpc({"click-control", kAdvanced, "1163"}), 0);
+    EXPECT_TRUE(control_becomes(card, 0x2A08, 1));
+    EXPECT_TRUE(shows(kAdvanced, 1239, "text", CAsioDxPage::LatencyText(1024, true, rate)));
+
+    // The master card list names the machine's cards; a choice writes 0x2901.
+    auto master = state(kAdvanced, 1159);
+    EXPECT_EQ(master["items"], "4");
+    EXPECT_EQ(master["item0"] + "|" + master["item1"] + "|" + master["item3"], "1: Nova|2: QuenAlto+|4: Vireo Kappa");
+    ASSERT_EQ(simpc({"select-control", kAdvanced, "1159", "#2"}), 0);
+    EXPECT_TRUE(control_becomes(card, 0x2901, 2));
+    ASSERT_EQ(simpc({"select-control", kAdvanced, "1159", "#0"}), 0);
+    EXPECT_TRUE(control_becomes(card, 0x2901, 0));
+
+    // The input limit: the box, then the up arrow, within the pairs of the four cards (5 + 5 + 4 + 3).
+    ASSERT_NE(kx_set_control(client_, card, 0x2A02, 0), 0);
+    ASSERT_NE(kx_set_control(client_, card, 0x2A03, 16), 0);
+    EXPECT_TRUE(shows(kAdvanced, 1234, "text", "  16"));
+    EXPECT_TRUE(shows(kAdvanced, 1234, "enabled", "0"));
+    ASSERT_EQ(simpc({"click-control", kAdvanced, "1240"}), 0);
+    EXPECT_TRUE(control_becomes(card, 0x2A02, 1));
+    EXPECT_TRUE(shows(kAdvanced, 1234, "enabled", "1"));
+    ASSERT_EQ(simpc({"click-control", "--at", "5", "3", kAdvanced, "1236"}), 0);
+    EXPECT_TRUE(control_becomes(card, 0x2A03, 17));
+    ASSERT_EQ(simpc({"click-control", "--at", "5", "3", kAdvanced, "1236"}), 0);
+    EXPECT_TRUE(shows(kAdvanced, 1234, "text", "  17")) << "17 pairs is the most";
+    EXPECT_EQ(control(card, 0x2A03), 17);
+    ASSERT_EQ(simpc({"click-control", kAdvanced, "1240"}), 0);
+    EXPECT_TRUE(control_becomes(card, 0x2A02, 0));
+    // Enter in the page closes nothing.
+    ASSERT_EQ(simpc({"key", kAdvanced, "Enter"}), 0);
+    EXPECT_EQ(simpc({"wait-window", "--timeout", "0", kAdvanced}), 0);
+    if (card == 0) screenshot(kAdvanced, "advanced_asio_dx_set");
+    ASSERT_EQ(simpc({"click-control", kAdvanced, "1"}), 0);
+    ASSERT_EQ(simpc({"wait-window", "--gone", kAdvanced}), 0);
+    panel_.reset();
+    ASSERT_TRUE(eventually([] { return FindWindowA(nullptr, kPanel) == nullptr; }));
+  }
+}
+
+// All Colors at 16, 24 and 32 bits: a swatch previews, OK leaves the face
+// buffer holding the skin through that colour's tint list, pixel by pixel;
+// Cancel leaves the current colour's face.
+TEST_F(Dialogs, ColorDialogPreviewsAndLeavesTheChosenFace) {
+  const ColorPanel& nova = NovaColorPanel();
+  for (int bits : {32, 24, 16}) {
+    SCOPED_TRACE(std::to_string(bits) + " bits");
+    start(0, bits);
+    auto face_of = [&](int colour) {
+      const BackgroundColor& c = nova.colors[static_cast<size_t>(colour)];
+      std::string skin = read_file(pc().root() / "drive_c" / ("skin" + std::to_string(c.skin) + ".bin"));
+      std::vector<unsigned char> bytes(skin.begin(), skin.end());
+      ApplyTintList(nova.tintLists[static_cast<size_t>(c.tintList)], FaceBuffer{&bytes, bits});
+      return bytes;
+    };
+    auto face = [&] {
+      std::string f = read_file(pc().root() / "drive_c" / "face.bin");
+      return std::vector<unsigned char>(f.begin(), f.end());
+    };
+    ASSERT_EQ(simpc({"key", kPanel, "Alt+O", "C"}), 0);
+    ASSERT_EQ(simpc({"wait-window", kColors}), 0);
+    ASSERT_EQ(simpc({"click-control", kColors, "1044"}), 0);  // colour 0
+    if (bits == 32) screenshot(kColors, "colors_swatch0");
+    ASSERT_EQ(simpc({"click-control", kColors, "1"}), 0);
+    ASSERT_TRUE(has_line("colours ok colour 0 tint list 0 bits " + std::to_string(bits)));
+    std::vector<unsigned char> expected = face_of(0);
+    ASSERT_EQ(face().size(), static_cast<size_t>(736 * 376 * bits / 8));
+    EXPECT_TRUE(face() == expected) << "the face is blue skin through list 0";
+
+    debug_from_ = read_file(pc().root() / "log" / "debug.log").size();
+    ASSERT_EQ(simpc({"key", kPanel, "Alt+O", "C"}), 0);
+    ASSERT_EQ(simpc({"wait-window", kColors}), 0);
+    ASSERT_EQ(simpc({"click-control", kColors, "1139"}), 0);  // colour 47, previewed
+    ASSERT_EQ(simpc({"click-control", kColors, "2"}), 0);
+    ASSERT_TRUE(has_line("colours cancel colour 0 tint list 0"));
+    EXPECT_TRUE(face() == expected) << "Cancel leaves the current colour's face";
+    panel_.reset();
+    ASSERT_TRUE(eventually([] { return FindWindowA(nullptr, kPanel) == nullptr; }));
+  }
+}
+
+}  // namespace
