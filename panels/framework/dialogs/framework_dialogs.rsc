@@ -8,7 +8,7 @@ dialog 190 0 0 331 215 {
   style WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_3DLOOK
   font 8 "MS Sans Serif"
   defpushbutton "OK" 1 270 3 50 14 WS_TABSTOP
-  control "" 1227 "SysTabControl32" WS_TABSTOP 7 19 320 194
+  control "" 1227 "SysTabControl32" WS_TABSTOP | WS_CLIPSIBLINGS 7 19 320 194
 }
 
 dialog 182 0 0 315 170 {
