@@ -130,16 +130,23 @@ void CNovaView::OnMouseMove(UINT flags, CPoint client) {
   }
 }
 
-void CNovaView::OnLButtonDblClk(UINT, CPoint client) {
+// A double click resets a pan or opens the clock list; anywhere else it is
+// the second press it stands for, so that a quick second click on a button
+// is not lost.
+void CNovaView::OnLButtonDblClk(UINT flags, CPoint client) {
   CPoint p = FacePoint(client);
   for (int pan = 0; pan < kPanCount; ++pan)
     if (m_faders[T.gainFaderCount + pan].GetRect().PtInRect(p)) {
       ResetOnDoubleClick(pan);
       return;
     }
-  if (m_clock.GetRect().PtInRect(p) && !m_clock.IsOpen()) {
-    m_listByClick = true;
-    m_clock.SetOpen(TRUE);
-    Redraw([&](CDC* dc) { m_clock.DrawList(dc, m_pFace); });
+  if (m_clock.GetRect().PtInRect(p)) {
+    if (!m_clock.IsOpen()) {
+      m_listByClick = true;
+      m_clock.SetOpen(TRUE);
+      Redraw([&](CDC* dc) { m_clock.DrawList(dc, m_pFace); });
+    }
+    return;
   }
+  OnLButtonDown(flags, client);
 }

@@ -55,6 +55,17 @@ std::string word(const std::string& text, size_t n) {
   return w;
 }
 
+// The n-th "[...]" of a line of read-outs, without its brackets.
+std::string bracketed(const std::string& text, size_t n) {
+  size_t at = 0;
+  for (size_t i = 0;; ++i) {
+    size_t open = text.find('[', at), close = text.find(']', open);
+    if (open == std::string::npos || close == std::string::npos) return "?";
+    if (i == n) return text.substr(open + 1, close - open - 1);
+    at = close + 1;
+  }
+}
+
 class QuenSolaPc {
  public:
   explicit QuenSolaPc(const std::string& cards) {
@@ -225,6 +236,127 @@ TEST(QuenSolaPanel, WithoutItsCardsOrWithoutCardsItSaysSoAndEndsWithCode0) {
     EXPECT_NE(boxes.find(c.message), std::string::npos) << boxes;
     EXPECT_NE(boxes.find("Quenalto Control Panel Error"), std::string::npos) << boxes;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The Quen Sola alone, so that its face is card 0's.
+constexpr const char* kSolaCard =
+    "[card0]\nslot = 1\nsubsystem_id = 0x7F32\nboard = alto+\nstatus_bits = 0x400000\ndsp_version = 0x0108\n"
+    "input1 = tone 1000 -12\ninput2 = tone 1000 -20\n";
+
+std::vector<int> on_switches(int client) {
+  std::vector<int> out;
+  for (int k = 0; k < 20; ++k) out.push_back(control(client, 0, (k < 10 ? k + 1 : 0x41 + k - 10) << 16 | 0xC403));
+  return out;
+}
+
+TEST(QuenSolaPanel, StripControlsWorkedThroughTheScreenWriteTheCard) {
+  QuenSolaPc pc(kSolaCard);
+  pc.start();
+  ASSERT_NE(pc.line("started card=0"), "");
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+  const std::vector<int> all_on(20, 1);
+  ASSERT_EQ(on_switches(client), all_on);
+
+  // Mute of input 1: off, lit; again: on.
+  pc.click(10, 308);
+  EXPECT_TRUE(eventually([&] { return control(client, 0, 0x01C403) == 0; }));
+  EXPECT_TRUE(eventually([&] { return pc.report()["mutes"].rfind("1000", 0) == 0; })) << pc.report()["mutes"];
+  pc.click(10, 308);
+  EXPECT_TRUE(eventually([&] { return control(client, 0, 0x01C403) == 1; }));
+
+  // Solo of inputs 9/10: only they sound; again: everything as it was.
+  pc.click(386, 333);
+  std::vector<int> solo(20, 0);
+  solo[8] = solo[9] = 1;
+  EXPECT_TRUE(eventually([&] { return on_switches(client) == solo; }));
+  pc.click(386, 333);
+  EXPECT_TRUE(eventually([&] { return on_switches(client) == all_on; }));
+
+  // Shift+click on the mute of input 5: the other 19 go off, the release takes input 5 too.
+  pc.click(198, 308, true);
+  EXPECT_TRUE(eventually([&] { return on_switches(client) == std::vector<int>(20, 0); }));
+  // With every source off the monitor mix (right meter) hears only bus 1; the
+  // monitor Mute takes that too, and the mix falls silent as the DSP mixes.
+  auto monitor_mix = [&] { return bracketed(pc.report()["meter readouts"], 11); };
+  EXPECT_TRUE(eventually([&] { return monitor_mix() != ""; }));
+  pc.click(692, 175);
+  EXPECT_TRUE(eventually([&] { return control(client, 0, 0x81C403) == 0; }));
+  EXPECT_TRUE(eventually([&] { return monitor_mix() == ""; })) << monitor_mix();
+  EXPECT_NE(pc.report()["state"].find("monitor=0:1"), std::string::npos);
+  pc.click(692, 175);
+  EXPECT_TRUE(eventually([&] { return control(client, 0, 0x81C403) == 1; }));
+  EXPECT_TRUE(eventually([&] { return monitor_mix() != ""; }));
+  pc.click(198, 308, true);  // and back: the others on, then input 5
+  EXPECT_TRUE(eventually([&] { return on_switches(client) == all_on; }));
+
+  // Link 3/4: input 3 left, input 4 right with input 3's gain; the link is the panel's only.
+  ASSERT_NE(kx_set_control(client, 0, 0x03C401, 200), 0);
+  pc.click(106, 245);
+  EXPECT_TRUE(eventually([&] {
+    return control(client, 0, 0x03C402) == 0 && control(client, 0, 0x04C402) == 100 &&
+           control(client, 0, 0x04C401) == 200;
+  }));
+  EXPECT_TRUE(eventually([&] { return pc.report()["state"].find("links=01001") != std::string::npos; }));
+
+  // Level switch 3 to -10dB: bits 10 and 11 (the linked partner) clear, the others kept.
+  int levels = control(client, 0, 0xFF8400);
+  pc.click(132, 36);
+  EXPECT_TRUE(eventually([&] { return control(client, 0, 0xFF8400) == (levels & ~0x0C00); }))
+      << std::hex << control(client, 0, 0xFF8400);
+
+  // Mono centres every pan.
+  pc.click(720, 175);
+  EXPECT_TRUE(eventually([&] {
+    for (int input = 1; input <= 8; ++input)
+      if (control(client, 0, input << 16 | 0xC402) != 50) return false;
+    return true;
+  }));
+
+  // Dragging monitor fader 16 moves 17 with it and writes 0x81C401.
+  int before = control(client, 0, 0x81C401);
+  ASSERT_EQ(pc.simpc({"drag", kSola, "686", "230", "686", "300"}), 0);
+  EXPECT_TRUE(eventually([&] { return control(client, 0, 0x81C401) != before; }));
+  auto s = pc.report();
+  EXPECT_EQ(word(s["faders"], 15), std::to_string(control(client, 0, 0x81C401)));
+  EXPECT_EQ(word(s["faders"], 16), word(s["faders"], 15));
+
+  kx_close(client);
+}
+
+TEST(QuenSolaPanel, StatusLightsAndSelectorsFollowTheCard) {
+  QuenSolaPc pc(kSolaCard);
+  pc.start();
+  ASSERT_NE(pc.line("started card=0"), "");
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+  EXPECT_TRUE(eventually([&] { return pc.report()["state"].find(" lock=1 ") != std::string::npos; }))
+      << pc.report()["state"];
+  ASSERT_EQ(pc.simpc({"cable", "1", "spdif", "none"}), 0);
+  EXPECT_TRUE(eventually([&] { return pc.report()["state"].find(" lock=0 ") != std::string::npos; }))
+      << pc.report()["state"];
+
+  // Inputs 1-8 to ADAT by its selector text: written, labels and lights follow.
+  pc.click(600, 140);
+  EXPECT_TRUE(eventually([&] { return control(client, 0, 0xFF8503) == 0; }));
+  EXPECT_TRUE(eventually([&] { return pc.report()["labels"].rfind("[ADAT 1]", 0) == 0; })) << pc.report()["labels"];
+  // Another process sets the optical output to Toslink: the clock list relabels.
+  ASSERT_NE(kx_set_control(client, 0, 0xFF8502, 1), 0);
+  EXPECT_TRUE(eventually([&] {
+    return pc.report()["selector texts"].find("[Toslink]") != std::string::npos;
+  })) << pc.report()["selector texts"];
+  // A clock code outside the selector's six shows "Int 32".
+  ASSERT_NE(kx_set_control(client, 0, 0x2601, 4), 0);
+  EXPECT_TRUE(eventually([&] { return pc.report()["state"].find("clock=0:Int 32") != std::string::npos; }))
+      << pc.report()["state"];
+  // The clock's right arrow steps: Int 32 to Int 44.1.
+  pc.click(729, 140);
+  EXPECT_TRUE(eventually([&] { return control(client, 0, 0x2601) == 1; }));
+  kx_close(client);
 }
 
 }  // namespace
