@@ -421,6 +421,22 @@ void faces(const fs::path& out) {
               [&](cairo_t* cr) { draw_face(cr, p.face, s, seed++); });
   Face demo = demo_face();
   picture(out / "demo" / "face.bmp", demo.width, demo.height, [&](cairo_t* cr) { draw_face(cr, demo, kSkins[0], 99); });
+  // The QuenSola routing dialog's background: outputs 1-10 (odd above, even
+  // below), the recording pairs and the monitor bus.
+  picture(out / "quensola" / "routing.bmp", 584, 360, [](cairo_t* cr) {
+    brushed_plate(cr, 0, 0, 584, 360, kSkins[0].plate, 78);
+    engraved_text(cr, 292, 22, "OUTPUT ROUTING", 10);
+    for (int c = 0; c < 5; ++c) {
+      std::string odd = c == 4 ? "9  S/PDIF L" : std::to_string(2 * c + 1);
+      std::string even = c == 4 ? "10  S/PDIF R" : std::to_string(2 * c + 2);
+      engraved_text(cr, 55 + 96 * c, 56, odd, 7);
+      engraved_text(cr, 55 + 96 * c, 106, even, 7);
+    }
+    engraved_text(cr, 250, 196, "RECORDING ROUTING", 10);
+    for (int c = 0; c < 5; ++c)
+      engraved_text(cr, 55 + 96 * c, 216, std::to_string(2 * c + 1) + "/" + std::to_string(2 * c + 2), 7);
+    engraved_text(cr, 535, 216, "MONITOR", 7);
+  });
   // The Routing dialog's background of the Nova panel.
   picture(out / "nova" / "routing.bmp", 540, 220, [](cairo_t* cr) {
     brushed_plate(cr, 0, 0, 540, 220, kSkins[0].plate, 77);

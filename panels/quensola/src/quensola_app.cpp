@@ -5,7 +5,14 @@
 
 class CQuenSolaApp : public CPanelApp {
  public:
-  CQuenSolaApp() : CPanelApp(PanelData{RUNTIME_CLASS(CNovaDoc), RUNTIME_CLASS(CNovaView)}) {}
+  CQuenSolaApp() : CPanelApp(Data()) {}
+
+ private:
+  static PanelData Data() {
+    PanelData data{RUNTIME_CLASS(CNovaDoc), RUNTIME_CLASS(CNovaView)};
+    data.alwaysOnTopCommand = ID_ALWAYS_ON_TOP_QUENSOLA;
+    return data;
+  }
 };
 
 CQuenSolaApp theApp;

@@ -101,8 +101,12 @@ void CNovaView::OnLButtonUp(UINT, CPoint) {
     ReleaseMonitorMute();
   else if (b == kMonoButton)
     ReleaseMono();
-  else
-    ShowButton(b, CStateButton::kOff);  // Routing, Presets and Advanced open their dialogs here
+  else if (b == kRoutingButton)
+    OnRoutingButton();
+  else if (b == kPresetsButton)
+    OnPresetsButton();
+  else if (b == kAdvancedButton)
+    OnAdvancedButton();
 }
 
 void CNovaView::OnMouseMove(UINT flags, CPoint client) {

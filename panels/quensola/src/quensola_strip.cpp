@@ -9,6 +9,7 @@
 
 #include "face_host.h"
 #include "quensola_view.h"
+#include "routing_dialog.h"
 
 using namespace quensola;
 
@@ -97,7 +98,7 @@ void CNovaView::PressLinkButton(int pair) {
   if (Get(0xFF8400, &word)) {
     int bit = (word >> (7 + odd + 1)) & 1;  // input n is bit 7 + n
     word = (word & ~(1 << (7 + even + 1))) | bit << (7 + even + 1);
-    Set(0xFF8400, word);
+    Set(0xFF8400, word & 0xFFFF);
     Notify(0xFF8400);
   }
   copy(0x0102);
@@ -308,7 +309,7 @@ void CNovaView::ApplySelector(int s) {
         }
       });
     }
-    if (m_routingDialog != nullptr && m_routingDialog->GetSafeHwnd() != nullptr) m_routingDialog->Invalidate(FALSE);
+    if (m_routingDialog != nullptr && m_routingDialog->GetSafeHwnd() != nullptr) m_routingDialog->RefreshAll();
   }
   Redraw([&](CDC* dc) { m_selectorTexts[s].Draw(dc, m_pFace); });
 }

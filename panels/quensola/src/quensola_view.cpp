@@ -8,11 +8,13 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "advanced_dialog.h"
 #include "face_host.h"
 #include "panel_app.h"
 #include "preset_file.h"
 #include "preset_panel.h"
 #include "quensola_ids.h"
+#include "routing_dialog.h"
 
 using namespace quensola;
 
@@ -66,8 +68,9 @@ BEGIN_MESSAGE_MAP(CNovaView, CFormView)
   ON_COMMAND_RANGE(ID_CARD_FIRST, ID_CARD_LAST, OnCardCommand)
   ON_UPDATE_COMMAND_UI_RANGE(ID_CARD_FIRST, ID_CARD_LAST, OnUpdateCardCommand)
   ON_COMMAND_RANGE(ID_SILVER, ID_BLUE, OnBackgroundCommand)
-  ON_COMMAND(ID_ON_TOP, OnAlwaysOnTop)
-  ON_UPDATE_COMMAND_UI(ID_ON_TOP, OnUpdateAlwaysOnTop)
+  ON_COMMAND(ID_ALL_COLOURS, OnAllColours)
+  ON_COMMAND(ID_EXPORT_PRESETS, OnExportPresets)
+  ON_COMMAND(ID_IMPORT_PRESETS, OnImportPresets)
 END_MESSAGE_MAP()
 
 CBitmap* CNovaView::Bitmap(UINT id) {
@@ -254,6 +257,7 @@ void CNovaView::OnCardSelect(int card) {
   for (CLevelMeter& m : m_meters) m.SetLevel(-41.0f);
   RefreshFromCard();
   Invalidate(FALSE);
+  CAdvancedDlg::CardChanged();
   panel_log("card %d type %d", m_card, m_cardType);
 }
 
@@ -277,10 +281,6 @@ void CNovaView::OnBackgroundCommand(UINT id) {
   LoadSkin(face::SkinOfColour(colour));
   Invalidate(FALSE);
 }
-
-void CNovaView::OnAlwaysOnTop() { Panel().frame->OnAlwaysOnTop(); }
-
-void CNovaView::OnUpdateAlwaysOnTop(CCmdUI* pCmdUI) { pCmdUI->SetCheck(Panel().topmost); }
 
 void CNovaView::BuildWidgets() {
   int n = 0;
@@ -693,6 +693,7 @@ void CNovaView::Tick() {
 // ---- end ----
 
 void CNovaView::OnDestroy() {
+  CAdvancedDlg::CloseCurrent();
   CFormView::OnDestroy();
   KillTimer(kTimer);
   StoreCardSettings();
@@ -721,6 +722,10 @@ LRESULT CNovaView::OnReport(WPARAM, LPARAM) {
   for (CReadout& r : m_meterReadouts) append(meterTexts, " [%s]", r.Text().GetString());
   for (CIndicator& a : m_adat) append(adat, "%d", a.GetState());
   for (int r = 0; r < kRoutingRows; ++r) append(routing, " %d", RowValue(r, m_routing[r]));
+  if (m_routingDialog != nullptr && m_routingDialog->GetSafeHwnd() != nullptr) {
+    routing += " shown";
+    for (int r = 0; r < kRoutingRows; ++r) append(routing, " %d", m_routingDialog->Shown(r));
+  }
   panel_log("state tick=%u card=%d type=%d clock=%d:%s rate=[%s] lock=%d adat=%s selectors=%d%d%d links=%d%d%d%d%d "
             "monitor=%d:%d mono=%d",
             m_ticks, m_card, m_cardType, m_clock.GetSelection(), m_clock.Name(m_clock.GetSelection()).GetString(),

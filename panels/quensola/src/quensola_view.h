@@ -10,6 +10,7 @@
 #include "afxext.h"
 #include "afxwin.h"
 #include "face_tables.h"
+#include "panel_page.h"
 #include "quensola_tables.h"
 #include "quenthk.h"
 #include "skin_widgets.h"
@@ -18,9 +19,12 @@ inline constexpr UINT WM_CONTROL_CHANGED = 0x4000;  // wParam card, lParam contr
 inline constexpr UINT WM_PANEL_REPORT = WM_APP + 21;  // logs the face's state as "panel: " lines
 inline constexpr UINT ID_CARD_FIRST = 32772, ID_CARD_LAST = 32775;
 inline constexpr UINT ID_EXPORT_PRESETS = 32771, ID_IMPORT_PRESETS = 32777, ID_ALL_COLOURS = 32776,
-                      ID_SILVER = 32779, ID_RED = 32780, ID_GOLD = 32781, ID_BLUE = 32782, ID_ON_TOP = 32778;
+                      ID_SILVER = 32779, ID_RED = 32780, ID_GOLD = 32781, ID_BLUE = 32782;
+inline constexpr UINT ID_ALWAYS_ON_TOP_QUENSOLA = 32778;
 
-class CNovaView : public CFormView {
+class CRoutingDlg;
+
+class CNovaView : public CFormView, public PanelSession {
   DECLARE_DYNCREATE(CNovaView)
  public:
   CNovaView();
@@ -65,11 +69,26 @@ class CNovaView : public CFormView {
   void ResetPeaks();
   void ReleasePeakResetButton();
 
-  // What the routing dialog shares with the view.
-  int Client() const { return m_client; }
-  int Card() const { return m_card; }
+  // The Routing, Presets and Advanced buttons' dialogs.
+  void OnRoutingButton();
+  void OnPresetsButton();
+  void OpenRoutingPresets();
+  void OnAdvancedButton();
+
+  // What the dialogs and pages share with the view.
+  int Client() const override { return m_client; }
+  int Card() const override { return m_card; }
+  int CardCount() const override { return m_cardCount; }
+  int CardType(int index) const override { return index >= 0 && index < 4 ? m_cardTypes[index] : -1; }
+  bool MeterValue(int node, int* value) const override;
   int* RoutingCache() { return m_routing; }
   const std::vector<std::string>& SourceNames(int list) const { return m_sourceNames[list]; }
+  // The preset flags: solos 0-13, peak hold 14, links 15-19, selectors 20-22.
+  int PresetState(int index) const;
+  void SetPresetState(int index, int value);
+  void ShowControlOf(int id) { Notify(id); }
+  bool ReadControl(int id, int* value) { return Get(id, value); }
+  void WriteControl(int id, int value) { Set(id, value); }
 
  protected:
   void DoDataExchange(CDataExchange*) override {}
@@ -81,8 +100,9 @@ class CNovaView : public CFormView {
   afx_msg void OnCardCommand(UINT id);
   afx_msg void OnUpdateCardCommand(CCmdUI* pCmdUI);
   afx_msg void OnBackgroundCommand(UINT id);
-  afx_msg void OnAlwaysOnTop();
-  afx_msg void OnUpdateAlwaysOnTop(CCmdUI* pCmdUI);
+  afx_msg void OnAllColours();
+  afx_msg void OnExportPresets();
+  afx_msg void OnImportPresets();
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
   afx_msg void OnLButtonUp(UINT flags, CPoint point);
   afx_msg void OnMouseMove(UINT flags, CPoint point);
@@ -190,7 +210,7 @@ class CNovaView : public CFormView {
   unsigned m_ticks = 0;
   int m_routing[quensola::kRoutingRows] = {0};
   std::vector<std::string> m_sourceNames[3];
-  CWnd* m_routingDialog = nullptr;
+  CRoutingDlg* m_routingDialog = nullptr;
   int m_clockKeyLock = 0;
 
   // mouse

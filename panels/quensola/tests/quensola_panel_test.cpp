@@ -142,6 +142,7 @@ class QuenSolaPc {
     return out;
   }
   void set_title(const std::string& title) { title_ = title; }
+  const fs::path& root() const { return root_; }
   void click(int x, int y, bool shift = false) {
     std::vector<std::string> args = {"click", title_, std::to_string(x), std::to_string(y)};
     if (shift) args.push_back("--shift");
@@ -356,6 +357,112 @@ TEST(QuenSolaPanel, StatusLightsAndSelectorsFollowTheCard) {
   // The clock's right arrow steps: Int 32 to Int 44.1.
   pc.click(729, 140);
   EXPECT_TRUE(eventually([&] { return control(client, 0, 0x2601) == 1; }));
+  kx_close(client);
+}
+
+}  // namespace
+
+namespace {
+
+// A Quen Alto+ and a Quen Sola: the panel shows card 1.
+constexpr const char* kAltoPlusAndSola =
+    "[card0]\nslot = 1\nsubsystem_id = 0x7F32\nboard = alto+\nstatus_bits = 0x004000\ndsp_version = 0x0108\n"
+    "[card1]\nslot = 2\nsubsystem_id = 0x7F32\nboard = alto+\nstatus_bits = 0x400000\ndsp_version = 0x0108\n"
+    "input1 = tone 1000 -12\n";
+
+TEST(QuenSolaPanel, TheRoutingDialogRoutesItsSixteenRowsAndFollowsOtherProcesses) {
+  QuenSolaPc pc(kAltoPlusAndSola);
+  pc.start();
+  ASSERT_NE(pc.line("started card=1"), "");
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+  ASSERT_NE(kx_set_control(client, 1, 0xFFC501, 0x0001), 0);
+  ASSERT_NE(kx_set_control(client, 1, 0xFFC507, 0x0001), 0);
+  ASSERT_NE(kx_set_control(client, 1, 0xFFC50D, 0x1819), 0);
+  pc.click(445, 142);  // Routing
+  ASSERT_TRUE(eventually([&] { return FindWindowA(nullptr, "Routing") != nullptr; }));
+  auto shown = [&] {
+    std::string r = pc.report()["routing"];
+    return r.substr(std::min(r.find("shown"), r.size()));
+  };
+  // Rows 0, 1, 10 and 15 (the others show the card's own routing).
+  auto rows = [&](std::initializer_list<int> which) {
+    std::string s = shown(), out;
+    for (int r : which) out += word(s, static_cast<size_t>(r) + 1) + " ";
+    return out;
+  };
+  EXPECT_TRUE(eventually([&] { return rows({0, 1, 10, 15}) == "0 1 0 10 "; })) << shown();
+
+  struct Step {
+    int x, y;   // a click in the dialog
+    int id, value;  // what the card then holds
+  } steps[] = {
+      {94, 119, 0xFFC501, 0x0002},   // output 2: right arrow, input 2 to input 3
+      {16, 69, 0xFFC501, 0x0002},    // output 1 at its first position: the left arrow does nothing
+      {94, 69, 0xFFC501, 0x0102},    // output 1: input 2, output 2 kept
+      {94, 229, 0xFFC507, 0x0203},   // recording pair 1/2: inputs 3/4
+      {574, 229, 0xFFC50D, 0x1C1D},  // monitor bus: Monitor to Tone
+  };
+  for (const Step& s : steps) {
+    ASSERT_EQ(pc.simpc({"click", "Routing", std::to_string(s.x), std::to_string(s.y)}), 0);
+    EXPECT_TRUE(eventually([&] { return control(client, 1, s.id) == s.value; }))
+        << std::hex << s.id << " holds " << control(client, 1, s.id);
+  }
+  // Another process routes output 4 to playback 1 and recording pair 9/10 to silence.
+  ASSERT_NE(kx_set_control(client, 1, 0xFFC502, 0x000C), 0);
+  ASSERT_NE(kx_set_control(client, 1, 0xFFC50B, 0x1B1B), 0);
+  EXPECT_TRUE(eventually([&] { return rows({0, 1, 2, 3, 10, 14, 15}) == "1 2 0 10 1 7 11 "; })) << shown();
+  // A code the lists do not offer shows the first position.
+  ASSERT_NE(kx_set_control(client, 1, 0xFFC502, 0x0A0B), 0);
+  EXPECT_TRUE(eventually([&] { return rows({2, 3}) == "0 0 "; })) << shown();
+  SendMessageA(FindWindowA(nullptr, "Routing"), WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(eventually([&] { return FindWindowA(nullptr, "Routing") == nullptr; }));
+  kx_close(client);
+}
+
+TEST(QuenSolaPanel, TheSettingsPagesChangeTheCardAndFollowChangesOnCard1) {
+  QuenSolaPc pc(kAltoPlusAndSola);
+  pc.start();
+  ASSERT_NE(pc.line("started card=1"), "");
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+  ASSERT_NE(kx_set_control(client, 1, 0xFF8400, 0x0200), 0);  // input 2 at +4dB
+  pc.click(541, 142);  // Advanced
+  ASSERT_TRUE(eventually([&] { return FindWindowA(nullptr, "Advanced") != nullptr; }));
+  // General: the warnings box writes 0x2D01, the channel status 0x2801.
+  int warnings = control(client, 1, 0x2D01);
+  ASSERT_EQ(pc.simpc({"click-control", "Advanced", "1164"}), 0);
+  EXPECT_TRUE(eventually([&] { return control(client, 1, 0x2D01) == (warnings ? 0 : 1); }));
+  ASSERT_EQ(pc.simpc({"select-control", "Advanced", "1165", "Professional"}), 0);
+  EXPECT_TRUE(eventually([&] { return (control(client, 1, 0x2801) & 1) == 1; }));
+  // Output Levels: output 3 to +4dBu, then All Professional, keeping the input bits.
+  ASSERT_EQ(pc.simpc({"select-control", "Advanced", "1227", "Output Levels"}), 0);
+  ASSERT_EQ(pc.simpc({"click-control", "Advanced", "1005"}), 0);
+  EXPECT_TRUE(eventually([&] { return (control(client, 1, 0xFF8400) & 0xFFFF) == 0x0204; }));
+  ASSERT_EQ(pc.simpc({"click-control", "Advanced", "1017"}), 0);
+  EXPECT_TRUE(eventually([&] { return (control(client, 1, 0xFF8400) & 0xFFFF) == 0x02FF; }));
+  // The time-code generator and its format.
+  ASSERT_EQ(pc.simpc({"click-control", "Advanced", "1144"}), 0);
+  EXPECT_TRUE(eventually([&] { return control(client, 1, 0x2A0A) == 1; }));
+  ASSERT_EQ(pc.simpc({"click-control", "Advanced", "1149"}), 0);
+  EXPECT_TRUE(eventually([&] { return control(client, 1, 0x2A0D) == 30 && control(client, 1, 0x2A0C) == 1; }));
+  ASSERT_EQ(pc.simpc({"select-control", "Advanced", "1146", "44.1 kHz"}), 0);
+  EXPECT_TRUE(eventually([&] { return control(client, 1, 0x2A0B) == 4410000; }));
+  // Another process on card 1: the page follows.
+  ASSERT_NE(kx_set_control(client, 1, 0xFF8400, 0x0200), 0);
+  auto checked = [&](int id) {
+    test_support::ChildProcess run(bin_dir() / "simpc",
+                                   {"--root", pc.root().string(), "control-state", "Advanced", std::to_string(id)},
+                                   kOutside, true);
+    bool on = false;
+    for (std::string l = run.read_line(); !l.empty(); l = run.read_line()) on = on || l == "checked=1";
+    run.wait();
+    return on;
+  };
+  EXPECT_TRUE(eventually([&] { return checked(1004) && !checked(1005); }));
+  ASSERT_NE(kx_set_control(client, 1, 0x2A0D, 29), 0);
+  EXPECT_TRUE(eventually([&] { return checked(1147); })) << "an unknown rate shows 24 Frame";
+  EXPECT_GT(fs::file_size(pc.screenshot("quensola_output_levels")), 5000u);
   kx_close(client);
 }
 

@@ -176,7 +176,7 @@ PresetPanel MakeQuenSola() {
 
   enum { kInput, kInput9, kPlayback, kMonitor, kRouting, kClock, kLevels, kTimeCode, kFrames, kGeneralPage, kSelectors };
   p.groups = {input, input9, playback, monitor, routing, clock, levels, time_code, frames, general_page, selectors};
-  PresetType general{"General Presets", "Default Settings", {}, false, false};
+  PresetType general{"General Presets", "Default Presets", {}, false, false};
   for (int s = 1; s <= 8; ++s) general.groups.push_back({kInput, s});
   general.groups.push_back({kInput9, 1});
   for (int s = 1; s <= 9; s += 2) general.groups.push_back({kPlayback, s});

@@ -1,0 +1,197 @@
+// The dialogs the QuenSola face opens: Routing, Presets (with what the
+// presets are built from and applied to), Advanced, the colour dialog, and
+// the File menu's preset export and import.
+#include <algorithm>
+
+#include "advanced_dialog.h"
+#include "color_dialog.h"
+#include "face_host.h"
+#include "presets_dialog.h"
+#include "quensola_ids.h"
+#include "quensola_pages.h"
+#include "quensola_view.h"
+#include "routing_dialog.h"
+
+using namespace quensola;
+
+namespace {
+
+// The presets of a card type's own branch: "Quen Alto " (as the preset files
+// name it), "Quen Alto+" or "Quen Sola".
+const presets::PresetPanel& PresetsOf(int cardType) {
+  static const presets::PresetPanel panels[3] = {
+      [] {
+        presets::PresetPanel p = presets::QuenSolaPresetPanel();
+        p.device = "Quen Alto ";
+        return p;
+      }(),
+      [] {
+        presets::PresetPanel p = presets::QuenSolaPresetPanel();
+        p.device = "Quen Alto+";
+        return p;
+      }(),
+      presets::QuenSolaPresetPanel()};
+  return panels[cardType == 1 ? 0 : cardType == 3 ? 1 : 2];
+}
+
+// A stored number goes to the card only within what the face can show:
+// gains 0-255, pans 0-100, on switches 0/1, routing bytes and pairs the
+// routing dialog offers, the level word's 16 bits.
+bool InRange(int id, int value) {
+  int parameter = id & 0xFFFF;
+  if (id >> 16 != 0xFF) {
+    if (parameter == 0xC401) return value >= 0 && value <= 255;
+    if (parameter == 0xC402) return value >= 0 && value <= 100;
+    if (parameter == 0xC403) return value == 0 || value == 1;
+    return true;
+  }
+  int rows[2];
+  RowsOfRoutingWord(id, rows);
+  if (rows[0] >= 0) {
+    for (int r : rows) {
+      if (r < 0) continue;
+      int list = ListOfRow(r);
+      if (ValueAt(list, PositionOfValue(list, RowValue(r, value))) != RowValue(r, value)) return false;
+    }
+    return (value & ~0xFFFF) == 0;
+  }
+  if (id == 0xFF8400) return (value & ~0xFFFF) == 0;
+  return true;
+}
+
+class QuenSolaTarget : public presets::PresetTarget, public presets::LinkQuery {
+ public:
+  explicit QuenSolaTarget(CNovaView* view) : view_(view) {}
+  bool GetControl(int id, int* value) override { return view_->ReadControl(id, value); }
+  void SetControl(int id, int value) override {
+    if (!InRange(id, value)) return;
+    view_->WriteControl(id, value);
+    // Partners the face always writes with: the gain of input 10 with 9's and
+    // a playback pair's second channel with its first.
+    int channel = id >> 16, parameter = id & 0xFFFF;
+    if (parameter == 0xC401 && (channel == 9 || (channel >= 0x41 && channel <= 0x49 && channel % 2 == 1)))
+      view_->WriteControl((channel + 1) << 16 | parameter, value);
+    if (parameter == 0xC403 && channel >= 0x41 && channel <= 0x49 && channel % 2 == 1)
+      view_->WriteControl((channel + 1) << 16 | parameter, value);
+  }
+  void ControlChanged(int id) override { view_->ShowControlOf(id); }
+  int GetState(int index) override { return view_->PresetState(index); }
+  void SetState(int index, int value) override { view_->SetPresetState(index, value); }
+  bool PairLinked(int pair) override { return view_->PresetState(15 + pair) != 0; }
+
+ private:
+  CNovaView* view_;
+};
+
+class CQuenSolaPresetsDlg : public presets::CPresetsDlg {
+ public:
+  CQuenSolaPresetsDlg(CNovaView* view, int cardType, int type, QuenSolaTarget& target, CRoutingDlg* routing)
+      : CPresetsDlg(PresetsOf(cardType), type, 1, target, &target, view), routing_(routing) {}
+
+ protected:
+  void RoutingRecalled() override {
+    if (routing_ != nullptr && routing_->GetSafeHwnd() != nullptr) routing_->RefreshAll();
+  }
+
+ private:
+  CRoutingDlg* routing_;
+};
+
+}  // namespace
+
+bool CNovaView::MeterValue(int node, int* value) const {
+  for (const kx_control_node_type& n : m_meterNodes)
+    if (static_cast<int>(n.id) == node) {
+      *value = static_cast<int>(n.value);
+      return true;
+    }
+  return false;
+}
+
+int CNovaView::PresetState(int index) const {
+  if (index >= 0 && index < kStripCount) return m_solo[index];
+  if (index == 14) return m_peakHold;
+  if (index >= 15 && index < 20) return m_links[index - 15];
+  if (index >= 20 && index < 23) return m_selectors[index - 20];
+  return 0;
+}
+
+void CNovaView::SetPresetState(int index, int value) {
+  value = value ? 1 : 0;
+  if (index >= 0 && index < kStripCount) {
+    // A recalled solo is shown only; the card's switches are not touched.
+    m_solo[index] = value;
+    if (value) RememberSwitches();
+    ShowButton(kSoloButton + index, value ? CStateButton::kOn : CStateButton::kOff);
+  } else if (index == 14) {
+    m_peakHold = value;
+    ApplyPeakHold();
+  } else if (index >= 15 && index < 19) {
+    m_links[index - 15] = value;
+    ShowButton(kLinkButton + index - 15, value ? CStateButton::kOn : CStateButton::kOff);
+  } else if (index >= 20 && index < 23) {
+    m_selectors[index - 20] = value;
+    ApplySelector(index - 20);
+  }
+}
+
+void CNovaView::OnRoutingButton() {
+  if (m_captured) {
+    ReleaseCapture();
+    m_captured = false;
+  }
+  CRoutingDlg dialog(this);
+  m_routingDialog = &dialog;
+  dialog.DoModal();
+  m_routingDialog = nullptr;
+  ShowButton(kRoutingButton, CStateButton::kOff);
+}
+
+void CNovaView::OnPresetsButton() {
+  if (m_captured) {
+    ReleaseCapture();
+    m_captured = false;
+  }
+  QuenSolaTarget target(this);
+  CQuenSolaPresetsDlg dialog(this, m_cardType, 0, target, nullptr);
+  dialog.DoModal();
+  ShowButton(kPresetsButton, CStateButton::kOff);
+}
+
+void CNovaView::OpenRoutingPresets() {
+  QuenSolaTarget target(this);
+  CQuenSolaPresetsDlg dialog(this, m_cardType, 4, target, m_routingDialog);
+  dialog.DoModal();
+}
+
+void CNovaView::OnAdvancedButton() {
+  if (m_captured) {
+    ReleaseCapture();
+    m_captured = false;
+  }
+  CAdvancedDlg::Open(QuenSolaAdvancedPanel(m_cardType), *this, this);
+  ShowButton(kAdvancedButton, CStateButton::kOff);
+}
+
+void CNovaView::OnAllColours() {
+  static const ColorPanel panel = [] {
+    ColorPanel p = NovaColorPanel();
+    p.templateId = 139;
+    p.skins = {IDB_SKIN_SILVER, IDB_SKIN_GOLD, IDB_SKIN_RED, IDB_SKIN_BLUE};
+    return p;
+  }();
+  ColorState state;
+  state.colour = static_cast<int>(face::BackgroundColour(m_settings));
+  state.face = &m_faceBuffer;
+  state.bitsPerPixel = m_format == 0 ? 16 : m_format == 1 ? 24 : 32;
+  CColorDlg dialog(panel, state, this);
+  if (dialog.DoModal() != IDOK) return;
+  int colour = std::clamp(state.colour, 0, 47);
+  face::WriteSetting(m_settings, "BkgColor", static_cast<DWORD>(colour));
+  LoadSkin(panel.colors[static_cast<size_t>(colour)].skin);
+  Invalidate(FALSE);
+}
+
+void CNovaView::OnExportPresets() { presets::OnExportPresets(this); }
+
+void CNovaView::OnImportPresets() { presets::OnImportPresets(this); }
