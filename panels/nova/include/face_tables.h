@@ -153,6 +153,11 @@ ReadoutText KnobReadout(const FaceTables& t, int slot, int position, int sourceV
 // -69.95 dB, "%d" within 0.05 dB of 0, else "%4.1f".
 ReadoutText FaderReadout(const FaceTables& t, int position);
 
+// A fader's new position for a key: Page Up and Page Down a fifth of the
+// range up or down, Home the maximum, End the minimum, Right and Up one more,
+// Left and Down one less; clamped to the range. Other keys keep the value.
+float FaderKeyValue(UINT key, float value, float minimum, float maximum);
+
 // The widget place of member k of a group.
 inline Point PlaceOf(const Group& g, int k) { return {g.x + k * g.step, g.y}; }
 // The group and member of widget number n of a list of groups (false past the last).

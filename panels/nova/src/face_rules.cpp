@@ -92,6 +92,22 @@ ReadoutText FaderReadout(const FaceTables& t, int position) {
   return Number("%4.1f", v);
 }
 
+float FaderKeyValue(UINT key, float value, float minimum, float maximum) {
+  float span = maximum - minimum;
+  switch (key) {
+    case VK_PRIOR: value += span / 5; break;
+    case VK_NEXT: value -= span / 5; break;
+    case VK_HOME: value = maximum; break;
+    case VK_END: value = minimum; break;
+    case VK_RIGHT:
+    case VK_UP: value += 1; break;
+    case VK_LEFT:
+    case VK_DOWN: value -= 1; break;
+    default: break;
+  }
+  return std::clamp(value, minimum, maximum);
+}
+
 bool Serves(const FaceTables& t, int type) {
   for (int i = 0; i < t.cardTitleCount; ++i)
     if (t.cards[i].type == type) return true;

@@ -1,11 +1,34 @@
 // The QuenSola face under the mouse: the hit order of a button press, the
 // release acting on the button pressed, fader and pan drags, and double
 // clicks on a pan or the clock selector.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "quensola_navigation.h"
 #include "quensola_view.h"
 
 using namespace quensola;
+
+// The navigation row of a face button (level switch n as -1 - n) and of a fader.
+int CNovaView::RowOfButton(int b) {
+  char name[8];
+  if (b < 0) std::snprintf(name, sizeof name, "L%d", -b);
+  else if (b < kMuteButton) std::snprintf(name, sizeof name, "K%d", b - kLinkButton + 1);
+  else if (b < kSoloButton) std::snprintf(name, sizeof name, "M%d", b - kMuteButton + 1);
+  else if (b < kPeakButton) std::snprintf(name, sizeof name, "S%d", b - kSoloButton + 1);
+  else {
+    const char* named[] = {"HOLD", "RST", "ROUT", "PRES", "ADV", "MON", "CTR"};
+    std::snprintf(name, sizeof name, "%s", named[std::min(b - kPeakButton, 6)]);
+  }
+  return NavRowOf(name);
+}
+
+int CNovaView::RowOfFader(int f) {
+  char name[8];
+  std::snprintf(name, sizeof name, f < kFaderCount ? "F%d" : "P%d", f < kFaderCount ? f + 1 : f - kFaderCount + 1);
+  return NavRowOf(name);
+}
 
 void CNovaView::OnLButtonDown(UINT flags, CPoint client) {
   CPoint p = FacePoint(client);
@@ -38,6 +61,7 @@ void CNovaView::OnLButtonDown(UINT flags, CPoint client) {
   // 3. Level switches, selector texts, buttons, then faders and pans.
   for (int k = 0; k < 8; ++k)
     if (m_levels[k].GetRect().PtInRect(p)) {
+      SetFocusRow(RowOfButton(-1 - k));
       CLedSwitch probe = m_levels[k];
       ChooseLevel(k, probe.HitTest(p.x));
       return;
@@ -45,6 +69,7 @@ void CNovaView::OnLButtonDown(UINT flags, CPoint client) {
   for (int s = 0; s < 3; ++s) {
     CRect r = m_selectorTexts[s].GetRect();
     if (r.PtInRect(p)) {
+      SetFocusRow(NavRowOf(s == 0 ? "SEL0" : s == 1 ? "SEL1" : "SEL2"));
       ToggleSelector(s);
       return;
     }
@@ -52,6 +77,7 @@ void CNovaView::OnLButtonDown(UINT flags, CPoint client) {
   for (int b = 0; b < static_cast<int>(m_buttons.size()); ++b) {
     if (!m_buttons[b].GetRect().PtInRect(p)) continue;
     m_pressedButton = b;
+    SetFocusRow(RowOfButton(b));
     if (b < kMuteButton)
       PressLinkButton(b - kLinkButton);
     else if (b < kSoloButton)
@@ -74,6 +100,12 @@ void CNovaView::OnLButtonDown(UINT flags, CPoint client) {
     if (!m_faders[f].GetRect().PtInRect(p)) continue;
     m_dragFader = f;
     m_lastApplied[f] = m_faders[f].GetValue();
+    // A focused fader takes the point at once; another only takes the focus.
+    if (FocusRow() == RowOfFader(f)) {
+      OnMouseMove(MK_LBUTTON, client);
+    } else {
+      SetFocusRow(RowOfFader(f));
+    }
     return;
   }
 }

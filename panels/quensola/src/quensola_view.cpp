@@ -14,6 +14,7 @@
 #include "preset_file.h"
 #include "preset_panel.h"
 #include "quensola_ids.h"
+#include "quensola_navigation.h"
 #include "routing_dialog.h"
 
 using namespace quensola;
@@ -543,7 +544,8 @@ void CNovaView::OpenCardSettings() {
 
 void CNovaView::LoadSkin(int skin) {
   m_skin.DeleteObject();
-  m_skin.LoadBitmap(T.skins[std::clamp(skin, 0, T.skinCount - 1)]);
+  m_skinShown = std::clamp(skin, 0, T.skinCount - 1);
+  m_skin.LoadBitmap(T.skins[m_skinShown]);
   m_pFace = &m_skin;
 }
 
@@ -598,6 +600,7 @@ void CNovaView::OnDraw(CDC* pDC) {
   if (m_selectors[1] == 0)
     for (CIndicator& light : m_adat) light.Draw(pDC, m_pFace);
   if (m_clock.IsOpen()) m_clock.DrawList(pDC, m_pFace);
+  DrawFocusMark(pDC);
   m_fullRedraw = true;
 }
 
@@ -732,6 +735,7 @@ LRESULT CNovaView::OnReport(WPARAM, LPARAM) {
             m_clockReadout.Text().GetString(), m_lock.GetState(), adat.c_str(), m_selectors[0], m_selectors[1],
             m_selectors[2], m_links[0], m_links[1], m_links[2], m_links[3], m_links[4], m_monitor,
             m_buttons[kMonitorMuteButton].GetState(), m_buttons[kMonoButton].GetState());
+  panel_log("focus %s", quensola::NavRowName(m_focus));
   panel_log("selector texts [%s] [%s] [%s]", m_selectorTexts[0].Text().GetString(),
             m_selectorTexts[1].Text().GetString(), m_selectorTexts[2].Text().GetString());
   panel_log("faders%s", faders.c_str());

@@ -75,6 +75,14 @@ class CNovaView : public CFormView, public PanelSession {
   void OpenRoutingPresets();
   void OnAdvancedButton();
 
+  // ---- keyboard ----
+  BOOL PreTranslateMessage(MSG* msg) override;
+  void OnNavKeyDown(UINT key);
+  void OnNavKeyUp(UINT key);
+  void ApplyKeyToFocus(UINT key, bool shift, bool down);
+  void SetFocusRow(int row);
+  int FocusRow() const { return m_focus; }
+
   // What the dialogs and pages share with the view.
   int Client() const override { return m_client; }
   int Card() const override { return m_card; }
@@ -140,6 +148,11 @@ class CNovaView : public CFormView, public PanelSession {
   void ShowStatusLights(int status);
   void ShowAdatLights(bool on);
   void ExitAfterMeterFailure();
+  CRect FocusRect(int row) const;
+  void DrawFocusMark(CDC* dc);
+  void CloseClockList();
+  static int RowOfButton(int button);
+  static int RowOfFader(int fader);
   bool PairLinked(int strip) const;  // strips 0-9 of the inputs
   void ClearSolo(int strip);
   void RememberSwitches();
@@ -211,7 +224,12 @@ class CNovaView : public CFormView, public PanelSession {
   int m_routing[quensola::kRoutingRows] = {0};
   std::vector<std::string> m_sourceNames[3];
   CRoutingDlg* m_routingDialog = nullptr;
-  int m_clockKeyLock = 0;
+  int m_clockKeyLock = 0;  // ticks since a clock step by key, 0 when released
+  bool m_clockHoldLock = false;
+  int m_focus = -1;
+  UINT m_heldKey = 0;
+  bool m_enterHeld = false, m_spaceHeld = false;
+  int m_skinShown = 0;
 
   // mouse
   bool m_captured = false;

@@ -127,12 +127,12 @@ class QuenSolaPc {
     std::map<std::string, std::string> out;
     EXPECT_TRUE(eventually([&] {
       std::vector<std::string> all = lines();
-      return all.size() >= before + 9 && all.back().rfind("meter readouts", 0) == 0;
+      return all.size() >= before + 10 && all.back().rfind("meter readouts", 0) == 0;
     }));
     std::vector<std::string> all = lines();
     for (size_t i = before; i < all.size(); ++i) {
       const std::string& l = all[i];
-      for (const char* head : {"state", "selector texts", "faders", "fader readouts", "mutes", "labels", "routing",
+      for (const char* head : {"state", "focus", "selector texts", "faders", "fader readouts", "mutes", "labels", "routing",
                                "meters", "meter readouts"}) {
         std::string h = std::string(head) + " ";
         if (l.rfind(h, 0) == 0 && !(std::string(head) == "meters" && l.rfind("meter readouts", 0) == 0))
@@ -463,6 +463,43 @@ TEST(QuenSolaPanel, TheSettingsPagesChangeTheCardAndFollowChangesOnCard1) {
   ASSERT_NE(kx_set_control(client, 1, 0x2A0D, 29), 0);
   EXPECT_TRUE(eventually([&] { return checked(1147); })) << "an unknown rate shows 24 Frame";
   EXPECT_GT(fs::file_size(pc.screenshot("quensola_output_levels")), 5000u);
+  kx_close(client);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QuenSolaPanel, TheKeyboardAloneMovesTheFocusByTheTableAndWorksTheFocusedWidget) {
+  QuenSolaPc pc(kSolaCard);
+  pc.start();
+  ASSERT_NE(pc.line("started card=0"), "");
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+  auto focus = [&] { return pc.report()["focus"]; };
+  struct Step {
+    const char* keys;
+    const char* focus;
+  } steps[] = {{"Tab", "K1"}, {"Ctrl+Tab", "L1"}, {"Ctrl+Left", "L8"}, {"Ctrl+Right", "SEL0"},
+               {"Shift+Tab", "P8"}, {"Tab", "SEL0"}, {"Ctrl+Up", "S9"}, {"Tab", "F10"}};
+  for (const Step& s : steps) {
+    ASSERT_EQ(pc.simpc({"key", kSola, s.keys}), 0);
+    EXPECT_TRUE(eventually([&] { return focus() == s.focus; })) << s.keys << " gave " << focus();
+  }
+  // F10 (input 10, linked with 9): Home, then two steps down, by key.
+  ASSERT_EQ(pc.simpc({"key", kSola, "Home", "Down", "Down"}), 0);
+  EXPECT_TRUE(eventually([&] { return control(client, 0, 0x0AC401) == 253 && control(client, 0, 0x09C401) == 253; }));
+  // Mute 1 by Enter: off; Space: on again.
+  ASSERT_EQ(pc.simpc({"key", kSola, "Ctrl+Tab", "Tab", "Tab", "Enter"}), 0);
+  EXPECT_TRUE(eventually([&] { return focus() == "M1" && control(client, 0, 0x01C403) == 0; })) << focus();
+  ASSERT_EQ(pc.simpc({"key", kSola, "Space"}), 0);
+  EXPECT_TRUE(eventually([&] { return control(client, 0, 0x01C403) == 1; }));
+  // The clock selector: Right steps once, then waits out its five ticks.
+  ASSERT_NE(kx_set_control(client, 0, 0x2601, 0), 0);
+  ASSERT_EQ(pc.simpc({"key", kSola, "Ctrl+Tab", "Shift+Tab", "Shift+Tab", "Ctrl+Down"}), 0);
+  EXPECT_TRUE(eventually([&] { return focus() == "CLK"; })) << focus();
+  ASSERT_EQ(pc.simpc({"key", kSola, "Right"}), 0);
+  EXPECT_TRUE(eventually([&] { return control(client, 0, 0x2601) == 1; }));
   kx_close(client);
 }
 

@@ -70,3 +70,69 @@ TEST(QuenSolaTables, StripsAndRoutingRows) {
 }
 
 }  // namespace
+
+#include <set>
+
+#include "quensola_navigation.h"
+
+namespace {
+
+TEST(QuenSolaNavigation, SeventySevenRowsAllReachedByTabAndShiftTab) {
+  ASSERT_EQ(NavRowCount(), 77);
+  std::set<std::string> names;
+  for (int r = 0; r < NavRowCount(); ++r) {
+    names.insert(NavRowName(r));
+    for (NavMove m : {NavMove::Tab, NavMove::ShiftTab, NavMove::Left, NavMove::Right, NavMove::Up, NavMove::Down})
+      EXPECT_GE(NavTarget(r, m), 0) << NavRowName(r) << " move " << static_cast<int>(m);
+  }
+  EXPECT_EQ(names.size(), 77u) << "every row has a name of its own";
+  // From L1 the two moves together reach every row. Tab alone passes F9 by:
+  // S9 and F10 both lead past it to F10 and ROUT, and only Shift+Tab from
+  // ROUT lands on it.
+  std::set<int> seen = {0};
+  std::vector<int> open = {0};
+  while (!open.empty()) {
+    int r = open.back();
+    open.pop_back();
+    for (NavMove m : {NavMove::Tab, NavMove::ShiftTab})
+      if (seen.insert(NavTarget(r, m)).second) open.push_back(NavTarget(r, m));
+  }
+  EXPECT_EQ(seen.size(), 77u);
+  std::set<int> byTab;
+  for (int r = 0; byTab.insert(r).second; r = NavTarget(r, NavMove::Tab)) {
+  }
+  EXPECT_EQ(byTab.size(), 76u);
+  EXPECT_EQ(byTab.count(NavRowOf("F9")), 0u);
+}
+
+TEST(QuenSolaNavigation, MovesTheFaceNames) {
+  struct Case {
+    const char* from;
+    NavMove move;
+    const char* to;
+  } cases[] = {{"", NavMove::Tab, "K1"},         {"F5", NavMove::CtrlTab, "L1"}, {"L8", NavMove::Right, "SEL0"},
+               {"F9", NavMove::Tab, "ROUT"},     {"S14", NavMove::Tab, "MON"},   {"CTR", NavMove::Right, "F1"},
+               {"CLK", NavMove::Down, "MON"},    {"P8", NavMove::Right, "M10"},  {"K5", NavMove::ShiftTab, "SEL0"}};
+  for (const Case& c : cases)
+    EXPECT_STREQ(NavRowName(NavTarget(*c.from ? NavRowOf(c.from) : -1, c.move)), c.to) << c.from;
+  int n = -1;
+  EXPECT_EQ(KindOf(NavRowOf("SEL2"), &n), NavKind::Selector);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(KindOf(NavRowOf("M14"), &n), NavKind::Mute);
+  EXPECT_EQ(n, 13);
+  EXPECT_EQ(KindOf(NavRowOf("P1"), &n), NavKind::Pan);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(KindOf(NavRowOf("PRES"), &n), NavKind::Presets);
+  EXPECT_EQ(KindOf(NavRowOf("MON"), &n), NavKind::MonitorMute);
+}
+
+TEST(QuenSolaNavigation, FaderKeysMoveWithinTheRange) {
+  struct Case {
+    UINT key;
+    float from, to;
+  } cases[] = {{VK_PRIOR, 100, 151}, {VK_NEXT, 40, 0},  {VK_HOME, 3, 255}, {VK_END, 200, 0},
+               {VK_UP, 255, 255},    {VK_RIGHT, 7, 8},  {VK_LEFT, 0, 0},   {VK_DOWN, 9, 8},  {'A', 9, 9}};
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(face::FaderKeyValue(c.key, c.from, 0, 255), c.to) << c.key;
+}
+
+}  // namespace
