@@ -504,3 +504,31 @@ TEST(QuenSolaPanel, TheKeyboardAloneMovesTheFocusByTheTableAndWorksTheFocusedWid
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QuenSolaPanel, AGeneralPresetStoredInThePresetsDialogIsRecalledOnTheCard) {
+  QuenSolaPc pc(kSolaCard);
+  pc.start();
+  ASSERT_NE(pc.line("started card=0"), "");
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+  ASSERT_NE(kx_set_control(client, 0, 0x01C401, 100), 0);
+  ASSERT_NE(kx_set_control(client, 0, 0xFFC50D, 0x1C1D), 0);
+  pc.click(504, 142);  // Presets
+  ASSERT_TRUE(eventually([&] { return FindWindowA(nullptr, "Presets") != nullptr; }));
+  ASSERT_EQ(pc.simpc({"type-control", "Presets", "1152", "Mine"}), 0);
+  ASSERT_EQ(pc.simpc({"click-control", "Presets", "1156"}), 0);  // Add
+  ASSERT_NE(kx_set_control(client, 0, 0x01C401, 30), 0);
+  ASSERT_NE(kx_set_control(client, 0, 0xFFC50D, 0x1B1B), 0);
+  ASSERT_EQ(pc.simpc({"select-control", "Presets", "1151", "Mine"}), 0);
+  ASSERT_EQ(pc.simpc({"click-control", "Presets", "1157"}), 0);  // Recall
+  EXPECT_TRUE(eventually([&] { return control(client, 0, 0x01C401) == 100 && control(client, 0, 0xFFC50D) == 0x1C1D; }))
+      << control(client, 0, 0x01C401);
+  EXPECT_TRUE(eventually([&] { return word(pc.report()["faders"], 0) == "100"; }));
+  ASSERT_EQ(pc.simpc({"click-control", "Presets", "1158"}), 0);  // Close
+  EXPECT_TRUE(eventually([&] { return FindWindowA(nullptr, "Presets") == nullptr; }));
+  kx_close(client);
+}
+
+}  // namespace
