@@ -657,46 +657,11 @@ void CNovaView::Tick() {
     for (int out = 0; out < 8; ++out)
       if (Get(0x6041 + out, &value)) m_routing[out] = value;
   }
-  // 6. The 22 meters in one request.
-  for (int i = 0; i < T.meterCount; ++i) m_meterNodes[i] = {T.meterIds[i], 0};
-  if (kx_get_controls(m_client, m_card, T.meterCount, m_meterNodes.data()) == 0) ExitAfterMeterFailure();
-  for (int i = 0; i < T.meterCount; ++i) {
-    m_levels[i] = face::MeterLevelDb(static_cast<uint32_t>(m_meterNodes[i].value) > 0x7FFFFFFFu
-                                         ? 0
-                                         : m_meterNodes[i].value);
-    m_meters[i].SetLevel(face::BarLevel(m_levels[i]));
-  }
-  Redraw([&](CDC* dc) {
-    for (CLevelMeter& m : m_meters) m.DrawChange(dc);
-    // 7. Meter read-outs.
-    for (int i = 0; i < T.meterCount; ++i) {
-      int r = T.meterReadoutOf[i];
-      if (r < 0) continue;
-      double shown = m_peakHold ? std::max<double>(m_meters[i].GetPeak(), m_levels[i]) : m_levels[i];
-      face::ReadoutText text = face::MeterReadout(shown);
-      float key = text.textOnly ? 1.0f : text.value;
-      if (std::fabs(key - m_shownMeterReadouts[r]) <= 0.01f) continue;
-      m_shownMeterReadouts[r] = key;
-      ShowReadout(m_meterReadouts[r], text);
-      m_meterReadouts[r].Draw(dc, m_pFace);
-    }
-    // 8. Clip lamps.
-    for (int i = 0; i < T.meterCount; ++i) {
-      double tested = m_peakHold ? std::max<double>(m_meters[i].GetPeak(), m_levels[i]) : m_levels[i];
-      if (m_clips[i].Tick(tested)) {
-        m_clipLamps[i].SetState(m_clips[i].lit ? 1 : 0);
-        m_clipLamps[i].Draw(dc, m_pFace);
-      }
-    }
-    // 9. Needles from the monitor meters.
-    for (int k = 0; k < 2; ++k) {
-      double shown = m_needleState[k].Tick(m_levels[T.meterCount - 2 + k]);
-      if (std::fabs(shown - m_drawnNeedle[k]) < 0.008) continue;
-      m_drawnNeedle[k] = shown;
-      m_needles[k].SetLevel(static_cast<float>(shown));
-      m_needles[k].DrawNeedle(dc);
-    }
-  });
+  // 6.-9. The 22 meters in one request, their read-outs, clip lamps and the needles.
+  const face::MeterSet meters{&m_meters, &m_clipLamps, &m_clips, &m_meterReadouts, &m_shownMeterReadouts,
+                              &m_levels, m_needles, m_needleState, m_drawnNeedle};
+  if (!face::ReadMeters(T, m_client, m_card, m_meterNodes, meters)) ExitAfterMeterFailure();
+  Redraw([&](CDC* dc) { face::ShowMeters(T, dc, m_pFace, m_peakHold != 0, false, meters); });
 }
 
 // ---- end ----

@@ -34,37 +34,12 @@ const presets::PresetPanel& PresetsOf(int cardType) {
   return panels[cardType == 1 ? 0 : cardType == 3 ? 1 : 2];
 }
 
-// A stored number goes to the card only within what the face can show:
-// gains 0-255, pans 0-100, on switches 0/1, routing bytes and pairs the
-// routing dialog offers, the level word's 16 bits.
-bool InRange(int id, int value) {
-  int parameter = id & 0xFFFF;
-  if (id >> 16 != 0xFF) {
-    if (parameter == 0xC401) return value >= 0 && value <= 255;
-    if (parameter == 0xC402) return value >= 0 && value <= 100;
-    if (parameter == 0xC403) return value == 0 || value == 1;
-    return true;
-  }
-  int rows[2];
-  RowsOfRoutingWord(id, rows);
-  if (rows[0] >= 0) {
-    for (int r : rows) {
-      if (r < 0) continue;
-      int list = ListOfRow(r);
-      if (ValueAt(list, PositionOfValue(list, RowValue(r, value))) != RowValue(r, value)) return false;
-    }
-    return (value & ~0xFFFF) == 0;
-  }
-  if (id == 0xFF8400) return (value & ~0xFFFF) == 0;
-  return true;
-}
-
 class QuenSolaTarget : public presets::PresetTarget, public presets::LinkQuery {
  public:
   explicit QuenSolaTarget(CNovaView* view) : view_(view) {}
   bool GetControl(int id, int* value) override { return view_->ReadControl(id, value); }
   void SetControl(int id, int value) override {
-    if (!InRange(id, value)) return;
+    if (!PresetNumberFits(id, value)) return;  // an outside file's number the face cannot show
     view_->WriteControl(id, value);
     // Partners the face always writes with: the gain of input 10 with 9's and
     // a playback pair's second channel with its first.

@@ -2,6 +2,8 @@
 // of its strips, selectors and routing rows.
 #include "quensola_tables.h"
 
+#include <algorithm>
+
 #include "quensola_ids.h"
 
 namespace quensola {
@@ -113,6 +115,13 @@ const FaceTables kQuenSola = {
     kSkins, COUNT(kSkins),
 };
 
+constexpr int kSingles[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 24, 25, 28, 27};
+constexpr int kPairs[] = {0x0001, 0x0203, 0x0405, 0x0607, 0x0809, 0x1819, 0x1C1D, 0x1B1B};
+constexpr int kStereo[] = {0x0001, 0x0203, 0x0405, 0x0607, 0x0809, 0x0C0D, 0x0E0F,
+                           0x1011, 0x1213, 0x1415, 0x1819, 0x1C1D, 0x1B1B};
+constexpr const int* kLists[] = {kSingles, kPairs, kStereo};
+constexpr int kSizes[] = {24, 8, 13};
+
 constexpr const char* kSelectorTexts[3][2] = {{"Toslink", "S/PDIF"}, {"ADAT", "Analog"}, {"ADAT", "Toslink"}};
 
 }  // namespace
@@ -162,6 +171,37 @@ int WithRowValue(int row, int word, int value) {
   if (row >= 10) return value & 0xFFFF;
   if (row % 2 == 0) return (word & ~0xFF00) | (value & 0xFF) << 8;
   return (word & ~0xFF) | (value & 0xFF);
+}
+
+int ListOfRow(int row) { return row < 10 ? 0 : row < 15 ? 1 : 2; }
+int ListSize(int list) { return kSizes[list]; }
+int ValueAt(int list, int position) { return kLists[list][position < 0 ? 0 : std::min(position, kSizes[list] - 1)]; }
+
+int PositionOfValue(int list, int value) {
+  for (int p = 0; p < kSizes[list]; ++p)
+    if (kLists[list][p] == value) return p;
+  return 0;
+}
+
+bool PresetNumberFits(int id, int value) {
+  int parameter = id & 0xFFFF;
+  if (id >> 16 != 0xFF) {
+    if (parameter == 0xC401) return value >= 0 && value <= 255;
+    if (parameter == 0xC402) return value >= 0 && value <= 100;
+    if (parameter == 0xC403) return value == 0 || value == 1;
+    return true;
+  }
+  if (id == 0xFF8400) return (value & ~0xFFFF) == 0;
+  int rows[2];
+  RowsOfRoutingWord(id, rows);
+  if (rows[0] < 0) return true;
+  if ((value & ~0xFFFF) != 0) return false;
+  for (int r : rows) {
+    if (r < 0) continue;
+    int list = ListOfRow(r), v = RowValue(r, value);
+    if (ValueAt(list, PositionOfValue(list, v)) != v) return false;
+  }
+  return true;
 }
 
 ReadoutText FaderText(int position) { return FaderReadout(kQuenSola, position); }

@@ -56,6 +56,20 @@ void RowsOfRoutingWord(int id, int rows[2]);
 int RowValue(int row, int word);
 int WithRowValue(int row, int word, int value);
 
+// The routing dialog's three lists: 24 single sources (outputs), 8 pair
+// sources (recording pairs), 13 pair sources (the monitor bus).
+int ListOfRow(int row);
+int ListSize(int list);
+// The value a list position stands for, and the first position showing a
+// row's value (its byte or word within the control), 0 when none does.
+int ValueAt(int list, int position);
+int PositionOfValue(int list, int value);
+
+// Whether a number read from a preset may go to a control: gains 0-255,
+// pans 0-100, on switches 0/1, routing bytes and pairs the lists offer, the
+// level word's 16 bits; other controls are the service's to check.
+bool PresetNumberFits(int id, int value);
+
 // The fader law's read-out of a fader position 0 .. 255.
 face::ReadoutText FaderText(int position);
 

@@ -655,42 +655,12 @@ void CNovaView::Tick() {
     for (int row = 0; row < 8; row += 2)
       if (Get(RoutingWordOf(row), &value)) m_routing[row] = m_routing[row + 1] = value;
   }
-  // 5. The 22 meters in one request.
-  for (int i = 0; i < T.meterCount; ++i) m_meterNodes[i] = {T.meterIds[i], 0};
-  if (kx_get_controls(m_client, m_card, T.meterCount, m_meterNodes.data()) == 0) ExitAfterMeterFailure();
-  for (int i = 0; i < T.meterCount; ++i) {
-    m_levelsDb[i] = face::MeterLevelDb(static_cast<uint32_t>(m_meterNodes[i].value) > 0x7FFFFFFFu
-                                           ? 0
-                                           : m_meterNodes[i].value);
-    m_meters[i].SetLevel(face::BarLevel(m_levelsDb[i]));
-  }
-  Redraw([&](CDC* dc) {
-    for (int i = 0; i < T.meterCount; ++i)
-      if (T.meterReadoutOf[i] >= 0) m_meters[i].DrawChange(dc);
-    for (int i = 0; i < T.meterCount; ++i) {
-      int r = T.meterReadoutOf[i];
-      if (r < 0) continue;
-      double shown = m_peakHold ? std::max<double>(m_meters[i].GetPeak(), m_levelsDb[i]) : m_levelsDb[i];
-      face::ReadoutText text = face::MeterReadout(shown);
-      float key = text.textOnly ? 1.0f : text.value;
-      if (std::fabs(key - m_shownMeterReadouts[r]) > 0.01f) {
-        m_shownMeterReadouts[r] = key;
-        face::ShowReadout(m_meterReadouts[r], text);
-        m_meterReadouts[r].Draw(dc, m_pFace);
-      }
-      if (m_clips[i].Tick(shown)) {
-        m_clipLamps[i].SetState(m_clips[i].lit ? 1 : 0);
-        m_clipLamps[i].Draw(dc, m_pFace);
-      }
-    }
-    for (int k = 0; k < 2; ++k) {
-      double shown = m_needleState[k].Tick(m_levelsDb[T.meterCount - 2 + k]);
-      if (std::fabs(shown - m_drawnNeedle[k]) < 0.008) continue;
-      m_drawnNeedle[k] = shown;
-      m_needles[k].SetLevel(static_cast<float>(shown));
-      m_needles[k].DrawNeedle(dc);
-    }
-  });
+  // 5. The 22 meters in one request; bars, read-outs and clip lamps of inputs
+  // 1-10 and the monitor (the playback nodes are read only), and the needles.
+  const face::MeterSet meters{&m_meters, &m_clipLamps, &m_clips, &m_meterReadouts, &m_shownMeterReadouts,
+                              &m_levelsDb, m_needles, m_needleState, m_drawnNeedle};
+  if (!face::ReadMeters(T, m_client, m_card, m_meterNodes, meters)) ExitAfterMeterFailure();
+  Redraw([&](CDC* dc) { face::ShowMeters(T, dc, m_pFace, m_peakHold != 0, true, meters); });
 }
 
 // ---- end ----

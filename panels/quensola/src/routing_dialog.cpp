@@ -10,15 +10,7 @@
 #include "quensola_view.h"
 #include "quenthk.h"
 
-namespace quensola {
 namespace {
-
-constexpr int kSingles[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 24, 25, 28, 27};
-constexpr int kPairs[] = {0x0001, 0x0203, 0x0405, 0x0607, 0x0809, 0x1819, 0x1C1D, 0x1B1B};
-constexpr int kStereo[] = {0x0001, 0x0203, 0x0405, 0x0607, 0x0809, 0x0C0D, 0x0E0F,
-                           0x1011, 0x1213, 0x1415, 0x1819, 0x1C1D, 0x1B1B};
-constexpr const int* kLists[] = {kSingles, kPairs, kStereo};
-constexpr int kSizes[] = {24, 8, 13};
 
 constexpr int kStride = 19;  // 17 characters of a name, as the list draws stride - 2
 constexpr int kBackgroundWidth = 584, kBackgroundHeight = 360;
@@ -31,18 +23,6 @@ CPoint PlaceOfRow(int row) {
 }
 
 }  // namespace
-
-int ListOfRow(int row) { return row < 10 ? 0 : row < 15 ? 1 : 2; }
-int ListSize(int list) { return kSizes[list]; }
-int ValueAt(int list, int position) { return kLists[list][std::clamp(position, 0, kSizes[list] - 1)]; }
-
-int PositionOfValue(int list, int value) {
-  for (int p = 0; p < kSizes[list]; ++p)
-    if (kLists[list][p] == value) return p;
-  return 0;
-}
-
-}  // namespace quensola
 
 using namespace quensola;
 

@@ -14,18 +14,7 @@ class CNovaView;
 inline constexpr UINT IDD_ROUTING = 134, IDC_ROUTING_PRESETS = 1018;
 inline constexpr UINT WM_ROUTING_CHANGED = 0x7408;
 
-namespace quensola {
-
-// The three lists: 24 single sources (outputs), 8 pair sources (recording
-// pairs), 13 pair sources (the monitor bus).
-int ListOfRow(int row);
-int ListSize(int list);
-// The value a list position stands for, and the first position showing a
-// row's value (its byte or word within the control), 0 when none does.
-int ValueAt(int list, int position);
-int PositionOfValue(int list, int value);
-
-}  // namespace quensola
+#include "quensola_tables.h"
 
 class CRoutingDlg : public CDialog {
  public:

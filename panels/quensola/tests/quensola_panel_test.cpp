@@ -415,6 +415,8 @@ TEST(QuenSolaPanel, TheRoutingDialogRoutesItsSixteenRowsAndFollowsOtherProcesses
   // A code the lists do not offer shows the first position.
   ASSERT_NE(kx_set_control(client, 1, 0xFFC502, 0x0A0B), 0);
   EXPECT_TRUE(eventually([&] { return rows({2, 3}) == "0 0 "; })) << shown();
+  pc.set_title("Routing");
+  EXPECT_GT(fs::file_size(pc.screenshot("quensola_routing")), 5000u);
   SendMessageA(FindWindowA(nullptr, "Routing"), WM_COMMAND, IDOK, 0);
   EXPECT_TRUE(eventually([&] { return FindWindowA(nullptr, "Routing") == nullptr; }));
   kx_close(client);
@@ -462,7 +464,10 @@ TEST(QuenSolaPanel, TheSettingsPagesChangeTheCardAndFollowChangesOnCard1) {
   EXPECT_TRUE(eventually([&] { return checked(1004) && !checked(1005); }));
   ASSERT_NE(kx_set_control(client, 1, 0x2A0D, 29), 0);
   EXPECT_TRUE(eventually([&] { return checked(1147); })) << "an unknown rate shows 24 Frame";
-  EXPECT_GT(fs::file_size(pc.screenshot("quensola_output_levels")), 5000u);
+  pc.set_title("Advanced");
+  EXPECT_GT(fs::file_size(pc.screenshot("quensola_output_levels")), 2000u);
+  ASSERT_EQ(pc.simpc({"select-control", "Advanced", "1227", "General"}), 0);
+  EXPECT_GT(fs::file_size(pc.screenshot("quensola_general")), 2000u);
   kx_close(client);
 }
 

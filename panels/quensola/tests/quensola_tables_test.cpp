@@ -136,3 +136,24 @@ TEST(QuenSolaNavigation, FaderKeysMoveWithinTheRange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QuenSolaTables, RoutingListsAndPresetNumbersThatFit) {
+  EXPECT_EQ(ValueAt(0, 22), 28) << "Tone";
+  EXPECT_EQ(ValueAt(0, 23), 27) << "Silence";
+  EXPECT_EQ(PositionOfValue(2, 0x1C1D), 11);
+  EXPECT_EQ(PositionOfValue(1, 0x0C0D), 0) << "playback pairs are not offered for recording";
+  EXPECT_EQ(PositionOfValue(0, 10), 0) << "code 10 is not offered";
+  struct Case {
+    int id, value;
+    bool fits;
+  } cases[] = {{0x01C401, 255, true},   {0x01C401, 256, false}, {0x01C401, -1, false}, {0x03C402, 100, true},
+               {0x03C402, 101, false},  {0x41C403, 1, true},    {0x41C403, 2, false},  {0xFF8400, 0xFFFF, true},
+               {0xFF8400, 0x10000, false}, {0xFFC501, 0x1C1B, true}, {0xFFC501, 0x0A00, false},
+               {0xFFC501, 0x011C, true},   {0xFFC507, 0x1819, true}, {0xFFC507, 0x0C0D, false},
+               {0xFFC50D, 0x0C0D, true},   {0xFFC50D, 0x11C1D, false}, {0x2601, 9, true}};
+  for (const Case& c : cases) EXPECT_EQ(PresetNumberFits(c.id, c.value), c.fits) << std::hex << c.id << " " << c.value;
+}
+
+}  // namespace
