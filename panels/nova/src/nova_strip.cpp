@@ -8,6 +8,7 @@
 #include "nova_view.h"
 #include "nova_ids.h"
 #include "routing_dialog.h"
+#include "settings_pages.h"
 
 namespace {
 
@@ -445,6 +446,17 @@ void CNovaView::PressAdvancedButton() { ShowButton(T.advancedButton, CStateButto
 void CNovaView::OnAdvancedButton() {
   m_advancedDown = true;
   ShowButton(T.advancedButton, CStateButton::kOn);
+  if (CAdvancedDlg::IsOpen()) return;
+  if (m_advancedPanel.tabs.empty())
+    m_advancedPanel = NovaAdvancedPanel([](PanelSession& s) { return std::make_unique<CGener>(s); },
+                                        [](PanelSession& s) { return std::make_unique<COutLevels>(s); });
+  CAdvancedDlg::Open(m_advancedPanel, *this, this);
+}
+
+bool CNovaView::MeterValue(int node, int* value) const {
+  if (node < 0 || node >= static_cast<int>(m_meterNodes.size())) return false;
+  *value = m_meterNodes[node].value;
+  return true;
 }
 
 // ---- operations of the shared strips that the Nova face does not show ----

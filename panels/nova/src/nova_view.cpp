@@ -251,6 +251,14 @@ void CNovaView::OnCardSelect(int card) {
   LoadPeakHold();
   for (int i = 0; i < T.meterCount; ++i)
     if (T.meterReadoutOf[i] >= 0) m_meters[i].SetLevel(-41.0f);
+  // Inputs 7 and 8 of the new card are taken as they are on its first tick.
+  m_firstTick = true;
+  for (int k = 0; k < 2; ++k) {
+    m_guitar[k] = -1;
+    int value = 0;
+    if (Get(T.sourceIds[6 + k], &value)) m_otherSource[k] = value;
+  }
+  CAdvancedDlg::CardChanged();
   Invalidate(FALSE);
   panel_log("card %d", m_card);
 }
@@ -573,7 +581,6 @@ void CNovaView::OnDraw(CDC* pDC) {
   for (CNeedleMeter& n : m_needles) n.Draw(pDC);
   m_lock.Draw(pDC, m_pFace);
   m_fullRedraw = true;
-  m_afterRepaint = true;
 }
 
 // ---- the tick ----
@@ -606,15 +613,15 @@ void CNovaView::Tick() {
   ++m_ticks;
   // 1. Guitar inputs of inputs 7 and 8.
   for (int k = 0; k < 2; ++k) {
-    if (m_afterRepaint) m_otherGain[k] = rounded(m_knobs[T.faceKnobSlots[6 + k]].GetValue());
+    if (m_firstTick) m_otherGain[k] = rounded(m_knobs[T.faceKnobSlots[6 + k]].GetValue());
     int value = 0;
     if (!Get(0x070107 + (k << 16), &value)) continue;
     int guitar = value & 1;
     if (guitar != m_guitar[k]) ChangeGuitarInput(k, guitar);
   }
-  m_afterRepaint = false;
+  m_firstTick = false;
   // 3. The Advanced button comes up once its dialog has gone.
-  if (m_advancedDown && (m_advancedDialog == nullptr || m_advancedDialog->GetSafeHwnd() == nullptr)) {
+  if (m_advancedDown && !CAdvancedDlg::IsOpen()) {
     m_advancedDown = false;
     ShowButton(T.advancedButton, CStateButton::kOff);
   }
@@ -667,6 +674,7 @@ void CNovaView::Tick() {
 // ---- end ----
 
 void CNovaView::OnDestroy() {
+  CAdvancedDlg::CloseCurrent();
   CFormView::OnDestroy();
   KillTimer(kTimer);
   StoreCardSettings();
@@ -690,11 +698,12 @@ LRESULT CNovaView::OnReport(WPARAM, LPARAM) {
   }
   for (CReadout& r : m_meterReadouts) append(readouts, " [%s]", r.Text().GetString());
   for (CReadout& r : m_faderReadouts) append(faderTexts, " [%s]", r.Text().GetString());
-  panel_log("state tick=%u card=%d clock=%d:%s rate=[%s] lock=%d phantom=%d links=%d%d%d%d%d", m_ticks, m_card,
-            m_clock.GetSelection(), m_clock.Name(m_clock.GetSelection()).GetString(),
+  panel_log("state tick=%u card=%d clock=%d:%s rate=[%s] lock=%d phantom=%d links=%d%d%d%d%d list=%d labels=[%s|%s|%s|%s]",
+            m_ticks, m_card, m_clock.GetSelection(), m_clock.Name(m_clock.GetSelection()).GetString(),
             m_clockReadout.Text().GetString(), m_lock.GetState(), m_phantom.GetState(),
             m_buttons[0].GetState(), m_buttons[1].GetState(), m_buttons[2].GetState(), m_buttons[3].GetState(),
-            m_buttons[4].GetState());
+            m_buttons[4].GetState(), m_clock.IsOpen(), m_labels[0].Text().GetString(), m_labels[2].Text().GetString(),
+            m_labels[1].Text().GetString(), m_labels[3].Text().GetString());
   panel_log("faders%s", faders.c_str());
   panel_log("fader readouts%s", faderTexts.c_str());
   panel_log("knobs%s", knobs.c_str());

@@ -7,6 +7,7 @@
 
 #include "afxwin.h"
 #include "afxext.h"
+#include "advanced_dialog.h"
 #include "face_tables.h"
 #include "quenthk.h"
 #include "skin_widgets.h"
@@ -16,7 +17,7 @@ inline constexpr UINT WM_CONTROL_CHANGED = 0x4000;  // wParam card, lParam contr
 inline constexpr UINT WM_NOVA_REPORT = WM_APP + 21;  // logs the face's state as "panel: " lines
 inline constexpr UINT ID_CARD_FIRST = 32772, ID_CARD_LAST = 32775;
 
-class CNovaView : public CFormView {
+class CNovaView : public CFormView, public PanelSession {
   DECLARE_DYNCREATE(CNovaView)
  public:
   CNovaView();
@@ -70,8 +71,12 @@ class CNovaView : public CFormView {
   // The routing cache the Routing dialog shares (outputs 1 to 10).
   int* RoutingCache() { return m_routing; }
   void SetRoutingDialog(CWnd* dialog) { m_routingDialog = dialog; }
-  int Client() const { return m_client; }
-  int Card() const { return m_card; }
+  // What the Advanced dialog's pages read through.
+  int Client() const override { return m_client; }
+  int Card() const override { return m_card; }
+  int CardCount() const override { return m_cardCount; }
+  int CardType(int index) const override { return index >= 0 && index < 4 ? m_cardTypes[index] : -1; }
+  bool MeterValue(int node, int* value) const override;
 
  protected:
   void DoDataExchange(CDataExchange*) override {}
@@ -206,9 +211,10 @@ class CNovaView : public CFormView {
   bool m_haveSavedMutes[4] = {false, false, false, false};
   int m_otherGain[2] = {0, 0};
   bool m_inNotification = false;
-  bool m_afterRepaint = true;
+  // The stored other-kind gains of inputs 7 and 8 start from their gains on the first tick.
+  bool m_firstTick = true;
   CWnd* m_routingDialog = nullptr;
-  CDialog* m_advancedDialog = nullptr;
+  AdvancedPanel m_advancedPanel;
   bool m_advancedDown = false;
   // mouse
   bool m_captured = false;

@@ -319,3 +319,156 @@ TEST(NovaRouting, TheDialogSendsAnotherSourceToOutput2AndFollowsOtherClients) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a control of a window shows ("checked", "selected", ...), by simpc control-state.
+std::string state_of(NovaPc& pc, const char* title, int id, const std::string& key) {
+  test_support::ChildProcess run(test_support::bin_dir() / "simpc",
+                                 {"--root", pc.root().string(), "control-state", title, std::to_string(id)}, kOutside,
+                                 true);
+  std::string value;
+  for (std::string line = run.read_line(); !line.empty(); line = run.read_line())
+    if (line.rfind(key + "=", 0) == 0) value = line.substr(key.size() + 1);
+  run.wait();
+  return value;
+}
+
+TEST(NovaPages, GeneralAndOutputLevelsChangeTheCardAndFollowItOnEitherCard) {
+  Options o;
+  o.cards = kNovaCard;
+  o.extraCards = kSecondNova;
+  NovaPc pc(o);
+  Card cards[2] = {Card(0), Card(1)};
+  pc.start();
+  ASSERT_NE(pc.line("started card=1"), "");
+  HWND frame = FindWindowA(nullptr, kTitle);
+  Face(pc).click(541, 142);  // the Advanced button
+  ASSERT_EQ(pc.simpc({"wait-window", "Advanced"}), 0);
+  auto click = [&](int id) { ASSERT_EQ(pc.simpc({"click-control", "Advanced", std::to_string(id)}), 0); };
+  auto shows = [&](int id, const char* key, const char* value) {
+    return eventually([&] { return state_of(pc, "Advanced", id, key) == value; });
+  };
+  for (int n : {1, 0}) {
+    SCOPED_TRACE("card " + std::to_string(n));
+    Card& card = cards[n];
+    if (n == 0) {
+      // The open pages follow the panel to the other card.
+      SendMessageA(frame, WM_COMMAND, 32772, 0);
+      ASSERT_NE(pc.line("card 0"), "");
+      ASSERT_EQ(pc.simpc({"select-control", "Advanced", "1227", "General"}), 0);
+    }
+    // General: each control writes the card.
+    int warnings = card.get(0x2D01);
+    click(1161);
+    EXPECT_TRUE(card.holds(0x2D01, warnings ? 0 : 1));
+    ASSERT_EQ(pc.simpc({"select-control", "Advanced", "1162", "Professional"}), 0);
+    EXPECT_TRUE(card.holds(0x2801, 1));
+    click(1020);
+    EXPECT_TRUE(card.holds(0x6009, 24));
+    EXPECT_TRUE(card.holds(0x600A, 25));
+    click(1021);
+    for (int input = 1; input <= 10; ++input) EXPECT_TRUE(card.holds(input << 16 | 0x2301, 1)) << input;
+    // ... and shows what another client changes.
+    card.set(0x6009, 8);
+    EXPECT_TRUE(shows(1019, "checked", "1"));
+    EXPECT_TRUE(shows(1020, "checked", "0"));
+    card.set(0x012301, 0);
+    EXPECT_TRUE(shows(1022, "checked", "1"));
+    card.set(0x2801, 0);
+    EXPECT_TRUE(shows(1162, "selected", "0"));
+
+    // Output Levels: All Professional writes the eight outputs, then one goes back to -10dBV.
+    ASSERT_EQ(pc.simpc({"select-control", "Advanced", "1227", "Output Levels"}), 0);
+    click(1017);
+    for (int output = 1; output <= 8; ++output) EXPECT_TRUE(card.holds((0x40 + output) << 16 | 0x2E01, 1)) << output;
+    click(1002);  // -10dBV of output 2
+    EXPECT_TRUE(card.holds(0x422E01, 0));
+    card.set(0x432E01, 0);
+    EXPECT_TRUE(shows(1004, "checked", "1"));
+    EXPECT_TRUE(shows(1005, "checked", "0"));
+  }
+  fs::path folder = test_support::bin_dir().parent_path() / "screenshots";
+  EXPECT_EQ(pc.simpc({"screenshot", "Advanced", (folder / "nova_output_levels.png").string()}), 0);
+  EXPECT_EQ(pc.simpc({"select-control", "Advanced", "1227", "General"}), 0);
+  EXPECT_EQ(pc.simpc({"screenshot", "Advanced", (folder / "nova_general.png").string()}), 0);
+  EXPECT_EQ(cards[1].get(0x432E01), 0) << "card 1 keeps what was set there";
+}
+
+}  // namespace
+
+namespace {
+
+// The value after "key=" in a report line, up to the next blank.
+std::string field(const std::string& line, const std::string& key) {
+  size_t at = line.find(key + "=");
+  if (at == std::string::npos) return "";
+  at += key.size() + 1;
+  return line.substr(at, line.find(key == "labels" || key == "rate" ? "]" : " ", at) - at + (key == "labels" || key == "rate"));
+}
+
+TEST(NovaStrip, TheClockSelectorSwitchesTheCardsClock) {
+  Options o;
+  o.cards = kNovaCard;
+  NovaPc pc(o);
+  Card card;
+  card.set(0x2601, 2);  // Int 48
+  pc.start();
+  ASSERT_NE(pc.line("started"), "");
+  Face face(pc);
+  auto state = [&] { return pc.report()["state"]; };
+  ASSERT_TRUE(eventually([&] { return field(state(), "clock") == "2:Int" && field(state(), "rate") == "[48.000 kHz]"; }))
+      << state();
+  // The right arrow: the next position, Int 88.2 (code 9); the card runs at it.
+  face.click(682 + 45, 141);
+  EXPECT_TRUE(card.holds(0x2601, 9));
+  EXPECT_TRUE(card.holds(0x5401, 882000)) << "the measured rate";
+  EXPECT_TRUE(eventually([&] { return field(state(), "rate") == "[88.200 kHz]"; })) << state();
+  // At the last position (S/PDIF) the right arrow opens the list instead of wrapping; a pick in it writes.
+  card.set(0x2601, 3);
+  ASSERT_TRUE(eventually([&] { return field(state(), "clock") == "8:S/PDIF"; })) << state();
+  face.click(682 + 45, 141);
+  EXPECT_TRUE(eventually([&] { return field(state(), "list") == "1"; })) << state();
+  EXPECT_EQ(card.get(0x2601), 3);
+  face.click(640, 113 + 11 + 5);  // "Int 44.1"
+  EXPECT_TRUE(card.holds(0x2601, 1));
+  EXPECT_TRUE(eventually([&] { return field(state(), "list") == "0" && field(state(), "rate") == "[44.100 kHz]"; }))
+      << state();
+}
+
+TEST(NovaStrip, InputsSevenAndEightChangeOverToTheirGuitarInputsWhenTheCardSaysSo) {
+  Options o;
+  o.cards = kNovaCard;
+  NovaPc pc(o);
+  Card card;
+  card.set(0x072201, 1);  // pair 7/8 linked
+  card.set(0x070102, 20);
+  card.set(0x070101, 0);
+  pc.start();
+  ASSERT_NE(pc.line("started"), "");
+  auto labels = [&] { return field(pc.report()["state"], "labels"); };
+  ASSERT_TRUE(eventually([&] { return labels() == "[An 7 In|m2 m1 L|An 8 In|m2 m1 L]"; })) << labels();
+
+  // A guitar in input 7: the pair comes apart, the source goes to the guitar's
+  // high input and the labels change.
+  card.set(0x070107, 1);
+  EXPECT_TRUE(eventually([&] { return labels() == "[Guit7 In|High Low|An 8 In|m2 m1 L]"; })) << labels();
+  EXPECT_TRUE(card.holds(0x072201, 0));
+  EXPECT_TRUE(card.holds(0x070101, 2));
+  EXPECT_EQ(card.get(0x070102), 20);
+  card.set(0x070102, 40);  // the guitar's own gain
+  card.set(0x070101, 1);
+  ASSERT_TRUE(eventually([&] { return pc.report()["knobs"].find(" 40:") != std::string::npos; }));
+
+  // Out again: the analog input's gain and source come back, the guitar's are kept for next time.
+  card.set(0x070107, 0);
+  EXPECT_TRUE(eventually([&] { return labels() == "[An 7 In|m2 m1 L|An 8 In|m2 m1 L]"; })) << labels();
+  EXPECT_TRUE(card.holds(0x070102, 20));
+  EXPECT_TRUE(card.holds(0x070101, 0));
+  card.set(0x070107, 1);
+  EXPECT_TRUE(card.holds(0x070102, 40));
+  EXPECT_TRUE(card.holds(0x070101, 1));
+  pc.screenshot("nova_guitar_7");
+}
+
+}  // namespace
