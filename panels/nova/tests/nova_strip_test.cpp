@@ -458,7 +458,16 @@ TEST(NovaStrip, InputsSevenAndEightChangeOverToTheirGuitarInputsWhenTheCardSaysS
   EXPECT_EQ(card.get(0x070102), 20);
   card.set(0x070102, 40);  // the guitar's own gain
   card.set(0x070101, 1);
-  ASSERT_TRUE(eventually([&] { return pc.report()["knobs"].find(" 40:") != std::string::npos; }));
+  // Each knob reports as "position:read-out"; the read-out may hold blanks.
+  auto knob = [&](size_t n) {
+    std::istringstream in(pc.report()["knobs"]);
+    std::vector<std::string> positions;
+    for (std::string w; in >> w;)
+      if (size_t colon = w.find(':'); colon != std::string::npos) positions.push_back(w.substr(0, colon));
+    return n < positions.size() ? positions[n] : "";
+  };
+  ASSERT_TRUE(eventually([&] { return knob(6) == "40"; }))
+      << "the face shows the guitar's gain on input 7's knob";
 
   // Out again: the analog input's gain and source come back, the guitar's are kept for next time.
   card.set(0x070107, 0);
