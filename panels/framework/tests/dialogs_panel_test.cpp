@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "advanced_dialog.h"
 #include "asio_dx_page.h"
 #include "color_dialog.h"
 #include "kx_pc.h"
@@ -206,6 +207,45 @@ TEST_F(Dialogs, AdvancedTabsHiddenPagesStatisticsControlAndReopening) {
   ASSERT_EQ(simpc({"key", kAdvanced, "Alt+F4"}), 0);
   ASSERT_EQ(simpc({"wait-window", "--gone", kAdvanced}), 0);
   EXPECT_TRUE(control_becomes(0, 0x6201, 0));
+  // And so does the panel's end with the PCI page selected.
+  open_advanced();
+  ASSERT_EQ(simpc({"click", "--right", "--double", kAdvanced, "300", "18"}), 0);
+  EXPECT_TRUE(control_becomes(0, 0x6201, 1));
+  ASSERT_EQ(simpc({"key", kPanel, "Alt+F4"}), 0);
+  EXPECT_EQ(panel_->wait(), 0);
+  EXPECT_TRUE(control_becomes(0, 0x6201, 0));
+}
+
+// The Software page while wavplay plays an alsa-utils sound through the
+// second pair of card 0: on the machine's stopped clock, one step of the
+// page's timer shows each pair's state as the service reports it then.
+TEST_F(Dialogs, SoftwarePageShowsTheStatesWhileAPlayerPlays) {
+  fs::create_directories(pc().root() / "drive_c" / "sounds");
+  fs::copy_file("/usr/share/sounds/alsa/Noise.wav", pc().root() / "drive_c" / "sounds" / "Noise.wav",
+                fs::copy_options::overwrite_existing);
+  start(0);
+  open_advanced();
+  select_tab(1);
+  ASSERT_TRUE(eventually([&] { return !state(kAdvanced, 1174)["item0"].empty(); }));
+  test_support::ChildProcess player(test_support::bin_dir() / "wavplay",
+                                    {"--quiet", "--device", "1", "C:\\sounds\\Noise.wav"},
+                                    test_support::Environment{{machine::kRootVariable, pc().root().string()}});
+  ASSERT_EQ(simpc({"clock", "stop"}), 0);
+  ASSERT_EQ(simpc({"clock", "step", "1000"}), 0);
+  struct Row {
+    int list, control;
+    bool record;
+  } rows[] = {{1170, 0x015901, true},  {1171, 0x035901, true},  {1172, 0x055901, true},  {1176, 0x075901, true},
+              {1178, 0x095901, true},  {1173, 0x415901, false}, {1174, 0x435901, false}, {1175, 0x455901, false},
+              {1177, 0x475901, false}, {1179, 0x495901, false}};
+  for (const Row& r : rows) {
+    int value = -1;
+    std::string text = kx_get_control(client_, 0, r.control, &value) ? CSoft::StatusText(value, r.record) : "n/a";
+    EXPECT_TRUE(shows(kAdvanced, r.list, "item0", text)) << std::hex << r.control;
+  }
+  screenshot(kAdvanced, "advanced_software_playing");
+  ASSERT_EQ(simpc({"clock", "run"}), 0);
+  EXPECT_EQ(player.wait(), 0);
 }
 
 // The ASIO and DirectX page on card 0 and on card 1: what another process
@@ -267,6 +307,29 @@ TEST_F(Dialogs, AsioPageFollowsTheCardAndWritesItsControls) {
     EXPECT_EQ(control(card, 0x2A03), 17);
     ASSERT_EQ(simpc({"click-control", kAdvanced, "1240"}), 0);
     EXPECT_TRUE(control_becomes(card, 0x2A02, 0));
+    if (card == 0) {
+      // An ASIO host started now sees 24-bit samples, the buffer and four input pairs.
+      ASSERT_EQ(simpc({"select-control", kAdvanced, "1160", "#1"}), 0);
+      EXPECT_TRUE(control_becomes(card, 0x2B01, 1));
+      ASSERT_NE(kx_set_control(client_, card, 0x2A03, 3), 0);
+      EXPECT_TRUE(shows(kAdvanced, 1234, "text", "   3"));
+      ASSERT_EQ(simpc({"click-control", kAdvanced, "1240"}), 0);
+      ASSERT_EQ(simpc({"click-control", "--at", "5", "3", kAdvanced, "1236"}), 0);
+      EXPECT_TRUE(control_becomes(card, 0x2A03, 4));
+      EXPECT_TRUE(control_becomes(card, 0x2A02, 1));
+      test_support::ChildProcess host(test_support::bin_dir() / "asiohost", {"--list"},
+                                      test_support::Environment{{machine::kRootVariable, pc().root().string()}}, true);
+      std::string said;
+      for (std::string line = host.read_line(); !line.empty(); line = host.read_line()) said += line + "\n";
+      EXPECT_EQ(host.wait(), 0) << said;
+      EXPECT_NE(said.find("\nchannels 8 34\n"), std::string::npos) << said;
+      EXPECT_NE(said.find("\nbuffer 1024 1024 1024 0\n"), std::string::npos) << said;
+      EXPECT_NE(said.find("channel in 0 Int32LSB"), std::string::npos) << said;
+      ASSERT_EQ(simpc({"click-control", kAdvanced, "1240"}), 0);
+      EXPECT_TRUE(control_becomes(card, 0x2A02, 0));
+      ASSERT_EQ(simpc({"select-control", kAdvanced, "1160", "#0"}), 0);
+      EXPECT_TRUE(control_becomes(card, 0x2B01, 0));
+    }
     // Enter in the page closes nothing.
     ASSERT_EQ(simpc({"key", kAdvanced, "Enter"}), 0);
     EXPECT_EQ(simpc({"wait-window", "--timeout", "0", kAdvanced}), 0);
