@@ -437,6 +437,24 @@ void faces(const fs::path& out) {
       engraved_text(cr, 55 + 96 * c, 216, std::to_string(2 * c + 1) + "/" + std::to_string(2 * c + 2), 7);
     engraved_text(cr, 535, 216, "MONITOR", 7);
   });
+  // The Vir panel's PATCH BAY matrices: sources on the left, the three
+  // auxiliary outputs on the right, on the light grey the connections are
+  // erased with; one with analog inputs 3-4, one with the S/PDIF input.
+  for (bool spdif : {false, true})
+    picture(out / "vir" / (spdif ? "patch_spdif.bmp" : "patch_analog.bmp"), 358, 285, [&](cairo_t* cr) {
+      brushed_plate(cr, 0, 0, 358, 285, kSkins[0].plate, 91);
+      cairo_rectangle(cr, 131, 15, 99, 246);
+      cairo_set_source_rgb(cr, 0xC0 / 255.0, 0xC0 / 255.0, 0xC0 / 255.0);
+      cairo_fill(cr);
+      const int tops[8] = {23, 42, 90, 109, 126, 178, 225, 245};
+      const char* sources[8] = {"INPUT 1/2", spdif ? "S/PDIF IN" : "INPUT 3/4", "PLAY 1/2", "PLAY 3/4",
+                                "PLAY 5/6",  "MIX 1",                         "MIX 2",    "MIX 3"};
+      for (int s = 0; s < 8; ++s) engraved_text(cr, 78, tops[s] + 7, sources[s], 7, false);
+      const int middles[3] = {49, 141, 213};
+      const char* outputs[3] = {"AUX 1/2", "AUX 3/4", "AUX 5/6"};
+      for (int d = 0; d < 3; ++d) engraved_text(cr, 236, middles[d] + 3, outputs[d], 7, false);
+      engraved_text(cr, 180, 276, "PATCH BAY", 9);
+    });
   // The Routing dialog's background of the Nova panel.
   picture(out / "nova" / "routing.bmp", 540, 220, [](cairo_t* cr) {
     brushed_plate(cr, 0, 0, 540, 220, kSkins[0].plate, 77);

@@ -423,7 +423,9 @@ void CVirView::OnMouseMove(UINT flags, CPoint point) {
   }
 }
 
-void CVirView::OnLButtonDblClk(UINT, CPoint point) {
+// A double click resets a pan and opens a selector's list; anywhere else
+// its second click is a click like the first.
+void CVirView::OnLButtonDblClk(UINT flags, CPoint point) {
   if (m_heldKey != 0) return;
   for (int k = 0; k < 4; ++k)
     if (m_faders[12 + k].GetRect().PtInRect(point)) {
@@ -438,4 +440,5 @@ void CVirView::OnLButtonDblClk(UINT, CPoint point) {
       Invalidate(FALSE);
       return;
     }
+  OnLButtonDown(flags, point);
 }

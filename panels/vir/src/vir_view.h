@@ -9,6 +9,9 @@
 #include "afxwin.h"
 #include "afxext.h"
 #include "face_tables.h"
+#include "patch_bay.h"
+#include "preset_values.h"
+#include "preset_panel.h"
 #include "quenthk.h"
 #include "skin_widgets.h"
 #include "vir_tables.h"
@@ -20,7 +23,12 @@ inline constexpr UINT ID_EXPORT_PRESETS = 32783, ID_IMPORT_PRESETS = 32784;
 inline constexpr UINT ID_BACKGROUND_FIRST = 32785, ID_BACKGROUND_LAST = 32788, ID_ALL_COLORS = 32789;
 inline constexpr UINT ID_VIR_ALWAYS_ON_TOP = 32782;
 
-class CVirView : public CFormView {
+// The view is also what its presets are built from and applied to, what
+// a recall asks about links, and the PATCH BAY's host.
+class CVirView : public CFormView,
+                 public presets::PresetTarget,
+                 public presets::LinkQuery,
+                 public CPatchBayDlg::Host {
   DECLARE_DYNCREATE(CVirView)
  public:
   CVirView();
@@ -44,6 +52,18 @@ class CVirView : public CFormView {
   void ResetPan(int input);
   void SetInputGainSwitch(int position, int input);
   void ApplySourceMode(int mode);
+
+  // presets::PresetTarget
+  bool GetControl(int id, int* value) override { return Get(id, value); }
+  void SetControl(int id, int value) override { Set(id, value); }
+  void ControlChanged(int id) override;
+  int GetState(int index) override;
+  void SetState(int index, int value) override;
+  // presets::LinkQuery
+  bool PairLinked(int pair) override { return pair >= 0 && pair < 2 && m_links[pair] == 1; }
+  // CPatchBayDlg::Host
+  int* Routing() override { return m_routing; }
+  void RunPatchBayPresets() override;
 
  protected:
   void DoDataExchange(CDataExchange*) override {}
@@ -218,6 +238,7 @@ class CVirView : public CFormView {
   CFont m_font, m_smallFont;
   unsigned m_ticks = 0;
   int m_routing[3] = {0, 0, 0};
+  CPatchBayDlg* m_patchBay = nullptr;  // while the PATCH BAY runs
 
   // keyboard and mouse
   int m_navRow = -1;

@@ -42,7 +42,7 @@ class VirPanel : public ::testing::Test {
   // "30:1.4 S"); read-outs may hold blanks, so an entry ends where the next
   // " <index>=" begins.
   static std::string knob(const std::map<std::string, std::string>& r, int knob) {
-    const std::string& all = r.at("knobs");
+    const std::string all = " " + r.at("knobs");
     std::smatch m;
     std::string head = " " + std::to_string(knob) + "=";
     size_t at = all.find(head);
@@ -127,6 +127,189 @@ TEST_F(VirPanel, MetersReadOutsAndClipLampsTickByTickOnTheManualClock) {
   std::string clips = s["levels"].substr(s["levels"].find("clips ") + 6, 4);
   EXPECT_EQ(clips, "0011") << "full scale on input 2 lights the clip lamps of its pair";
   EXPECT_EQ(s["levels"].find("nan"), std::string::npos) << s["levels"];
+}
+
+// The face's points of the widgets the tests work (face coordinates).
+struct At {
+  int x, y;
+};
+constexpr At kFader1Top{56, 360}, kFader1Focus{56, 440};
+constexpr At kMute1{20, 435}, kLink34{151, 378}, kSolo3{152, 461};
+constexpr At kReverbTime{314, 177};
+constexpr At kPatchBayButton{318, 258};
+
+int control(int client, int card, int id) {
+  int value = -1;
+  EXPECT_NE(kx_get_control(client, card, id, &value), 0) << std::hex << id;
+  return value;
+}
+
+TEST_F(VirPanel, FadersKnobsMutesLinksAndSolosWorkedWithTheMouseChangeTheCardsWords) {
+  pc_.start();
+  ASSERT_NE(pc_.line("started"), "");
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+  // The first click puts the focus on the fader, the next one sets it.
+  ASSERT_EQ(pc_.click(kKappaTitle, kFader1Focus.x, kFader1Focus.y), 0);
+  EXPECT_NE(report(kKappaTitle)["state"].find(" nav=67 "), std::string::npos);
+  ASSERT_EQ(pc_.click(kKappaTitle, kFader1Top.x, kFader1Top.y), 0);
+  EXPECT_TRUE(eventually([&] { return control(client, 2, 0x010401) == 67; }));
+  EXPECT_EQ(report(kKappaTitle)["fader readouts"].rfind("[ 6.0]", 0), 0u) << report(kKappaTitle)["fader readouts"];
+  // The reverb time knob by the keys once the mouse has put the focus on it.
+  ASSERT_EQ(pc_.click(kKappaTitle, kReverbTime.x, kReverbTime.y), 0);
+  EXPECT_NE(report(kKappaTitle)["state"].find(" nav=83 "), std::string::npos);
+  ASSERT_EQ(pc_.keys(kKappaTitle, {"End"}), 0);
+  EXPECT_TRUE(eventually([&] { return control(client, 2, 0x701) == 0; }));
+  ASSERT_EQ(pc_.keys(kKappaTitle, {"Home"}), 0);
+  EXPECT_TRUE(eventually([&] { return control(client, 2, 0x701) == 53; }));
+  EXPECT_EQ(knob(report(kKappaTitle), 46), "53: 20 S");
+  // Mute input 1, then unmute it.
+  int muted = control(client, 2, 0x010601);
+  ASSERT_EQ(pc_.click(kKappaTitle, kMute1.x, kMute1.y), 0);
+  EXPECT_TRUE(eventually([&] { return control(client, 2, 0x010601) == 1 - muted; }));
+  ASSERT_EQ(pc_.click(kKappaTitle, kMute1.x, kMute1.y), 0);
+  EXPECT_TRUE(eventually([&] { return control(client, 2, 0x010601) == muted; }));
+  // Linking inputs 3-4 copies input 3 to input 4 and pans them apart.
+  ASSERT_NE(kx_set_control(client, 2, 0x032201, 0), 0);
+  ASSERT_NE(kx_set_control(client, 2, 0x030202, 20), 0);
+  ASSERT_NE(kx_set_control(client, 2, 0x030401, 40), 0);
+  EXPECT_TRUE(eventually([&] { return knob(report(kKappaTitle), 10).rfind("20:", 0) == 0; }));
+  ASSERT_EQ(pc_.click(kKappaTitle, kLink34.x, kLink34.y), 0);
+  EXPECT_TRUE(eventually([&] { return control(client, 2, 0x032201) == 1; }));
+  EXPECT_EQ(control(client, 2, 0x040202), 20);
+  EXPECT_EQ(control(client, 2, 0x040401), 40);
+  EXPECT_EQ(control(client, 2, 0x030501), 0);
+  EXPECT_EQ(control(client, 2, 0x040501), 127);
+  // Soloing input 3 soloes its partner and mutes the five other strips;
+  // ending the solo gives the mutes back.
+  const int mutes[7] = {0x010601, 0x020601, 0x030601, 0x040601, 0x410601, 0x430601, 0x450601};
+  int before[7];
+  for (int s = 0; s < 7; ++s) before[s] = control(client, 2, mutes[s]);
+  ASSERT_EQ(pc_.click(kKappaTitle, kSolo3.x, kSolo3.y), 0);
+  EXPECT_TRUE(eventually([&] { return report(kKappaTitle)["state"].find(" solo=0011000 ") != std::string::npos; }));
+  for (int s = 0; s < 7; ++s) EXPECT_EQ(control(client, 2, mutes[s]), s == 2 || s == 3 ? 0 : 1) << "strip " << s;
+  EXPECT_EQ(control(client, 2, 0x420601), 1) << "the right channel of a pair follows the left";
+  ASSERT_EQ(pc_.click(kKappaTitle, kSolo3.x, kSolo3.y), 0);
+  EXPECT_TRUE(eventually([&] { return report(kKappaTitle)["state"].find(" solo=0000000 ") != std::string::npos; }));
+  for (int s = 0; s < 7; ++s) EXPECT_EQ(control(client, 2, mutes[s]), before[s]) << "strip " << s;
+  kx_close(client);
+}
+
+TEST_F(VirPanel, TheInputGainSwitchOfBothModelsSetsItsLawAndTheCardsSwitch) {
+  pc_.start();
+  ASSERT_NE(pc_.line("started"), "");
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+  // Vireo Kappa: the first LED is +4 dB (switch 1, trim 0), the second -10 dB (switch 0, trim 24).
+  ASSERT_EQ(pc_.click(kKappaTitle, 15, 37), 0);
+  EXPECT_TRUE(eventually([&] { return control(client, 2, 0x010105) == 1 && control(client, 2, 0x010106) == 0; }));
+  EXPECT_EQ(knob(report(kKappaTitle), 0), "0: 0.0");
+  ASSERT_EQ(pc_.click(kKappaTitle, 56, 37), 0);
+  EXPECT_TRUE(eventually([&] { return control(client, 2, 0x010105) == 0 && control(client, 2, 0x010106) == 24; }));
+  EXPECT_EQ(knob(report(kKappaTitle), 0), "24: 0.0");
+  // Vireo Duo: "mc1" gives the gain knob the law 32 .. 55 at the same position.
+  HWND frame = FindWindowA(nullptr, kKappaTitle);
+  SendMessageA(frame, WM_COMMAND, 32772, 0);
+  ASSERT_NE(pc_.line("card 0"), "");
+  ASSERT_NE(kx_set_control(client, 0, 0x010102, 10), 0);
+  ASSERT_EQ(pc_.click(kDuoTitle, 35, 37), 0);
+  EXPECT_TRUE(eventually([&] { return control(client, 0, 0x010101) == 1; }));
+  EXPECT_TRUE(eventually([&] { return knob(report(kDuoTitle), 0) == "10:37.0"; })) << knob(report(kDuoTitle), 0);
+  EXPECT_EQ(control(client, 0, 0x010102), 10);
+  kx_close(client);
+}
+
+TEST_F(VirPanel, KeyboardOnlyWalksTheNavigationTable) {
+  pc_.start();
+  ASSERT_NE(pc_.line("started"), "");
+  // Rows as the navigation table gives them, from no focus at all.
+  struct Step {
+    const char* key;
+    int row;
+  } steps[] = {{"Tab", 4},         {"Tab", 8},          {"Shift+Tab", 4},   {"Ctrl+Down", 12},
+               {"Ctrl+Right", 9},  {"Ctrl+Up", 5},      {"Ctrl+Left", 4},   {"Ctrl+Up", 0},
+               {"Ctrl+Left", 3},   {"Ctrl+Right", 83},  {"Ctrl+Down", 106}, {"Tab", 107},
+               {"Tab", 108},       {"Ctrl+Tab", 0}};
+  for (const Step& s : steps) {
+    ASSERT_EQ(pc_.keys(kKappaTitle, {s.key}), 0);
+    EXPECT_TRUE(eventually([&] {
+      return report(kKappaTitle)["state"].find(" nav=" + std::to_string(s.row) + " ") != std::string::npos;
+    })) << s.key << " should reach row " << s.row;
+  }
+}
+
+TEST_F(VirPanel, APatchBayConnectionDrawnWithTheMouseRoutesItsOutput) {
+  pc_.start();
+  ASSERT_NE(pc_.line("started"), "");
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+  ASSERT_EQ(pc_.click(kKappaTitle, kPatchBayButton.x, kPatchBayButton.y), 0);
+  ASSERT_EQ(pc_.simpc({"wait-window", "--timeout", "60000", "PATCH BAY"}), 0);
+  ASSERT_NE(pc_.line("patch bay open"), "");
+  HWND dialog = FindWindowA(nullptr, "PATCH BAY");
+  ASSERT_NE(dialog, nullptr);
+  RECT clip{};
+  auto confined = [&] {
+    GetClipCursor(&clip);
+    return clip.right - clip.left < 1000;
+  };
+  // Source 8 to destination 2 writes 0x802 := 7.
+  ASSERT_EQ(pc_.simpc({"click", "PATCH BAY", "135", "249"}), 0);
+  EXPECT_TRUE(confined()) << "the pointer stays in the matrix while a line is drawn";
+  // A repaint in the middle of the drag leaves the line being drawn.
+  InvalidateRect(dialog, nullptr, FALSE);
+  UpdateWindow(dialog);
+  ASSERT_EQ(pc_.simpc({"click", "PATCH BAY", "225", "141"}), 0);
+  EXPECT_TRUE(eventually([&] { return control(client, 2, 0x802) == 7; }));
+  EXPECT_FALSE(confined());
+  // A drag that ends outside every destination writes nothing.
+  ASSERT_EQ(pc_.simpc({"click", "PATCH BAY", "135", "27"}), 0);
+  ASSERT_EQ(pc_.simpc({"click", "PATCH BAY", "180", "100"}), 0);
+  EXPECT_FALSE(confined());
+  // A lost capture ends the drag and frees the pointer.
+  ASSERT_EQ(pc_.simpc({"click", "PATCH BAY", "135", "27"}), 0);
+  EXPECT_TRUE(confined());
+  SendMessageA(dialog, WM_CANCELMODE, 0, 0);
+  EXPECT_FALSE(confined());
+  EXPECT_EQ(control(client, 2, 0x802), 7);
+  // Another client's routing shows in the open matrix.
+  ASSERT_NE(kx_set_control(client, 2, 0x801, 3), 0);
+  pc_.screenshot("PATCH BAY", "vir_patch_bay");
+  PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+  ASSERT_NE(pc_.line("patch bay closed"), "");
+  kx_close(client);
+}
+
+TEST_F(VirPanel, AnEqPresetStoredOnInput1IsRecalledOnBothInputsOfTheLinkedPair) {
+  pc_.start();
+  ASSERT_NE(pc_.line("started"), "");
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+  const int eq[5] = {0x010301, 0x010302, 0x010303, 0x010304, 0x010305};
+  const int values[5] = {10, 20, 30, 40, 1};
+  ASSERT_NE(kx_set_control(client, 2, 0x012201, 0), 0);
+  for (int i = 0; i < 5; ++i) ASSERT_NE(kx_set_control(client, 2, eq[i], values[i]), 0);
+  EXPECT_TRUE(eventually([&] { return knob(report(kKappaTitle), 32).rfind("40:", 0) == 0; }));
+  auto run_presets = [&](const std::vector<std::vector<std::string>>& steps) {
+    ASSERT_EQ(pc_.click(kKappaTitle, 12, 283), 0);  // the EQ presets button of input 1
+    ASSERT_EQ(pc_.simpc({"wait-window", "--timeout", "60000", "Presets"}), 0);
+    for (const auto& step : steps) ASSERT_EQ(pc_.simpc(step), 0);
+    ASSERT_EQ(pc_.simpc({"click-control", "Presets", "1158"}), 0);  // Close
+    ASSERT_EQ(pc_.simpc({"wait-window", "--gone", "--timeout", "60000", "Presets"}), 0);
+  };
+  // The machine's store holds the package's defaults; Add stores input 1's
+  // EQ under a new name.
+  run_presets({{"type-control", "Presets", "1152", "Bright"}, {"click-control", "Presets", "1156"}});
+  for (int i = 0; i < 5; ++i) ASSERT_NE(kx_set_control(client, 2, eq[i], 0), 0);
+  ASSERT_NE(kx_set_control(client, 2, 0x012201, 1), 0);
+  EXPECT_TRUE(eventually([&] { return report(kKappaTitle)["state"].find(" links=1") != std::string::npos; }));
+  run_presets({{"select-control", "Presets", "1151", "Bright"}, {"click-control", "Presets", "1157"}});
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(control(client, 2, eq[i]), values[i]) << std::hex << eq[i];
+    EXPECT_EQ(control(client, 2, eq[i] + 0x010000), values[i]) << std::hex << eq[i] + 0x010000;
+  }
+  EXPECT_EQ(knob(report(kKappaTitle), 33), "40: 12kHz");
+  kx_close(client);
 }
 
 class VirWithoutCards : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};

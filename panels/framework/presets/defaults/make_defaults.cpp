@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <vector>
 
 #include "family_defaults.h"
 #include "monitor_mix.h"
@@ -67,21 +68,26 @@ int main(int argc, char** argv) {
     const char* key;
     const presets::PresetPanel& panel;
     uint32_t card_type;
-    int routing_type;  // the dialog's type number of the Routing presets
+    std::vector<int> types;  // the dialog's type numbers of the defaults stored
   } devices[] = {
-      {"Quen Alto ", presets::QuenSolaPresetPanel(), CARD_QUEN_ALTO, 4},
-      {"Quen Alto+", presets::QuenSolaPresetPanel(), CARD_QUEN_ALTO_PLUS, 4},
-      {"Quen Sola", presets::QuenSolaPresetPanel(), CARD_QUEN_SOLA, 4},
-      {"Nova_A", presets::NovaPresetPanel(), CARD_VIREO_NOVA, 4},
+      {"Quen Alto ", presets::QuenSolaPresetPanel(), CARD_QUEN_ALTO, {0, 4}},
+      {"Quen Alto+", presets::QuenSolaPresetPanel(), CARD_QUEN_ALTO_PLUS, {0, 4}},
+      {"Quen Sola", presets::QuenSolaPresetPanel(), CARD_QUEN_SOLA, {0, 4}},
+      {"Nova_A", presets::NovaPresetPanel(), CARD_VIREO_NOVA, {0, 4}},
+      {"Vir Duo", presets::VirPresetPanel(false), CARD_VIREO_DUO, {0, 1, 2, 3, 4}},
+      {"Kappa", presets::VirPresetPanel(true), CARD_VIREO_KAPPA, {0, 1, 2, 3, 4}},
   };
-  for (const auto& d : devices) {
-    StoreDefault(d.key, d.panel, 0, d.card_type, "Default Presets");
-    StoreDefault(d.key, d.panel, d.routing_type, d.card_type, "Default Routing");
-  }
+  int stored = 0;
+  for (const auto& d : devices)
+    for (int type : d.types) {
+      StoreDefault(d.key, d.panel, type, d.card_type,
+                   type == 0 ? "Default Presets" : d.panel.dialog_types[type].default_name);
+      ++stored;
+    }
   std::string text = presets::ExportPresets(nullptr);
   // Every value must be one the importer takes.
   presets::ImportResult check = presets::ImportPresets(text, nullptr, nullptr, false);
-  if (check.errors != 0 || check.imported != 2 * static_cast<int>(std::size(devices))) {
+  if (check.errors != 0 || check.imported != stored) {
     std::fprintf(stderr, "%s: the defaults do not import (%d errors)\n", argv[0], check.errors);
     return 1;
   }

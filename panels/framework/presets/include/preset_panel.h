@@ -56,6 +56,8 @@ void RecallPresetValue(const PresetPanel& panel, int type, int strip, std::strin
 // values; it offers no other types).
 const PresetPanel& NovaPresetPanel();
 const PresetPanel& QuenSolaPresetPanel();
+// The Vir panel's: device "Vir Duo" for the Vireo Duo, "Kappa" for the Vireo Kappa.
+const PresetPanel& VirPresetPanel(bool kappa);
 
 // The numbers of "," and ";" the importer expects in one value of a device
 // and type key, or -1 when the importer does not take the device or type.

@@ -271,8 +271,10 @@ TEST_F(StoreTest, ThePackagesDefaultsFillAnEmptyStoreForEveryPanel) {
   s << in.rdbuf();
   Imported run = Import(s.str());
   EXPECT_EQ(run.result.errors, 0);
-  EXPECT_EQ(run.result.imported, 8);
+  EXPECT_EQ(run.result.imported, 18);
   EXPECT_TRUE(HaveDefaultPresets("Nova_A", NovaPresetPanel().defaults));
+  EXPECT_TRUE(HaveDefaultPresets("Vir Duo", VirPresetPanel(false).defaults));
+  EXPECT_TRUE(HaveDefaultPresets("Kappa", VirPresetPanel(true).defaults));
   EXPECT_TRUE(HaveDefaultPresets("Quen Sola", QuenSolaPresetPanel().defaults));
   for (const char* device : {"Quen Alto ", "Quen Alto+"})
     EXPECT_TRUE(HaveDefaultPresets(device, QuenSolaPresetPanel().defaults)) << device;
