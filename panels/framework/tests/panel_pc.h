@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "eventually.h"
 #include "machine.h"
 #include "test_processes.h"
 
@@ -36,15 +37,7 @@ inline std::string read_file(const fs::path& file) {
   return text.str();
 }
 
-// Waits for a condition the panel reaches on its own (a bound, not a pace).
-inline bool eventually(const std::function<bool()>& done) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using test_support::eventually;
 
 // The n-th space-separated word of a text.
 inline std::string word(const std::string& text, size_t n) {

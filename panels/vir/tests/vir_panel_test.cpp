@@ -117,11 +117,30 @@ TEST_F(VirPanel, MetersReadOutsAndClipLampsTickByTickOnTheManualClock) {
   ASSERT_NE(pc_.line("card 0"), "");
   ASSERT_EQ(pc_.simpc({"clock", "stop"}), 0);
   auto tick_of = [&] { return std::stoul(word(report(kDuoTitle)["state"], 0).substr(5)); };
-  unsigned long first = tick_of();
+  // A whole period makes the panel tick; each later tick reads what the card
+  // measured in the period before it. The clock goes on a millisecond at a
+  // time until the service has handed out the period's peaks (to this
+  // process's client too), then the rest of the period lets the panel tick.
+  unsigned long ticks = tick_of();
+  ASSERT_EQ(pc_.simpc({"clock", "step", "70"}), 0);
+  ASSERT_TRUE(eventually([&] { return tick_of() > ticks; }));
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
   for (int t = 1; t <= 3; ++t) {
-    ASSERT_EQ(pc_.simpc({"clock", "step", "70"}), 0);
-    ASSERT_TRUE(eventually([&] { return tick_of() >= first + t; }));
+    SCOPED_TRACE("tick " + std::to_string(t));
+    ticks = tick_of();
+    int peak = 0;
+    ASSERT_NE(kx_get_control(client, 0, 0x015101, &peak), 0);  // taken: only what comes after counts
+    int stepped = 0;
+    for (peak = 0; peak == 0 && stepped < 69; ++stepped) {
+      ASSERT_EQ(pc_.simpc({"clock", "step", "1"}), 0);
+      ASSERT_NE(kx_get_control(client, 0, 0x015101, &peak), 0);
+    }
+    ASSERT_NE(peak, 0) << "the service handed out no peaks in " << stepped << " ms";
+    ASSERT_EQ(pc_.simpc({"clock", "step", std::to_string(70 - stepped)}), 0);
+    ASSERT_TRUE(eventually([&] { return tick_of() > ticks; }));
   }
+  kx_close(client);
   auto s = report(kDuoTitle);
   EXPECT_EQ(s["levels"].rfind("[-12.0] [-12.0] [  0.0] [  0.0]", 0), 0u) << s["levels"];
   std::string clips = s["levels"].substr(s["levels"].find("clips ") + 6, 4);
