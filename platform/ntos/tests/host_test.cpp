@@ -85,6 +85,10 @@ int connect_raw(const std::filesystem::path& root) {
   return s;
 }
 
+// Sends on a raw connection; the host may have hung up already, which ends
+// the sending, not the test process.
+void send_raw(int s, const void* data, size_t length) { ::send(s, data, length, MSG_NOSIGNAL); }
+
 TEST(KernelHost, MalformedRequestsGetAnErrorOrAHangUpAndNothingElse) {
   namespace wire = ntos::wire;
   Machine m("[fakecards]\ncount = 1\n");
@@ -101,64 +105,64 @@ TEST(KernelHost, MalformedRequestsGetAnErrorOrAHangUpAndNothingElse) {
   };
   const wire::Type kHangUp = wire::Type::Open;
   std::vector<Case> cases = {
-      {"garbage", [](int s) { ::send(s, "\x13\x37garbage-garbage-garbage", 25, MSG_NOSIGNAL); }, kHangUp, 0},
-      {"an unknown type", [&](int s) { auto h = header(static_cast<wire::Type>(0x999), 0); ::send(s, &h, sizeof h, 0); },
+      {"garbage", [](int s) { send_raw(s, "\x13\x37garbage-garbage-garbage", 25); }, kHangUp, 0},
+      {"an unknown type", [&](int s) { auto h = header(static_cast<wire::Type>(0x999), 0); send_raw(s, &h, sizeof h); },
        kHangUp, 0},
       {"an open longer than it says",
        [&](int s) {
          wire::Open o{0, 0, 4000};
          auto h = header(wire::Type::Open, sizeof o + 4000);
-         ::send(s, &h, sizeof h, 0);
-         ::send(s, &o, sizeof o, 0);
+         send_raw(s, &h, sizeof h);
+         send_raw(s, &o, sizeof o);
        },
        kHangUp, 0},
       {"an open of nothing",
        [&](int s) {
          wire::Open o{0, 0, 0};
          auto h = header(wire::Type::Open, sizeof o);
-         ::send(s, &h, sizeof h, 0);
-         ::send(s, &o, sizeof o, 0);
+         send_raw(s, &h, sizeof h);
+         send_raw(s, &o, sizeof o);
        },
        wire::Type::OpenDone, STATUS_OBJECT_NAME_INVALID},
       {"an attach with a made-up file",
        [&](int s) {
          wire::Attach a{12345, 678};
          auto h = header(wire::Type::Attach, sizeof a);
-         ::send(s, &h, sizeof h, 0);
-         ::send(s, &a, sizeof a, 0);
+         send_raw(s, &h, sizeof h);
+         send_raw(s, &a, sizeof a);
        },
        wire::Type::AttachDone, STATUS_INVALID_HANDLE},
       {"an I/O control without a file",
        [&](int s) {
          wire::Ioctl i{testdev::IOCTL_ECHO, 4, 4, 0};
          auto h = header(wire::Type::Ioctl, sizeof i + 4);
-         ::send(s, &h, sizeof h, 0);
-         ::send(s, &i, sizeof i, 0);
-         ::send(s, "abcd", 4, 0);
+         send_raw(s, &h, sizeof h);
+         send_raw(s, &i, sizeof i);
+         send_raw(s, "abcd", 4);
        },
        wire::Type::IoctlDone, STATUS_INVALID_HANDLE},
       {"an I/O control whose lengths disagree with its size",
        [&](int s) {
          wire::Ioctl i{testdev::IOCTL_ECHO, 0x7FFFFFFF, 4, 0};
          auto h = header(wire::Type::Ioctl, sizeof i);
-         ::send(s, &h, sizeof h, 0);
-         ::send(s, &i, sizeof i, 0);
+         send_raw(s, &h, sizeof h);
+         send_raw(s, &i, sizeof i);
        },
        kHangUp, 0},
       {"a control command too long",
        [&](int s) {
          wire::Control c{0x100000};
          auto h = header(wire::Type::Control, sizeof c + c.length);
-         ::send(s, &h, sizeof h, 0);
-         ::send(s, &c, sizeof c, 0);
+         send_raw(s, &h, sizeof h);
+         send_raw(s, &c, sizeof c);
        },
        kHangUp, 0},
       {"an answer nobody asked for",
        [&](int s) {
          wire::MapViewDone d{0x1000, 0, 0};
          auto h = header(wire::Type::MapViewDone, sizeof d);
-         ::send(s, &h, sizeof h, 0);
-         ::send(s, &d, sizeof d, 0);
+         send_raw(s, &h, sizeof h);
+         send_raw(s, &d, sizeof d);
        },
        kHangUp, 0},
   };

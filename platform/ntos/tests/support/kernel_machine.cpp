@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
@@ -113,7 +114,17 @@ void Machine::set_parameter(const std::string& service, const std::string& name,
 bool Machine::start_host(const std::string& program, std::string* why) {
   std::string path = (bin_dir() / program).string();
   char* argv[] = {path.data(), nullptr};
-  if (::posix_spawn(&host_, path.c_str(), nullptr, nullptr, argv, environ) != 0) {
+  // The host dies with the test (the thread that starts it: the test's own),
+  // however the test ends: a host left running would keep the test's output
+  // open, and the test's runner would wait for it until its time-out.
+  const pid_t test = ::getpid();
+  host_ = ::fork();
+  if (host_ == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() == test) ::execve(path.c_str(), argv, environ);
+    ::_exit(127);
+  }
+  if (host_ < 0) {
     host_ = -1;
     if (why) *why = "cannot start " + path;
     return false;
