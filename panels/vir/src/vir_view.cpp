@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "color_dialog.h"
 #include "face_host.h"
 #include "panel_app.h"
 #include "presets_dialog.h"
@@ -681,9 +682,32 @@ void CVirView::OnUpdateBackgroundCommand(CCmdUI* pCmdUI) {
   pCmdUI->SetCheck(m_background == kMenuColours[pCmdUI->m_nID - ID_BACKGROUND_FIRST]);
 }
 
-// The colour dialog of every panel comes with the framework's; until then
-// the entry only shows whether the colour is none of the four.
-void CVirView::OnAllColors() { PanelLog("all colours %d", m_background); }
+// The framework's colour dialog on the Vir template, swatches and face.
+void CVirView::OnAllColors() {
+  static const ColorPanel panel = [] {
+    ColorPanel p = NovaColorPanel();
+    p.templateId = 185;
+    p.colorsGroup = 1238;
+    p.previewFrame = 1082;
+    p.allowPreview = 1081;
+    p.swatches = {1029, 1030, 1031, 1032, 1033, 1034, 1035, 1036, 1037, 1038, 1039, 1040, 1041, 1042, 1043, 1044,
+                  1045, 1046, 1047, 1048, 1049, 1050, 1051, 1052, 1053, 1054, 1056, 1058, 1059, 1060, 1062, 1063,
+                  1064, 1065, 1066, 1067, 1068, 1069, 1070, 1071, 1072, 1073, 1074, 1076, 1077, 1078, 1079, 1080};
+    p.skins = {IDB_FACE_SILVER, IDB_FACE_GOLD, IDB_FACE_RED, IDB_FACE_BLUE};
+    p.faceWidth = kFaceWidth;
+    p.faceHeight = kFaceHeight;
+    p.sample = {330, 290};
+    return p;
+  }();
+  ColorState state;
+  state.colour = m_background;
+  state.face = &m_faceBuffer;
+  state.bitsPerPixel = m_format == 0 ? 16 : m_format == 1 ? 24 : 32;
+  CColorDlg dialog(panel, state, this);
+  if (dialog.DoModal() != IDOK) return;
+  ApplyBackground(state.colour);
+  PanelLog("colour %d", m_background);
+}
 
 void CVirView::OnUpdateAllColors(CCmdUI* pCmdUI) {
   pCmdUI->SetCheck(std::find(std::begin(kMenuColours), std::end(kMenuColours), m_background) == std::end(kMenuColours));

@@ -331,6 +331,23 @@ TEST_F(VirPanel, AnEqPresetStoredOnInput1IsRecalledOnBothInputsOfTheLinkedPair) 
   kx_close(client);
 }
 
+TEST_F(VirPanel, AllColoursPicksABackgroundInTheColourDialogAndTheMenuChecksIt) {
+  pc_.start();
+  ASSERT_NE(pc_.line("started"), "");
+  HWND frame = FindWindowA(nullptr, kKappaTitle);
+  PostMessageA(frame, WM_COMMAND, 32789, 0);
+  ASSERT_EQ(pc_.simpc({"wait-window", "--timeout", "60000", "Color Selection"}), 0);
+  ASSERT_EQ(pc_.simpc({"click-control", "Color Selection", "1045"}), 0);  // row 3, first colour: index 16
+  ASSERT_EQ(pc_.simpc({"click-control", "Color Selection", "1"}), 0);
+  ASSERT_NE(pc_.line("colour 16"), "");
+  // A menu colour: the Red Background entry gives colour 18.
+  SendMessageA(frame, WM_COMMAND, 32787, 0);
+  EXPECT_TRUE(eventually([&] {
+    return pc_.simpc({"reg", "query", "HKLM\\SOFTWARE\\Quenalto\\Cards\\card 2\\Parameters", "/v", "BkgColor"}) == 0;
+  }));
+  pc_.screenshot(kKappaTitle, "vir_face_kappa_red");
+}
+
 class VirWithoutCards : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
 
 TEST_P(VirWithoutCards, SaysSoAndEndsWithCode0) {
