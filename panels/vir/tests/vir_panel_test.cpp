@@ -340,11 +340,10 @@ TEST_F(VirPanel, AllColoursPicksABackgroundInTheColourDialogAndTheMenuChecksIt) 
   ASSERT_EQ(pc_.simpc({"click-control", "Color Selection", "1045"}), 0);  // row 3, first colour: index 16
   ASSERT_EQ(pc_.simpc({"click-control", "Color Selection", "1"}), 0);
   ASSERT_NE(pc_.line("colour 16"), "");
+  EXPECT_NE(report(kKappaTitle)["state"].find(" bkg=16"), std::string::npos);
   // A menu colour: the Red Background entry gives colour 18.
   SendMessageA(frame, WM_COMMAND, 32787, 0);
-  EXPECT_TRUE(eventually([&] {
-    return pc_.simpc({"reg", "query", "HKLM\\SOFTWARE\\Quenalto\\Cards\\card 2\\Parameters", "/v", "BkgColor"}) == 0;
-  }));
+  EXPECT_NE(report(kKappaTitle)["state"].find(" bkg=18"), std::string::npos);
   pc_.screenshot(kKappaTitle, "vir_face_kappa_red");
 }
 
