@@ -458,3 +458,33 @@ TEST(NovaStrip, InputSevenChangesOverToItsGuitarInputWhenTheCardReportsOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NovaStrip, ALinkedSoloAndAShiftClickOnMute) {
+  Options o;
+  o.cards = kNovaCard;
+  NovaPc pc(o);
+  Card card;
+  const int strips[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0x41, 0x43, 0x45, 0x47, 0x49};
+  for (int channel : strips) card.set(mute_of(channel), channel == 4 ? 1 : 0);
+  card.set(0x012201, 1);  // pair 1/2 linked
+  auto mutes = [&] {
+    std::string m;
+    for (int channel : strips) m += std::to_string(card.get(mute_of(channel)));
+    return m;
+  };
+  pc.start();
+  ASSERT_NE(pc.line("started"), "");
+  Face face(pc);
+  // Solo on input 2 of a linked pair: inputs 1 and 2 open, the twelve other strips muted.
+  face.solo(1);
+  EXPECT_TRUE(eventually([&] { return mutes() == "00111111111111"; })) << mutes();
+  face.solo(1);
+  EXPECT_TRUE(eventually([&] { return mutes() == "00010000000000"; })) << mutes() << ": the mutes from before the solo";
+  // Shift+click on the open input 5: the others take the opposite, the release mutes input 5 too.
+  face.click(2 + 47 * 4 + 8, 309, {"--shift"});
+  EXPECT_TRUE(eventually([&] { return mutes() == "11111111111111"; })) << mutes();
+}
+
+}  // namespace
