@@ -26,7 +26,7 @@ void AFXAPI AfxThrowOleDispatchException(WORD wCode, LPCSTR lpszDescription, UIN
 // ---- event sink maps ----
 
 const AFX_EVENTSINKMAP* PASCAL CCmdTarget::GetThisEventSinkMap() {
-  static const AFX_EVENTSINKMAP_ENTRY entries[] = {{0, 0, nullptr, nullptr}};
+  static const AFX_EVENTSINKMAP_ENTRY entries[] = {{0, 0, 0, nullptr, nullptr}};
   static const AFX_EVENTSINKMAP map = {nullptr, &entries[0]};
   return &map;
 }
@@ -55,7 +55,8 @@ BOOL CCmdTarget::OnEvent(UINT idCtrl, const AXEVENT& event) {
   for (const AFX_EVENTSINKMAP* map = GetEventSinkMap(); map != nullptr;
        map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
     for (const AFX_EVENTSINKMAP_ENTRY* e = map->lpEntries; e->pfn != nullptr; ++e)
-      if (e->nCtlID == idCtrl && e->dispid == event.dispid && arguments_match(e->vtsParams, event) && e->pfn(this, event))
+      if (idCtrl >= e->nCtlID && idCtrl <= e->nCtlIDLast && e->dispid == event.dispid &&
+          arguments_match(e->vtsParams, event) && e->pfn(this, idCtrl, event))
         return TRUE;
   }
   return FALSE;

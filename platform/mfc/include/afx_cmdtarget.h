@@ -78,10 +78,11 @@ struct AFX_NOTIFY {
 // which event of which hosted control. vtsParams lists the arguments the
 // handler takes (VTS_ strings); an event whose arguments differ does not
 // reach it.
-typedef BOOL (*AFX_PEVENT)(CCmdTarget* pTarget, const AXEVENT& event);
+typedef BOOL (*AFX_PEVENT)(CCmdTarget* pTarget, UINT idCtrl, const AXEVENT& event);
 
 struct AFX_EVENTSINKMAP_ENTRY {
   UINT nCtlID;       // 0 ends the table
+  UINT nCtlIDLast;   // the last id of the range the entry takes
   DISPID dispid;
   const char* vtsParams;
   AFX_PEVENT pfn;

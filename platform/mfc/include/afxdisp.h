@@ -74,13 +74,31 @@ BOOL call_event(C* target, R (C::*pmf)(A...), const AXEVENT& e, std::index_seque
   }
 }
 
+template <class C, class R, class... A, size_t... I>
+BOOL call_range_event(C* target, R (C::*pmf)(UINT, A...), UINT id, const AXEVENT& e, std::index_sequence<I...>) {
+  if (e.cArgs != sizeof...(A)) return FALSE;
+  return (target->*pmf)(id, event_argument<A>(e.pArg[I])...) ? TRUE : FALSE;
+}
+
 template <auto Pmf>
 struct EventThunk;
 
 template <class C, class R, class... A, R (C::*Pmf)(A...)>
 struct EventThunk<Pmf> {
-  static BOOL call(CCmdTarget* target, const AXEVENT& e) {
+  static BOOL call(CCmdTarget* target, UINT, const AXEVENT& e) {
     return call_event(static_cast<C*>(target), Pmf, e, std::index_sequence_for<A...>{});
+  }
+};
+
+// A range's handler takes the control's id first and answers whether it
+// handled the event.
+template <auto Pmf>
+struct RangeEventThunk;
+
+template <class C, class... A, BOOL (C::*Pmf)(UINT, A...)>
+struct RangeEventThunk<Pmf> {
+  static BOOL call(CCmdTarget* target, UINT id, const AXEVENT& e) {
+    return call_range_event(static_cast<C*>(target), Pmf, id, e, std::index_sequence_for<A...>{});
   }
 };
 
@@ -101,11 +119,17 @@ struct EventThunk<Pmf> {
 
 // A handler of the hosted control id's event dispid, taking vtsParams.
 #define ON_EVENT(theClass, id, dispid, pfnHandler, vtsParams)                        \
-  {static_cast<UINT>(id), static_cast<DISPID>(dispid), vtsParams,                    \
+  {static_cast<UINT>(id), static_cast<UINT>(id), static_cast<DISPID>(dispid), vtsParams, \
    &afx::EventThunk<&theClass::pfnHandler>::call},
 
+// A handler BOOL pfnHandler(UINT id, ...) of the event of every control from
+// idFirst to idLast.
+#define ON_EVENT_RANGE(theClass, idFirst, idLast, dispid, pfnHandler, vtsParams)                   \
+  {static_cast<UINT>(idFirst), static_cast<UINT>(idLast), static_cast<DISPID>(dispid), vtsParams, \
+   &afx::RangeEventThunk<&theClass::pfnHandler>::call},
+
 #define END_EVENTSINK_MAP()                                                                    \
-  {0, 0, nullptr, nullptr}};                                                                   \
+  {0, 0, 0, nullptr, nullptr}};                                                                   \
   static const AFX_EVENTSINKMAP eventMap = {&TheBaseClass::GetThisEventSinkMap, &_eventEntries[0]}; \
   return &eventMap;                                                                            \
   }

@@ -60,6 +60,10 @@ class CHostingDlg : public CDialog {
     heard.push_back("pan " + std::to_string(*value));
     m_pan.SetColor(*value == 50 ? 0xFFFFFF : 0x0000FF);
   }
+  BOOL OnAnyDblClick(UINT id) {
+    heard.push_back("double click " + std::to_string(id));
+    return TRUE;
+  }
   void OnPanDblClick() {
     heard.push_back("pan double click");
     m_pan.SetPanValue(50);
@@ -72,6 +76,7 @@ BEGIN_EVENTSINK_MAP(CHostingDlg, CDialog)
   ON_EVENT(CHostingDlg, 1131, 1, OnMasterChange, VTS_PI2)
   ON_EVENT(CHostingDlg, 2051, 1, OnPanChange, VTS_PI2)
   ON_EVENT(CHostingDlg, 2051, DISPID_DBLCLICK, OnPanDblClick, VTS_NONE)
+  ON_EVENT_RANGE(CHostingDlg, 1131, 2051, DISPID_DBLCLICK, OnAnyDblClick, VTS_NONE)
 END_EVENTSINK_MAP()
 
 class ControlContainer : public LibraryTest {
@@ -128,7 +133,9 @@ TEST_F(ControlContainer, EventsReachTheHandlerOfTheirControlAndArguments) {
   dlg.m_pan.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 3));
   EXPECT_EQ(dlg.m_pan.GetValue(), 50);
   EXPECT_EQ(dlg.m_pan.GetColor(), 0xFFFFFF);
-  EXPECT_EQ(dlg.heard, (std::vector<std::string>{"master 200", "pan 20", "pan double click", "pan 50"}));
+  dlg.m_master.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 3));
+  EXPECT_EQ(dlg.heard,
+            (std::vector<std::string>{"master 200", "pan 20", "pan double click", "pan 50", "double click 1131"}));
 }
 
 }  // namespace

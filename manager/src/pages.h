@@ -1,0 +1,78 @@
+// The sheet's pages. The hardware and software pages show the level meters
+// (the master pair, and on the hardware pages the eight inputs) with their
+// peaks, the measured rate and the cable warning, and the monitor bus's
+// master dial; the hardware pages with pans have a pan dial per input.
+// Pages whose controls are not built yet show their template as it is.
+#pragma once
+
+#include <afxdisp.h>
+#include <afxdlgs.h>
+
+#include "hosted_wrappers.h"
+
+enum class PageKind {
+  Hardsetup, HARDALTOP, HARDMIRA, Softsetup, SOFTALTOP, SOFTMIRA, Statistic, STATALTOP, STATMIRA,
+  I_O_ALTOP, TestAltop, ASIODXCONFIG
+};
+
+// Makes the page of that kind (the sheet owns it).
+CPropertyPage* MakePage(PageKind kind);
+
+// Every page of the sheet.
+class CDeskPage : public CPropertyPage {
+ public:
+  explicit CDeskPage(UINT templateId) : CPropertyPage(templateId) {}
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+};
+
+// A page with level meters: its timer runs while it is the active page.
+class CMeterPage : public CDeskPage {
+ public:
+  CMeterPage(UINT templateId, bool hardware, bool inputMeters, bool masterDial, bool panDials, bool altoVariant);
+  BOOL OnSetActive() override;
+  BOOL OnKillActive() override;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnDestroy();
+  afx_msg void OnPeakHold();
+  afx_msg void OnPeakReset();
+  void OnMasterChange(short* value);
+  BOOL OnPanChange(UINT id, short* value);
+  BOOL OnPanDblClick(UINT id);
+
+  void MeterTick(int meter);
+  void SlowReadout();
+  void StatusReadout();
+  void RateReadout();
+  void ShowCableWarning();
+  void ShowPeak(int meter, bool coloured);
+
+  bool m_hardware;      // the hardware pages' order and cable warning rule
+  bool m_inputMeters;   // eight input meters beside the masters
+  bool m_masterDial;
+  bool m_panDials;
+  bool m_altoVariant;   // Hardsetup: the master dial also centres the master pan
+  bool m_hideMasters;   // the Quen Mira pages
+  int m_ticks = 0;
+  float m_smoothed[10] = {};
+  int m_warningGuard = 2;
+  UINT_PTR m_timer = 0;
+  CHindic m_bars[10];
+  CctText m_readouts[10];
+  CctDial m_master;
+  CctDial1 m_pans[8];
+
+  DECLARE_MESSAGE_MAP()
+  DECLARE_EVENTSINK_MAP()
+};
+
+// A page whose controls are not built yet: only its template.
+class CPlainPage : public CDeskPage {
+ public:
+  explicit CPlainPage(UINT templateId) : CDeskPage(templateId) {}
+};

@@ -1,0 +1,281 @@
+// The card manager on a booted machine with a Vireo Nova, a Quen Alto and a
+// Quen Mira: it starts the Nova panel, shows its sheet for the other two,
+// follows another process's changes, moves its meters with the card's real
+// levels, takes the dials' turns and double clicks from the screen, switches
+// cards, stays single, and ends as its close box says.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "control_state.h"
+#include "machine.h"
+#include "quenthk.h"
+#include "test_processes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::bin_dir;
+constexpr const char* kAlto = "Quen Alto Control Panel";
+constexpr const char* kMira = "Quen Mira Control Panel";
+constexpr const char* kNova = "Vireo Nova  Control Panel";
+const test_support::Environment kOutside = {{"SIMPC_ROOT", std::nullopt}, {"SIMPC_ACCOUNT", std::nullopt}};
+
+std::string read_file(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Waits for a condition that real events make true (a generous bound).
+// The test's own windows are served meanwhile.
+bool eventually(const std::function<bool()>& done) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// A window of the test's titled as a panel titles its own, which notes
+// being brought forward.
+int g_activations = 0;
+LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_ACTIVATEAPP) ++g_activations;
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+const char* kThreeCards =
+    "[card0]\nslot = 1\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\ninput1 = tone 1000 -12\n"
+    "[card1]\nslot = 2\nsubsystem_id = 0x7F30\ndsp_version = 0x0105\ninput1 = tone 440 -6\n"
+    "[card2]\nslot = 3\nsubsystem_id = 0x7F31\ndsp_version = 0x0105\ninput1 = tone 220 -20\n";
+
+class ManagerPc {
+ public:
+  ManagerPc(const std::string& cards, const std::string& machine = "clock_rate = 1\n") {
+    char dir[] = "/tmp/manager-test.XXXXXX";
+    EXPECT_NE(::mkdtemp(dir), nullptr);
+    dir_ = dir;
+    root_ = dir_ / "pc";
+    EXPECT_EQ(simpc({"create", root_.string()}, false), 0);
+    std::ofstream(root_ / "machine.ini") << "[machine]\n" << machine
+                                         << "[screen]\nwidth = 1024\nheight = 768\nbpp = 32\ndpi = 96\n\n" << cards;
+    EXPECT_EQ(simpc({"boot"}), 0);
+    machine::set_root(root_);
+    client_ = kx_open(nullptr, 0);
+    EXPECT_NE(client_, 0);
+  }
+  ~ManagerPc() {
+    if (client_) kx_close(client_);
+    runs_.clear();
+    simpc({"shutdown"});
+    machine::set_root({});
+    std::error_code ignored;
+    if (!std::getenv("QUENALTO_KEEP_MACHINE")) fs::remove_all(dir_, ignored);
+  }
+  int client() const { return client_; }
+  const fs::path& root() const { return root_; }
+
+  int simpc(std::vector<std::string> args, bool on_machine = true) {
+    if (on_machine) args.insert(args.begin(), {"--root", root_.string()});
+    test_support::ChildProcess run(bin_dir() / "simpc", args, kOutside);
+    return run.wait();
+  }
+  // QuenMngr.exe as installed, started in the machine.
+  test_support::ChildProcess& start(std::vector<std::string> args = {}) {
+    runs_.push_back(std::make_unique<test_support::ChildProcess>(
+        root_ / "drive_c" / "Program Files" / "Quenalto" / "QuenMngr.exe", args,
+        test_support::Environment{{machine::kRootVariable, root_.string()}}));
+    return *runs_.back();
+  }
+  HWND window(const char* title) {
+    HWND w = nullptr;
+    EXPECT_TRUE(eventually([&] { return (w = FindWindowA(nullptr, title)) != nullptr; })) << title;
+    return w;
+  }
+  // A control's state lines (its properties among them), found by id under the window.
+  std::map<std::string, std::string> state(const char* title, int id) {
+    std::map<std::string, std::string> out;
+    HWND control = nullptr;
+    EXPECT_TRUE(eventually([&] {
+      HWND top = FindWindowA(nullptr, title);
+      return top && (control = find_control(top, id)) != nullptr;
+    })) << title << " " << id;
+    if (!control) return out;
+    auto text = user32::controls::read_state(control, 30000);
+    EXPECT_TRUE(text);
+    std::istringstream in(text.value_or(""));
+    for (std::string line; std::getline(in, line);)
+      if (size_t eq = line.find('='); eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
+    return out;
+  }
+  int card_value(int card, int control) {
+    int v = -1;
+    EXPECT_EQ(kx_get_control(client_, card, control, &v), 1) << std::hex << control;
+    return v;
+  }
+  std::string log(const char* name) const { return read_file(root_ / "log" / (std::string(name) + ".log")); }
+  void screenshot(const char* title, const std::string& name) {
+    fs::path folder = bin_dir().parent_path() / "screenshots";
+    fs::create_directories(folder);
+    EXPECT_EQ(simpc({"screenshot", title, (folder / (name + ".png")).string()}), 0);
+  }
+  std::string reg(const std::string& key, const std::string& value) {
+    test_support::ChildProcess run(bin_dir() / "simpc", {"--root", root_.string(), "reg", "query", key, "/v", value},
+                                   kOutside, true);
+    std::string all;
+    for (int i = 0; i < 40; ++i) all += run.read_line() + "\n";
+    run.wait();
+    return all;
+  }
+
+ private:
+  static HWND find_control(HWND parent, int id) {
+    for (HWND c = GetWindow(parent, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (GetDlgCtrlID(c) == id && IsWindowVisible(c)) return c;
+      if (HWND inner = find_control(c, id)) return inner;
+    }
+    return nullptr;
+  }
+  fs::path dir_, root_;
+  int client_ = 0;
+  std::vector<std::unique_ptr<test_support::ChildProcess>> runs_;
+};
+
+TEST(CardManager, ShowsTheCardsNoPanelServesAndFollowsTheCardAndTheScreen) {
+  ManagerPc pc(kThreeCards);
+  ASSERT_TRUE(eventually([&] { return kx_get_num_quen_cards(pc.client()) == 3; }));
+  // The Nova panel's program is the stand-in that notes each start.
+  fs::copy_file(bin_dir() / "standin", pc.root() / "drive_c" / "Program Files" / "Quenalto" / "Nova.exe",
+                fs::copy_options::overwrite_existing);
+  auto& first = pc.start();
+  HWND sheet = pc.window(kAlto);
+  ASSERT_NE(sheet, nullptr);
+  const char* started = "C:\\Program Files\\Quenalto\\Nova.exe started";
+  EXPECT_TRUE(eventually([&] { return pc.log("programs").find(started) != std::string::npos; }))
+      << "the Nova card's panel is started from the installation folder";
+
+  auto tabs = pc.state(kAlto, 0x3020);
+  EXPECT_EQ(tabs["items"], "4");
+  EXPECT_EQ(tabs["item0"], "Hardware");
+  EXPECT_EQ(tabs["item3"], "ASIO and Direct Sound Configuration");
+  ASSERT_TRUE(eventually([&] { return GetDlgItem(sheet, 68000) != nullptr; }));
+  auto selector = pc.state(kAlto, 68000);
+  EXPECT_EQ(selector["item0"], "2:Quen Alto");
+  EXPECT_EQ(selector["item1"], "3:Quen Mira");
+  EXPECT_EQ(selector["selected"], "0");
+
+  // Another process changes the master volume: the page's dial follows.
+  ASSERT_EQ(kx_set_control(pc.client(), 1, 0x81C401, 100), 1);
+  EXPECT_TRUE(eventually([&] { return pc.state(kAlto, 1131)["prop8"] == "100"; }));
+
+  // The meters show the card's real input: a tone at -6 dB on input 1.
+  EXPECT_TRUE(eventually([&] { return pc.state(kAlto, 2001)["prop-518"] == "-6"; }));
+  EXPECT_TRUE(eventually([&] { return pc.state(kAlto, 2062)["prop13"] == "54" || pc.state(kAlto, 2062)["prop13"] == "55"; }));
+  pc.screenshot(kAlto, "manager_alto");
+
+  // A pan dial turned on the screen raises its change, and the page writes the card.
+  EXPECT_EQ(pc.state(kAlto, 2051)["prop16"], "0") << "the factory pan of input 1";
+  ASSERT_EQ(pc.simpc({"turn-control", kAlto, "2051", "30"}), 0);
+  EXPECT_EQ(pc.state(kAlto, 2051)["prop16"], "30");
+  EXPECT_EQ(pc.card_value(1, 0x01C402), 30);
+  ASSERT_EQ(pc.simpc({"dblclick-control", kAlto, "2051"}), 0);
+  auto pan = pc.state(kAlto, 2051);
+  EXPECT_EQ(pan["prop16"], "50");
+  EXPECT_EQ(pan["prop13"], "0xFFFFFF") << "a centred pan dial is white";
+  EXPECT_EQ(pc.card_value(1, 0x01C402), 50);
+
+  // A second start brings the sheet forward and ends.
+  EXPECT_EQ(pc.start().wait(), 0);
+  EXPECT_EQ(FindWindowA(nullptr, kAlto), sheet);
+
+  // The Quen Mira: its pages, its title, the profile; what the user did not
+  // change on it stays as the card has it.
+  int clock = pc.card_value(2, 0x2601);
+  ASSERT_EQ(pc.simpc({"select-control", kAlto, "68000", "3:Quen Mira"}), 0);
+  ASSERT_EQ(pc.window(kMira), sheet);
+  EXPECT_EQ(pc.state(kMira, 0x3020)["item0"], "Hardware");
+  EXPECT_EQ(pc.state(kMira, 0x3020)["items"], "4");
+  EXPECT_EQ(pc.state(kMira, 0x3020)["selected"], "0") << "the page index is kept";
+  EXPECT_EQ(pc.card_value(2, 0x2601), clock);
+  EXPECT_EQ(pc.card_value(1, 0x81C401), 100) << "the Alto keeps what was set on it";
+  EXPECT_NE(pc.reg("HKCU\\Software\\Quenalto\\Quen Manager\\Settings", "Active Host").find("0x1"), std::string::npos);
+  EXPECT_NE(pc.reg("HKCU\\Software\\Quenalto\\Quen Manager\\1:Quen Alto", "Meters Peak Mode").find("REG_DWORD"),
+            std::string::npos);
+  // Its hardware page watches the Mira's inputs: a tone at -20 dB on input 1.
+  EXPECT_TRUE(eventually([&] { return pc.state(kMira, 2001)["prop-518"] == "-20"; }));
+  pc.screenshot(kMira, "manager_mira");
+
+  // The close box ends the program; diagnostics statistics are off and the card's options stored.
+  PostMessageA(sheet, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(first.wait(), 0);
+  EXPECT_EQ(pc.card_value(2, 0x6201), 0);
+  EXPECT_NE(pc.reg("HKCU\\Software\\Quenalto\\Quen Manager\\2:Quen Mira", "SMPTE Frame Rate").find("REG_DWORD"),
+            std::string::npos);
+
+  // Started again while the Nova panel runs, it brings the panel forward
+  // instead of starting it, and shows the card it showed last.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = PanelProc;
+  wc.lpszClassName = "PanelStandIn";
+  RegisterClassA(&wc);
+  HWND panel = CreateWindowExA(0, "PanelStandIn", kNova, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(panel, nullptr);
+  g_activations = 0;
+  auto& again = pc.start();
+  EXPECT_TRUE(eventually([&] { return g_activations > 0; }));
+  HWND mira = pc.window(kMira);
+  ASSERT_NE(mira, nullptr);
+  EXPECT_EQ(count_of(pc.log("programs"), "Nova.exe started"), 1u) << pc.log("programs");
+  PostMessageA(mira, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(again.wait(), 0);
+  DestroyWindow(panel);
+}
+
+TEST(CardManager, TheCableWarningComesOnceAfterItsTimeAndNotAgainWhileItIsUp) {
+  // Status bit 15: the interface cable. The machine runs twenty times faster.
+  ManagerPc pc("[card0]\nslot = 1\nsubsystem_id = 0x7F30\ndsp_version = 0x0105\nstatus_bits = 0x008000\n",
+               "clock_rate = 20\n");
+  ASSERT_TRUE(eventually([&] { return kx_get_num_quen_cards(pc.client()) == 1; }));
+  std::ofstream(pc.root() / "run" / "answers.txt") << "messagebox wait\n";
+  auto clock_ms = [&] {
+    test_support::ChildProcess run(bin_dir() / "simpc", {"--root", pc.root().string(), "clock"}, kOutside, true);
+    std::string line = run.read_line();
+    run.wait();
+    return std::stoull(line.substr(line.find(' ') + 1));
+  };
+  auto& run = pc.start();
+  ASSERT_NE(pc.window(kAlto), nullptr);
+  uint64_t opened = clock_ms();
+  EXPECT_TRUE(pc.log("messagebox").find("cable is either disconnected") == std::string::npos);
+  const char* text = "Quen Interface  cable is either disconnected";
+  ASSERT_TRUE(eventually([&] { return pc.log("messagebox").find(text) != std::string::npos; }));
+  // 21 slow read-outs of 1.1 s; the box stays up while more read-outs pass.
+  uint64_t shown = clock_ms();
+  EXPECT_GE(shown, opened + 20000) << "not before 21 read-outs of the status";
+  ASSERT_TRUE(eventually([&] { return clock_ms() > shown + 30000; }));
+  EXPECT_EQ(count_of(pc.log("messagebox"), text), 1u) << pc.log("messagebox");
+  run.kill_hard();
+}
+
+}  // namespace
