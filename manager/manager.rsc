@@ -276,11 +276,138 @@ dialog 143 0 0 400 250 {
   style WS_CHILD
   caption "Advanced"
   font 8 "MS Sans Serif"
+  groupbox "SPDIF Channel Status" -1 6 40 180 36
+  groupbox "Issue Warning on" -1 6 82 180 52
+  groupbox "Statistics" 2047 196 6 198 236
+  ltext "Version" -1 12 10 50 8
+  ltext "" 2161 70 10 60 8
+  ltext "DSP Version" -1 12 22 50 8
+  ltext "" 1151 70 22 60 8
+  autoradiobutton "Consumer" 2010 14 56 70 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "Professional" 2011 94 56 80 10
+  autocheckbox "Multimedia Sample Rate Mismatch," 1049 14 96 168 10
+  ltext "Sample Rate Mismatch With External Sync" -1 26 108 156 8
+  ltext "or Recording S/PDIF With Word Clock Sync" -1 26 118 156 8
+  pushbutton "Presets..." 2202 12 146 90 14
+  pushbutton "Restore Default Settings" 2012 12 166 90 14
+  pushbutton "Reset Audio Card" 2013 12 186 90 14
+  ltext "PCI Bus Efficiency" -1 12 212 70 8
+  control "" 2045 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 86 210 60 12
+  control "" 2049 "Static" SS_ETCHEDFRAME 200 16 190 220
+  ctext "Current" 2035 308 16 40 8
+  ctext "Maximum" 2036 350 16 40 8
+  ltext "Total PCI Transactions" 2022 202 30 104 8
+  rtext "" 1168 308 30 38 8
+  rtext "" 1181 350 30 38 8
+  ltext "Good PCI Transactions" 2023 202 43 104 8
+  rtext "" 1169 308 43 38 8
+  rtext "" 1182 350 43 38 8
+  ltext "Failed PCI Transactions" 2021 202 56 104 8
+  rtext "" 1167 308 56 38 8
+  rtext "" 1180 350 56 38 8
+  ltext "PCI Parity Errors" 2024 202 69 104 8
+  rtext "" 1170 308 69 38 8
+  rtext "" 1183 350 69 38 8
+  ltext "PCI Lockup Errors" 2025 202 82 104 8
+  rtext "" 1171 308 82 38 8
+  rtext "" 1184 350 82 38 8
+  ltext "PCI Master Aborts" 2026 202 95 104 8
+  rtext "" 1172 308 95 38 8
+  rtext "" 1185 350 95 38 8
+  ltext "PCI Target Aborts" 2027 202 108 104 8
+  rtext "" 1173 308 108 38 8
+  rtext "" 1186 350 108 38 8
+  ltext "PCI Target Disconnects" 2028 202 121 104 8
+  rtext "" 1174 308 121 38 8
+  rtext "" 1187 350 121 38 8
+  ltext "PCI Target Retries" 2029 202 134 104 8
+  rtext "" 1175 308 134 38 8
+  rtext "" 1188 350 134 38 8
+  ltext "PCI Time Outs" 2030 202 147 104 8
+  rtext "" 1176 308 147 38 8
+  rtext "" 1189 350 147 38 8
+  ltext "Bad PCI Commands" 2031 202 160 104 8
+  rtext "" 1177 308 160 38 8
+  rtext "" 1190 350 160 38 8
+  ltext "Application Underflow Errors" 2032 202 173 104 8
+  rtext "" 1178 308 173 38 8
+  rtext "" 1191 350 173 38 8
+  ltext "DSP Overflow Errors" 2033 202 186 104 8
+  rtext "" 1179 308 186 38 8
+  rtext "" 1192 350 186 38 8
+  ltext "Measured Sample Rate" 2034 202 204 90 8
+  ltext "" 2009 300 204 90 8
+  pushbutton "Reset Maximums" 1074 300 220 80 14
+  ltext "PCI Usage" 2039 202 220 40 8
+  control "Slider1" 2014 "msctls_trackbar32" 0 244 218 50 12
 }
 dialog 188 0 0 400 250 {
   style WS_CHILD
   caption "Advanced"
   font 8 "MS Sans Serif"
+  groupbox "SPDIF Channel Status" -1 6 40 180 36
+  groupbox "Issue Warning on Either" -1 6 82 180 52
+  groupbox "Statistics" 2047 196 6 198 236
+  ltext "Version" -1 12 10 50 8
+  ltext "" 2161 70 10 60 8
+  ltext "DSP Version" -1 12 22 50 8
+  ltext "" 1151 70 22 60 8
+  autoradiobutton "Consumer" 2010 14 56 70 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "Professional" 2011 94 56 80 10
+  autocheckbox "Multimedia Sample Rate Mismatch," 1049 14 96 168 10
+  ltext "Sample Rate Mismatch With External Sync" -1 26 108 156 8
+  ltext "or Recording S/PDIF With Word Clock Sync" -1 26 118 156 8
+  pushbutton "Presets..." 2202 12 146 90 14
+  pushbutton "Restore Default Settings" 2012 12 166 90 14
+  ltext "PCI Bus Efficiency" -1 12 212 70 8
+  control "" 2045 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 86 210 60 12
+  control "" 2049 "Static" SS_ETCHEDFRAME 200 16 190 220
+  ctext "Current" 2035 308 16 40 8
+  ctext "Maximum" 2036 350 16 40 8
+  ltext "Total PCI Transactions" 2022 202 30 104 8
+  rtext "" 1168 308 30 38 8
+  rtext "" 1181 350 30 38 8
+  ltext "Good PCI Transactions" 2023 202 43 104 8
+  rtext "" 1169 308 43 38 8
+  rtext "" 1182 350 43 38 8
+  ltext "Failed PCI Transactions" 2021 202 56 104 8
+  rtext "" 1167 308 56 38 8
+  rtext "" 1180 350 56 38 8
+  ltext "PCI Parity Errors" 2024 202 69 104 8
+  rtext "" 1170 308 69 38 8
+  rtext "" 1183 350 69 38 8
+  ltext "PCI Lockup Errors" 2025 202 82 104 8
+  rtext "" 1171 308 82 38 8
+  rtext "" 1184 350 82 38 8
+  ltext "PCI Master Aborts" 2026 202 95 104 8
+  rtext "" 1172 308 95 38 8
+  rtext "" 1185 350 95 38 8
+  ltext "PCI Target Aborts" 2027 202 108 104 8
+  rtext "" 1173 308 108 38 8
+  rtext "" 1186 350 108 38 8
+  ltext "PCI Target Disconnects" 2028 202 121 104 8
+  rtext "" 1174 308 121 38 8
+  rtext "" 1187 350 121 38 8
+  ltext "PCI Target Retries" 2029 202 134 104 8
+  rtext "" 1175 308 134 38 8
+  rtext "" 1188 350 134 38 8
+  ltext "PCI Time Outs" 2030 202 147 104 8
+  rtext "" 1176 308 147 38 8
+  rtext "" 1189 350 147 38 8
+  ltext "Bad PCI Commands" 2031 202 160 104 8
+  rtext "" 1177 308 160 38 8
+  rtext "" 1190 350 160 38 8
+  ltext "Application Underflow Errors" 2032 202 173 104 8
+  rtext "" 1178 308 173 38 8
+  rtext "" 1191 350 173 38 8
+  ltext "DSP Overflow Errors" 2033 202 186 104 8
+  rtext "" 1179 308 186 38 8
+  rtext "" 1192 350 186 38 8
+  ltext "Measured Sample Rate" 2034 202 204 90 8
+  ltext "" 2009 300 204 90 8
+  pushbutton "Reset Maximums" 1074 300 220 80 14
+  ltext "PCI Usage" 2039 202 220 40 8
+  control "Slider1" 2014 "msctls_trackbar32" 0 244 218 50 12
 }
 dialog 174 0 0 400 250 {
   style WS_CHILD
@@ -301,4 +428,33 @@ dialog 102 0 0 400 250 {
   style WS_CHILD
   caption "ASIO and Direct Sound Configuration"
   font 8 "MS Sans Serif"
+  groupbox "Inputs per ASIO program" -1 6 6 190 58
+  groupbox "Outputs per ASIO program" -1 204 6 190 58
+  groupbox "ASIO Settings" -1 6 70 388 112
+  groupbox "Direct Sound Settings" -1 6 188 388 50
+  autocheckbox "Limit the number of  available stereo input channels." 1003 12 20 180 10
+  ltext "Maximum  available stereo input channels." -1 12 42 122 8
+  edittext 1005 136 40 30 12 ES_READONLY | ES_NUMBER
+  control "" 1004 "msctls_updown32" UDS_WRAP | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS 166 40 10 12
+  autocheckbox "Limit the number of available stereo output channels." 1009 210 20 180 10
+  ltext "Maximum available stereo output channels." -1 210 42 122 8
+  edittext 1011 334 40 30 12 ES_READONLY | ES_NUMBER
+  control "" 1010 "msctls_updown32" UDS_WRAP | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS 364 40 10 12
+  ltext "Master Sync Card" -1 12 86 70 8
+  combobox 1015 90 84 100 60 CBS_DROPDOWNLIST | WS_VSCROLL
+  ltext "ASIO Sample Size" -1 210 86 70 8
+  combobox 1017 280 84 100 60 CBS_DROPDOWNLIST | WS_VSCROLL
+  ltext "ASIO Buffer Size" -1 12 108 70 8
+  control "" 2203 "msctls_trackbar32" TBS_AUTOTICKS | WS_TABSTOP 86 102 206 20
+  edittext 1007 296 106 36 12 ES_READONLY
+  ltext "samples" -1 336 108 40 8
+  autocheckbox "ASIO Turbo mode.  May not work with all ASIO applications." 1013 12 130 250 10
+  ltext "ASIO Latency" -1 12 148 60 8
+  edittext 1014 86 146 36 12 ES_READONLY
+  ltext "milliseconds" -1 126 148 50 8
+  autocheckbox "Refuse Sync Source Change Requests from ASIO Applications" 1012 12 166 300 10
+  ltext "Direct Sound hardware buffer size" -1 12 208 112 8
+  control "" 2204 "msctls_trackbar32" TBS_AUTOTICKS | WS_TABSTOP 126 202 166 20
+  edittext 1006 296 206 36 12 ES_READONLY
+  ltext "samples" -1 336 208 40 8
 }

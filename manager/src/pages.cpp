@@ -1,5 +1,8 @@
 #include "pages.h"
 
+#include "asio_page.h"
+#include "stat_page.h"
+
 #include "manager.h"
 
 namespace {
@@ -214,12 +217,12 @@ CPropertyPage* MakePage(PageKind kind) {
     case PageKind::Softsetup: return new CMeterPage(141, false, false, true, false, false);
     case PageKind::SOFTALTOP: return new CMeterPage(186, false, false, true, false, false);
     case PageKind::SOFTMIRA: return new CMeterPage(173, false, false, false, false, false);
-    case PageKind::Statistic: return new CPlainPage(143);
-    case PageKind::STATALTOP: return new CPlainPage(188);
+    case PageKind::Statistic: return new CStatPage(143);
+    case PageKind::STATALTOP: return new CStatPage(188);
     case PageKind::STATMIRA: return new CPlainPage(174);
     case PageKind::I_O_ALTOP: return new CPlainPage(190);
     case PageKind::TestAltop: return new CPlainPage(107);
-    case PageKind::ASIODXCONFIG: return new CPlainPage(102);
+    case PageKind::ASIODXCONFIG: return new CAsioPage;
   }
-  return new CPlainPage(102);
+  return new CAsioPage;
 }

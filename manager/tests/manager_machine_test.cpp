@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 using test_support::bin_dir;
 constexpr const char* kAlto = "Quen Alto Control Panel";
 constexpr const char* kMira = "Quen Mira Control Panel";
+constexpr const char* kAltoPlus = "Quen Alto+ Control Panel";
 constexpr const char* kNova = "Vireo Nova  Control Panel";
 const test_support::Environment kOutside = {{"SIMPC_ROOT", std::nullopt}, {"SIMPC_ACCOUNT", std::nullopt}};
 
@@ -204,6 +206,25 @@ TEST(CardManager, ShowsTheCardsNoPanelServesAndFollowsTheCardAndTheScreen) {
   EXPECT_EQ(pan["prop13"], "0xFFFFFF") << "a centred pan dial is white";
   EXPECT_EQ(pc.card_value(1, 0x01C402), 50);
 
+  // The Advanced page: a left double click, then a right one (the machine's
+  // clock stopped between them), turns diagnostics on with its counters.
+  ASSERT_EQ(pc.simpc({"select-control", kAlto, "12320", "Advanced"}), 0);
+  EXPECT_EQ(pc.state(kAlto, 2161)["text"], "7.04");
+  auto presets = pc.state(kAlto, 2202);
+  long pl = 0, pt = 0, pr = 0, pb = 0;
+  ASSERT_EQ(std::sscanf(presets["rect"].c_str(), "%ld,%ld,%ld,%ld", &pl, &pt, &pr, &pb), 4);
+  std::string x = std::to_string(pr + 30), y = std::to_string(pt);
+  EXPECT_EQ(pc.state(kAlto, 1168)["visible"], "0");
+  ASSERT_EQ(pc.simpc({"clock", "stop"}), 0);
+  ASSERT_EQ(pc.simpc({"click", "--double", kAlto, x, y}), 0);
+  ASSERT_EQ(pc.simpc({"click", "--double", "--right", kAlto, x, y}), 0);
+  ASSERT_EQ(pc.simpc({"clock", "run"}), 0);
+  EXPECT_TRUE(eventually([&] { return pc.card_value(1, 0x6201) == 1; }));
+  EXPECT_EQ(pc.state(kAlto, 1168)["visible"], "1");
+  EXPECT_TRUE(eventually([&] { return !pc.state(kAlto, 1168)["text"].empty(); }));
+  pc.screenshot(kAlto, "manager_advanced");
+  ASSERT_EQ(pc.simpc({"select-control", kAlto, "12320", "Hardware"}), 0);
+
   // A second start brings the sheet forward and ends.
   EXPECT_EQ(pc.start().wait(), 0);
   EXPECT_EQ(FindWindowA(nullptr, kAlto), sheet);
@@ -218,12 +239,30 @@ TEST(CardManager, ShowsTheCardsNoPanelServesAndFollowsTheCardAndTheScreen) {
   EXPECT_EQ(pc.state(kMira, 0x3020)["selected"], "0") << "the page index is kept";
   EXPECT_EQ(pc.card_value(2, 0x2601), clock);
   EXPECT_EQ(pc.card_value(1, 0x81C401), 100) << "the Alto keeps what was set on it";
+  EXPECT_EQ(pc.card_value(1, 0x6201), 0) << "diagnostics statistics are off on the card left";
   EXPECT_NE(pc.reg("HKCU\\Software\\Quenalto\\Quen Manager\\Settings", "Active Host").find("0x1"), std::string::npos);
   EXPECT_NE(pc.reg("HKCU\\Software\\Quenalto\\Quen Manager\\1:Quen Alto", "Meters Peak Mode").find("REG_DWORD"),
             std::string::npos);
   // Its hardware page watches the Mira's inputs: a tone at -20 dB on input 1.
   EXPECT_TRUE(eventually([&] { return pc.state(kMira, 2001)["prop-518"] == "-20"; }));
   pc.screenshot(kMira, "manager_mira");
+
+  // The ASIO page reads and writes card 0 while the Mira is shown: the
+  // buffer slider near position 96 gives 192 samples, 12 ms at 48 kHz.
+  ASSERT_EQ(kx_set_control(pc.client(), 0, 0x2601, 2), 1);
+  EXPECT_TRUE(eventually([&] { return pc.card_value(0, 0x5401) == 480000; }));
+  ASSERT_EQ(pc.simpc({"select-control", kMira, "12320", "ASIO and Direct Sound Configuration"}), 0);
+  auto slider = pc.state(kMira, 2203);
+  EXPECT_EQ(slider["max"], "1920");
+  long l = 0, t = 0, r = 0, b = 0;
+  ASSERT_EQ(std::sscanf(slider["channel"].c_str(), "%ld,%ld,%ld,%ld", &l, &t, &r, &b), 4);
+  ASSERT_EQ(pc.simpc({"drag-control", kMira, "2203", "thumb", std::to_string(l + (r - l) * 96 / 1920),
+                      std::to_string((t + b) / 2)}),
+            0);
+  EXPECT_TRUE(eventually([&] { return pc.card_value(0, 0x2A01) == 192; }));
+  EXPECT_TRUE(eventually([&] { return pc.state(kMira, 1014)["text"] == "12"; }));
+  EXPECT_EQ(pc.state(kMira, 1007)["text"], "192");
+  pc.screenshot(kMira, "manager_asio");
 
   // The close box ends the program; diagnostics statistics are off and the card's options stored.
   PostMessageA(sheet, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -252,9 +291,11 @@ TEST(CardManager, ShowsTheCardsNoPanelServesAndFollowsTheCardAndTheScreen) {
   DestroyWindow(panel);
 }
 
-TEST(CardManager, TheCableWarningComesOnceAfterItsTimeAndNotAgainWhileItIsUp) {
-  // Status bit 15: the interface cable. The machine runs twenty times faster.
-  ManagerPc pc("[card0]\nslot = 1\nsubsystem_id = 0x7F30\ndsp_version = 0x0105\nstatus_bits = 0x008000\n",
+TEST(CardManager, AnAltoPlusGetsItsPagesAndTheCableWarningOnceAfterItsTime) {
+  // A Quen Alto+ (bit 14: its ADAT port) whose status bit 15 says the
+  // interface cable fails. The machine runs twenty times faster.
+  ManagerPc pc("[card0]\nslot = 1\nsubsystem_id = 0x7F32\nboard = alto+\ndsp_version = 0x0108\n"
+               "status_bits = 0x00C000\ninput1 = tone 440 -6\n",
                "clock_rate = 20\n");
   ASSERT_TRUE(eventually([&] { return kx_get_num_quen_cards(pc.client()) == 1; }));
   std::ofstream(pc.root() / "run" / "answers.txt") << "messagebox wait\n";
@@ -265,8 +306,14 @@ TEST(CardManager, TheCableWarningComesOnceAfterItsTimeAndNotAgainWhileItIsUp) {
     return std::stoull(line.substr(line.find(' ') + 1));
   };
   auto& run = pc.start();
-  ASSERT_NE(pc.window(kAlto), nullptr);
+  ASSERT_NE(pc.window(kAltoPlus), nullptr);
   uint64_t opened = clock_ms();
+  auto tabs = pc.state(kAltoPlus, 0x3020);
+  EXPECT_EQ(tabs["items"], "5");
+  EXPECT_EQ(tabs["item0"], " Hardware");
+  EXPECT_EQ(tabs["item3"], "I/O Levels");
+  EXPECT_EQ(pc.state(kAltoPlus, 2001)["visible"], "1");
+  pc.screenshot(kAltoPlus, "manager_altoplus");
   EXPECT_TRUE(pc.log("messagebox").find("cable is either disconnected") == std::string::npos);
   const char* text = "Quen Interface  cable is either disconnected";
   ASSERT_TRUE(eventually([&] { return pc.log("messagebox").find(text) != std::string::npos; }));

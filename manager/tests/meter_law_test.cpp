@@ -83,3 +83,25 @@ TEST(MeterLaw, TheCableWarningComesOnThe21stFaultyReadingThenEvery20OrEvery21) {
 }
 
 }  // namespace
+
+#include "asio_law.h"
+
+namespace {
+
+TEST(AsioLaw, SliderPositionsAndLatencies) {
+  struct Slider {
+    int pos, buffer, direct_sound;
+  } const sliders[] = {{0, 128, 64}, {100, 192, 128}, {1920, 2048, 1984}, {6336, 2048, 6400}, {-5, 128, 64}};
+  for (const Slider& s : sliders) {
+    EXPECT_EQ(asio_law::BufferOfPosition(s.pos), s.buffer) << s.pos;
+    EXPECT_EQ(asio_law::DirectSoundOfPosition(s.pos), s.direct_sound) << s.pos;
+  }
+  struct Latency {
+    int buffer;
+    bool turbo;
+    int ms;
+  } const latencies[] = {{512, false, 18}, {128, true, 8}, {256, true, 5}, {192, false, 12}};
+  for (const Latency& l : latencies) EXPECT_EQ(asio_law::LatencyMs(l.buffer, l.turbo, 480000), l.ms) << l.buffer;
+}
+
+}  // namespace

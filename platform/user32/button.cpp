@@ -188,7 +188,9 @@ void draw(HWND hwnd, const Button& b, HDC dc) {
     }
     return;
   }
-  paint::fill(dc, client, brush);
+  // A group box draws its frame and its text only: the controls inside it
+  // (its siblings) show through.
+  if (type != BS_GROUPBOX) paint::fill(dc, client, brush);
   if (type == BS_GROUPBOX) {
     int h = paint::line_height(dc);
     RECT frame{client.left, client.top + h / 2, client.right, client.bottom};
