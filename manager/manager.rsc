@@ -433,17 +433,17 @@ dialog 102 0 0 400 250 {
   groupbox "ASIO Settings" -1 6 70 388 112
   groupbox "Direct Sound Settings" -1 6 188 388 50
   autocheckbox "Limit the number of  available stereo input channels." 1003 12 20 180 10
-  ltext "Maximum  available stereo input channels." -1 12 42 122 8
+  ltext "Maximum  available stereo input channels." -1 12 36 122 16
   edittext 1005 136 40 30 12 ES_READONLY | ES_NUMBER
   control "" 1004 "msctls_updown32" UDS_WRAP | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS 166 40 10 12
   autocheckbox "Limit the number of available stereo output channels." 1009 210 20 180 10
-  ltext "Maximum available stereo output channels." -1 210 42 122 8
+  ltext "Maximum available stereo output channels." -1 210 36 122 16
   edittext 1011 334 40 30 12 ES_READONLY | ES_NUMBER
   control "" 1010 "msctls_updown32" UDS_WRAP | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS 364 40 10 12
   ltext "Master Sync Card" -1 12 86 70 8
-  combobox 1015 90 84 100 60 CBS_DROPDOWNLIST | WS_VSCROLL
+  combobox 1015 90 84 100 60 CBS_DROPDOWNLIST
   ltext "ASIO Sample Size" -1 210 86 70 8
-  combobox 1017 280 84 100 60 CBS_DROPDOWNLIST | WS_VSCROLL
+  combobox 1017 280 84 100 60 CBS_DROPDOWNLIST
   ltext "ASIO Buffer Size" -1 12 108 70 8
   control "" 2203 "msctls_trackbar32" TBS_AUTOTICKS | WS_TABSTOP 86 102 206 20
   edittext 1007 296 106 36 12 ES_READONLY

@@ -206,19 +206,17 @@ TEST(CardManager, ShowsTheCardsNoPanelServesAndFollowsTheCardAndTheScreen) {
   EXPECT_EQ(pan["prop13"], "0xFFFFFF") << "a centred pan dial is white";
   EXPECT_EQ(pc.card_value(1, 0x01C402), 50);
 
-  // The Advanced page: a left double click, then a right one (the machine's
-  // clock stopped between them), turns diagnostics on with its counters.
+  // The Advanced page: a left double click on it, then a right one (posted
+  // together, so they come within the second), turns diagnostics on.
   ASSERT_EQ(pc.simpc({"select-control", kAlto, "12320", "Advanced"}), 0);
   EXPECT_EQ(pc.state(kAlto, 2161)["text"], "7.04");
-  auto presets = pc.state(kAlto, 2202);
-  long pl = 0, pt = 0, pr = 0, pb = 0;
-  ASSERT_EQ(std::sscanf(presets["rect"].c_str(), "%ld,%ld,%ld,%ld", &pl, &pt, &pr, &pb), 4);
-  std::string x = std::to_string(pr + 30), y = std::to_string(pt);
-  EXPECT_EQ(pc.state(kAlto, 1168)["visible"], "0");
-  ASSERT_EQ(pc.simpc({"clock", "stop"}), 0);
-  ASSERT_EQ(pc.simpc({"click", "--double", kAlto, x, y}), 0);
-  ASSERT_EQ(pc.simpc({"click", "--double", "--right", kAlto, x, y}), 0);
-  ASSERT_EQ(pc.simpc({"clock", "run"}), 0);
+  EXPECT_EQ(pc.state(kAlto, 2049)["visible"], "1") << "the picture covers the statistics";
+  HWND page = nullptr;
+  for (HWND c = GetWindow(sheet, GW_CHILD); c != nullptr && page == nullptr; c = GetWindow(c, GW_HWNDNEXT))
+    if (IsWindowVisible(c) && GetDlgItem(c, 2202) != nullptr) page = c;
+  ASSERT_NE(page, nullptr);
+  PostMessageA(page, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(300, 40));
+  PostMessageA(page, WM_RBUTTONDBLCLK, MK_RBUTTON, MAKELPARAM(300, 40));
   EXPECT_TRUE(eventually([&] { return pc.card_value(1, 0x6201) == 1; }));
   EXPECT_EQ(pc.state(kAlto, 1168)["visible"], "1");
   EXPECT_TRUE(eventually([&] { return !pc.state(kAlto, 1168)["text"].empty(); }));
