@@ -252,11 +252,14 @@ TEST(CardManager, ShowsTheCardsNoPanelServesAndFollowsTheCardAndTheScreen) {
   ASSERT_EQ(pc.simpc({"select-control", kMira, "12320", "ASIO and Direct Sound Configuration"}), 0);
   auto slider = pc.state(kMira, 2203);
   EXPECT_EQ(slider["max"], "1920");
-  long l = 0, t = 0, r = 0, b = 0;
+  // The thumb's centre runs from half a thumb inside the channel's start to
+  // half a thumb inside its end; positions 64 to 127 all give 192.
+  long l = 0, t = 0, r = 0, b = 0, tl = 0, tt = 0, tr = 0, tb = 0;
   ASSERT_EQ(std::sscanf(slider["channel"].c_str(), "%ld,%ld,%ld,%ld", &l, &t, &r, &b), 4);
-  ASSERT_EQ(pc.simpc({"drag-control", kMira, "2203", "thumb", std::to_string(l + (r - l) * 96 / 1920),
-                      std::to_string((t + b) / 2)}),
-            0);
+  ASSERT_EQ(std::sscanf(slider["thumb"].c_str(), "%ld,%ld,%ld,%ld", &tl, &tt, &tr, &tb), 4);
+  long half = (tr - tl) / 2;
+  long x = l + half + (r - l - 2 * half) * 96 / 1920;
+  ASSERT_EQ(pc.simpc({"drag-control", kMira, "2203", "thumb", std::to_string(x), std::to_string((tt + tb) / 2)}), 0);
   EXPECT_TRUE(eventually([&] { return pc.card_value(0, 0x2A01) == 192; }));
   EXPECT_TRUE(eventually([&] { return pc.state(kMira, 1014)["text"] == "12"; }));
   EXPECT_EQ(pc.state(kMira, 1007)["text"], "192");
