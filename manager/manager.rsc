@@ -413,6 +413,72 @@ dialog 174 0 0 400 250 {
   style WS_CHILD
   caption "Advanced"
   font 8 "MS Sans Serif"
+  groupbox "TDIF Emphasis" -1 6 38 86 30
+  groupbox "TDIF Format Rate" -1 98 38 88 56
+  groupbox "Issue Warning on" -1 6 114 180 28
+  groupbox "Statistics" 2047 196 6 198 236
+  ltext "Version" -1 12 10 50 8
+  ltext "" 2161 70 10 60 8
+  ltext "DSP Version" -1 12 22 50 8
+  ltext "" 1151 70 22 60 8
+  autoradiobutton "On" 2075 14 52 30 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "Off" 2076 50 52 30 10
+  autoradiobutton "32 kHz" 2072 106 50 60 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "44.1 kHz" 2073 106 62 60 10
+  autoradiobutton "48 kHz" 2074 106 74 60 10
+  autocheckbox "Swap Left/Right Channels During Playback" 2162 12 98 176 10 WS_GROUP | WS_TABSTOP
+  autocheckbox "0.1% Sample Rate Mismatch" 1049 14 126 168 10
+  pushbutton "Restore Default Settings" 2012 12 166 90 14
+  pushbutton "Reset Audio Card" 2013 12 186 90 14
+  ltext "PCI Bus Efficiency" -1 12 212 70 8
+  control "" 2045 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 86 210 60 12
+  control "" 2049 "Static" SS_ETCHEDFRAME 200 16 190 220
+  ctext "Current" 2035 308 16 40 8
+  ctext "Maximum" 2036 350 16 40 8
+  ltext "Total PCI Transactions" 2022 202 30 104 8
+  rtext "" 1168 308 30 38 8
+  rtext "" 1181 350 30 38 8
+  ltext "Good PCI Transactions" 2023 202 43 104 8
+  rtext "" 1169 308 43 38 8
+  rtext "" 1182 350 43 38 8
+  ltext "Failed PCI Transactions" 2021 202 56 104 8
+  rtext "" 1167 308 56 38 8
+  rtext "" 1180 350 56 38 8
+  ltext "PCI Parity Errors" 2024 202 69 104 8
+  rtext "" 1170 308 69 38 8
+  rtext "" 1183 350 69 38 8
+  ltext "PCI Lockup Errors" 2025 202 82 104 8
+  rtext "" 1171 308 82 38 8
+  rtext "" 1184 350 82 38 8
+  ltext "PCI Master Aborts" 2026 202 95 104 8
+  rtext "" 1172 308 95 38 8
+  rtext "" 1185 350 95 38 8
+  ltext "PCI Target Aborts" 2027 202 108 104 8
+  rtext "" 1173 308 108 38 8
+  rtext "" 1186 350 108 38 8
+  ltext "PCI Target Disconnects" 2028 202 121 104 8
+  rtext "" 1174 308 121 38 8
+  rtext "" 1187 350 121 38 8
+  ltext "PCI Target Retries" 2029 202 134 104 8
+  rtext "" 1175 308 134 38 8
+  rtext "" 1188 350 134 38 8
+  ltext "PCI Time Outs" 2030 202 147 104 8
+  rtext "" 1176 308 147 38 8
+  rtext "" 1189 350 147 38 8
+  ltext "Bad PCI Commands" 2031 202 160 104 8
+  rtext "" 1177 308 160 38 8
+  rtext "" 1190 350 160 38 8
+  ltext "Application Underflow Errors" 2032 202 173 104 8
+  rtext "" 1178 308 173 38 8
+  rtext "" 1191 350 173 38 8
+  ltext "DSP Overflow Errors" 2033 202 186 104 8
+  rtext "" 1179 308 186 38 8
+  rtext "" 1192 350 186 38 8
+  ltext "Measured Sample Rate" 2034 202 204 90 8
+  ltext "" 2009 300 204 90 8
+  pushbutton "Reset Maximums" 1074 300 220 80 14
+  ltext "PCI Usage" 2039 202 220 40 8
+  control "Slider1" 2014 "msctls_trackbar32" 0 244 218 50 12
 }
 dialog 190 0 0 400 250 {
   style WS_CHILD

@@ -219,7 +219,7 @@ CPropertyPage* MakePage(PageKind kind) {
     case PageKind::SOFTMIRA: return new CMeterPage(173, false, false, false, false, false);
     case PageKind::Statistic: return new CStatPage(143);
     case PageKind::STATALTOP: return new CStatPage(188);
-    case PageKind::STATMIRA: return new CPlainPage(174);
+    case PageKind::STATMIRA: return new CStatPage(174);
     case PageKind::I_O_ALTOP: return new CPlainPage(190);
     case PageKind::TestAltop: return new CPlainPage(107);
     case PageKind::ASIODXCONFIG: return new CAsioPage;

@@ -33,6 +33,8 @@ BEGIN_MESSAGE_MAP(CStatPage, CDeskPage)
   ON_WM_RBUTTONDBLCLK()
   ON_BN_CLICKED(kConsumer, OnChannelStatus)
   ON_BN_CLICKED(kProfessional, OnChannelStatus)
+  ON_CONTROL_RANGE(BN_CLICKED, 2072, 2076, OnTdifOption)
+  ON_CONTROL_RANGE(BN_CLICKED, 2162, 2162, OnTdifOption)
   ON_BN_CLICKED(kWarning, OnWarning)
   ON_BN_CLICKED(kPresets, OnPresets)
   ON_BN_CLICKED(kRestore, OnRestoreDefaults)
@@ -40,7 +42,7 @@ BEGIN_MESSAGE_MAP(CStatPage, CDeskPage)
 END_MESSAGE_MAP()
 
 CStatPage::~CStatPage() {
-  Card().Set(0x2801, Settings()[kSpdifStatus]);
+  if (!m_mira) Card().Set(0x2801, Settings()[kSpdifStatus]);
   AppProfile profile;
   profile.WriteInt(Manager().cardSection, LoadText(62521).GetString(), 0);
   profile.WriteInt(Manager().cardSection, LoadText(62522).GetString(), 0);
@@ -64,6 +66,8 @@ BOOL CStatPage::OnSetActive() {
   if (m_hWnd == nullptr) return shown;
   SetDlgItemText(2161, LoadText(57664));
   m_usage.SetCaption("");
+  if (m_mira)
+    if (CWnd* swap = GetDlgItem(2162)) swap->ShowWindow(Manager().entries[Manager().selectedEntry].type == 2 ? SW_SHOW : SW_HIDE);
   int version = 0;
   if (!Card().Get(0x5701, &version)) version = 0;
   char text[32];
@@ -72,7 +76,15 @@ BOOL CStatPage::OnSetActive() {
   m_warningGuard = 2;
   Tick();
   CardSettings& s = Settings();
-  CheckRadioButton(kConsumer, kProfessional, s[kSpdifStatus] ? kProfessional : kConsumer);
+  if (m_mira) {
+    int word = s[kMiraOptions];
+    CheckDlgButton(2075, (word & 4) ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(2076, (word & 4) ? BST_UNCHECKED : BST_CHECKED);
+    for (int rate = 0; rate < 3; ++rate) CheckDlgButton(2072 + rate, (word & 3) == rate ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(2162, (word & 8) ? BST_CHECKED : BST_UNCHECKED);
+  } else {
+    CheckRadioButton(kConsumer, kProfessional, s[kSpdifStatus] ? kProfessional : kConsumer);
+  }
   CheckDlgButton(kWarning, s[kWarnRateMismatch] ? BST_CHECKED : BST_UNCHECKED);
   ApplyDiagnostics();
   if (m_timer != 0) KillTimer(m_timer);
@@ -107,7 +119,7 @@ void CStatPage::Tick() {
   }
   int count = 0;
   if (Card().Get(0x58FE, &count)) {
-    bool duo = !m_quenAlto && Manager().entries[Manager().selectedEntry].type == 5;
+    bool duo = !m_quenAlto && !m_mira && Manager().entries[Manager().selectedEntry].type == 5;
     SetDlgItemText(kRate, count == 0 ? "0.000 kHz" : Format("%.6f kHz", ((duo ? 2.2528e10 : 2.048e10) / count) * 0.001).c_str());
   }
   int good = -1;
@@ -155,6 +167,19 @@ void CStatPage::OnChannelStatus() {
   CardSettings& s = Settings();
   s[kSpdifStatus] = IsDlgButtonChecked(kProfessional) ? 1 : 0;
   Card().Set(0x2801, s[kSpdifStatus]);
+}
+
+// The option word from the buttons; a hidden swap box counts as it was set.
+void CStatPage::OnTdifOption(UINT) {
+  int word = 0;
+  if (IsDlgButtonChecked(2073))
+    word |= 1;
+  else if (IsDlgButtonChecked(2074))
+    word |= 2;
+  if (IsDlgButtonChecked(2075)) word |= 4;
+  if (IsDlgButtonChecked(2162)) word |= 8;
+  Settings()[kMiraOptions] = word;
+  Card().Set(0xFF9600, word);
 }
 
 void CStatPage::OnWarning() {

@@ -245,6 +245,19 @@ TEST(CardManager, ShowsTheCardsNoPanelServesAndFollowsTheCardAndTheScreen) {
   EXPECT_TRUE(eventually([&] { return pc.state(kMira, 2001)["prop-518"] == "-20"; }));
   pc.screenshot(kMira, "manager_mira");
 
+  // The Mira's Advanced page shows the card's TDIF option word; a click on
+  // the other emphasis button sends the word rebuilt from the buttons.
+  ASSERT_EQ(pc.simpc({"select-control", kMira, "12320", "Advanced"}), 0);
+  int word = pc.card_value(2, 0xFF9600);
+  EXPECT_EQ(pc.state(kMira, 2075)["checked"], (word & 4) ? "1" : "0");
+  if ((word & 3) < 3) EXPECT_EQ(pc.state(kMira, 2072 + (word & 3))["checked"], "1");
+  EXPECT_EQ(pc.state(kMira, 2162)["checked"], (word & 8) ? "1" : "0");
+  ASSERT_EQ(pc.simpc({"click-control", kMira, (word & 4) ? "2076" : "2075"}), 0);
+  int sent = ((word & 3) == 3 ? 0 : (word & 3)) | ((word & 4) ? 0 : 4) | (word & 8);
+  // The card keeps the word in its low four bits.
+  EXPECT_TRUE(eventually([&] { return (pc.card_value(2, 0xFF9600) & 0xF) == sent; })) << word;
+  pc.screenshot(kMira, "manager_advanced_mira");
+
   // The ASIO page reads and writes card 0 while the Mira is shown: the
   // buffer slider near position 96 gives 192 samples, 12 ms at 48 kHz.
   ASSERT_EQ(kx_set_control(pc.client(), 0, 0x2601, 2), 1);
@@ -306,21 +319,20 @@ TEST(CardManager, AnAltoPlusGetsItsPagesAndTheCableWarningOnceAfterItsTime) {
     run.wait();
     return std::stoull(line.substr(line.find(' ') + 1));
   };
+  uint64_t started = clock_ms();
   auto& run = pc.start();
   ASSERT_NE(pc.window(kAltoPlus), nullptr);
-  uint64_t opened = clock_ms();
   auto tabs = pc.state(kAltoPlus, 0x3020);
   EXPECT_EQ(tabs["items"], "5");
   EXPECT_EQ(tabs["item0"], " Hardware");
   EXPECT_EQ(tabs["item3"], "I/O Levels");
   EXPECT_EQ(pc.state(kAltoPlus, 2001)["visible"], "1");
   pc.screenshot(kAltoPlus, "manager_altoplus");
-  EXPECT_TRUE(pc.log("messagebox").find("cable is either disconnected") == std::string::npos);
   const char* text = "Quen Interface  cable is either disconnected";
   ASSERT_TRUE(eventually([&] { return pc.log("messagebox").find(text) != std::string::npos; }));
   // 21 slow read-outs of 1.1 s; the box stays up while more read-outs pass.
   uint64_t shown = clock_ms();
-  EXPECT_GE(shown, opened + 20000) << "not before 21 read-outs of the status";
+  EXPECT_GE(shown, started + 23100) << "not before 21 read-outs of the status, 1.1 s apart";
   ASSERT_TRUE(eventually([&] { return clock_ms() > shown + 30000; }));
   EXPECT_EQ(count_of(pc.log("messagebox"), text), 1u) << pc.log("messagebox");
   run.kill_hard();
