@@ -307,10 +307,10 @@ TEST(CardManager, ShowsTheCardsNoPanelServesAndFollowsTheCardAndTheScreen) {
 
 TEST(CardManager, AnAltoPlusGetsItsPagesAndTheCableWarningOnceAfterItsTime) {
   // A Quen Alto+ (bit 14: its ADAT port) whose status bit 15 says the
-  // interface cable fails. The machine runs twenty times faster.
+  // interface cable fails. The machine runs five times faster.
   ManagerPc pc("[card0]\nslot = 1\nsubsystem_id = 0x7F32\nboard = alto+\ndsp_version = 0x0108\n"
                "status_bits = 0x00C000\ninput1 = tone 440 -6\n",
-               "clock_rate = 20\n");
+               "clock_rate = 5\n");
   ASSERT_TRUE(eventually([&] { return kx_get_num_quen_cards(pc.client()) == 1; }));
   std::ofstream(pc.root() / "run" / "answers.txt") << "messagebox wait\n";
   auto clock_ms = [&] {
