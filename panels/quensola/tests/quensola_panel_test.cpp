@@ -4,29 +4,22 @@
 // face shows what the card holds and follows its status; the face's
 // controls, worked through the screen, write the card.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <windows.h>
 
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "eventually.h"
-#include "machine.h"
+#include "../../framework/tests/panel_pc.h"
 #include "quenthk.h"
 #include "test_processes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::bin_dir;
-using test_support::eventually;
+using panel_test::eventually;
+using panel_test::word;
 constexpr UINT kReport = WM_APP + 21;
-const test_support::Environment kOutside = {{"SIMPC_ROOT", std::nullopt}, {"SIMPC_ACCOUNT", std::nullopt}};
 constexpr const char* kSola = "Quen Sola  Control Panel";
 constexpr const char* kAlto = "Quen Alto  Control Panel";
 constexpr const char* kAltoPlus = "Quen Alto+  Control Panel";
@@ -40,21 +33,6 @@ constexpr const char* kFourCards =
     "[card3]\nslot = 4\nsubsystem_id = 0x7F32\nboard = alto+\nstatus_bits = 0x400000\ndsp_version = 0x0108\n"
     "input1 = tone 1000 -12\ninput2 = tone 1000 -20\n";
 
-std::string read_file(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string word(const std::string& text, size_t n) {
-  std::istringstream in(text);
-  std::string w;
-  for (size_t i = 0; i <= n && (in >> w); ++i) {
-  }
-  return w;
-}
-
 // The n-th "[...]" of a line of read-outs, without its brackets.
 std::string bracketed(const std::string& text, size_t n) {
   size_t at = 0;
@@ -66,102 +44,35 @@ std::string bracketed(const std::string& text, size_t n) {
   }
 }
 
-class QuenSolaPc {
+// The shared panel machine with QuenSola's report and the window it works on.
+class QuenSolaPc : public panel_test::PanelPc {
  public:
-  explicit QuenSolaPc(const std::string& cards) {
-    char dir[] = "/tmp/quensola-test.XXXXXX";
-    EXPECT_NE(::mkdtemp(dir), nullptr);
-    dir_ = dir;
-    root_ = dir_ / "pc";
-    EXPECT_EQ(simpc({"create", root_.string()}, false), 0);
-    std::ofstream(root_ / "machine.ini") << "[machine]\nclock_rate = 1\n[screen]\nwidth = 1024\nheight = 768\n"
-                                         << "bpp = 32\ndpi = 96\n\n" << cards;
-    EXPECT_EQ(simpc({"boot", "--owner", std::to_string(::getpid())}), 0);
-    machine::set_root(root_);
-  }
-  ~QuenSolaPc() {
-    panel_.reset();
-    simpc({"shutdown"});
-    machine::set_root({});
-    std::error_code ignored;
-    if (!std::getenv("QUENALTO_KEEP_MACHINE")) fs::remove_all(dir_, ignored);
-  }
-  int simpc(std::vector<std::string> args, bool on_machine = true) {
-    if (on_machine) args.insert(args.begin(), {"--root", root_.string()});
-    test_support::ChildProcess run(bin_dir() / "simpc", args, kOutside);
-    return run.wait();
-  }
-  void start() {
-    debug_from_ = read_file(root_ / "log" / "debug.log").size();
-    panel_ = std::make_unique<test_support::ChildProcess>(
-        bin_dir() / "QuenSola", std::vector<std::string>{},
-        test_support::Environment{{machine::kRootVariable, root_.string()}});
-  }
-  int wait() { return panel_->wait(); }
-  std::string boxes() const { return read_file(root_ / "log" / "messagebox.log"); }
-
-  std::vector<std::string> lines() const {
-    std::string all = read_file(root_ / "log" / "debug.log");
-    std::istringstream in(debug_from_ < all.size() ? all.substr(debug_from_) : "");
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);)
-      if (size_t at = line.find("panel: "); at != std::string::npos) out.push_back(line.substr(at + 7));
-    return out;
-  }
-  std::string line(const std::string& head) const {
-    std::string found;
-    bool seen = eventually([&] {
-      for (const std::string& l : lines())
-        if (l.rfind(head, 0) == 0) found = l;
-      return !found.empty();
-    });
-    if (!seen) ADD_FAILURE() << "no line \"" << head << "\"";
-    return found;
-  }
-  // The face's state as the panel reports it, by the first word of each line.
+  explicit QuenSolaPc(const std::string& cards) : PanelPc("QuenSola", panel_test::PcOptions{cards}) {}
+  // The report's lines by their first words; asked again until its last line came (the
+  // panel's other lines may come in between).
   std::map<std::string, std::string> report() {
-    HWND frame = FindWindowA(nullptr, title_.c_str());
-    EXPECT_NE(frame, nullptr) << title_;
-    size_t before = lines().size();
-    SendMessageA(GetDlgItem(frame, 0xE900), kReport, 0, 0);
     std::map<std::string, std::string> out;
     EXPECT_TRUE(eventually([&] {
-      std::vector<std::string> all = lines();
-      return all.size() >= before + 10 && all.back().rfind("meter readouts", 0) == 0;
+      out = PanelPc::report(title_, kReport,
+                            {"state", "focus", "selector texts", "faders", "fader readouts", "mutes", "labels",
+                             "routing", "meters", "meter readouts"});
+      return out.count("meter readouts") > 0;
     }));
-    std::vector<std::string> all = lines();
-    for (size_t i = before; i < all.size(); ++i) {
-      const std::string& l = all[i];
-      for (const char* head : {"state", "focus", "selector texts", "faders", "fader readouts", "mutes", "labels", "routing",
-                               "meters", "meter readouts"}) {
-        std::string h = std::string(head) + " ";
-        if (l.rfind(h, 0) == 0 && !(std::string(head) == "meters" && l.rfind("meter readouts", 0) == 0))
-          out[head] = l.substr(h.size());
-      }
-    }
     return out;
   }
   void set_title(const std::string& title) { title_ = title; }
-  const fs::path& root() const { return root_; }
+  // A point of the face (the main window) or of a dialog's client.
   void click(int x, int y, bool shift = false) {
-    std::vector<std::string> args = {"click", title_, std::to_string(x), std::to_string(y)};
-    if (shift) args.push_back("--shift");
-    ASSERT_EQ(simpc(args), 0);
+    if (title_ == kSola || title_ == kAlto || title_ == kAltoPlus) {
+      ASSERT_EQ(PanelPc::click(title_, x, y, shift ? std::vector<std::string>{"--shift"} : std::vector<std::string>{}), 0);
+      return;
+    }
+    ASSERT_EQ(simpc({"click", title_, std::to_string(x), std::to_string(y)}), 0);
   }
-  fs::path screenshot(const std::string& name) {
-    fs::path folder = bin_dir().parent_path() / "screenshots";
-    fs::create_directories(folder);
-    fs::path picture = folder / (name + ".png");
-    fs::remove(picture);
-    EXPECT_EQ(simpc({"screenshot", title_, picture.string()}), 0);
-    return picture;
-  }
+  fs::path screenshot(const std::string& name) { return PanelPc::screenshot(title_, name); }
 
  private:
-  fs::path dir_, root_;
-  size_t debug_from_ = 0;
   std::string title_ = kSola;
-  std::unique_ptr<test_support::ChildProcess> panel_;
 };
 
 int control(int client, int card, int id) {
@@ -320,7 +231,7 @@ TEST(QuenSolaPanel, StripControlsWorkedThroughTheScreenWriteTheCard) {
 
   // Dragging monitor fader 16 moves 17 with it and writes 0x81C401.
   int before = control(client, 0, 0x81C401);
-  ASSERT_EQ(pc.simpc({"drag", kSola, "686", "230", "686", "300"}), 0);
+  ASSERT_EQ(pc.drag(kSola, 686, 230, 686, 300), 0);
   EXPECT_TRUE(eventually([&] { return control(client, 0, 0x81C401) != before; }));
   auto s = pc.report();
   EXPECT_EQ(word(s["faders"], 15), std::to_string(control(client, 0, 0x81C401)));
@@ -453,9 +364,10 @@ TEST(QuenSolaPanel, TheSettingsPagesChangeTheCardAndFollowChangesOnCard1) {
   // Another process on card 1: the page follows.
   ASSERT_NE(kx_set_control(client, 1, 0xFF8400, 0x0200), 0);
   auto checked = [&](int id) {
-    test_support::ChildProcess run(bin_dir() / "simpc",
+    const test_support::Environment outside = {{"SIMPC_ROOT", std::nullopt}, {"SIMPC_ACCOUNT", std::nullopt}};
+    test_support::ChildProcess run(test_support::bin_dir() / "simpc",
                                    {"--root", pc.root().string(), "control-state", "Advanced", std::to_string(id)},
-                                   kOutside, true);
+                                   outside, true);
     bool on = false;
     for (std::string l = run.read_line(); !l.empty(); l = run.read_line()) on = on || l == "checked=1";
     run.wait();
@@ -520,7 +432,7 @@ TEST(QuenSolaPanel, AGeneralPresetStoredInThePresetsDialogIsRecalledOnTheCard) {
   ASSERT_NE(client, 0);
   ASSERT_NE(kx_set_control(client, 0, 0x01C401, 100), 0);
   ASSERT_NE(kx_set_control(client, 0, 0xFFC50D, 0x1C1D), 0);
-  pc.click(504, 142);  // Presets
+  pc.click(493, 142);  // Presets
   ASSERT_TRUE(eventually([&] { return FindWindowA(nullptr, "Presets") != nullptr; }));
   ASSERT_EQ(pc.simpc({"type-control", "Presets", "1152", "Mine"}), 0);
   ASSERT_EQ(pc.simpc({"click-control", "Presets", "1156"}), 0);  // Add
