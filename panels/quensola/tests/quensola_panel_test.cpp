@@ -449,3 +449,26 @@ TEST(QuenSolaPanel, AGeneralPresetStoredInThePresetsDialogIsRecalledOnTheCard) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QuenSolaPanel, TheAsioDriversControlPanelRequestBringsTheRunningPanelForward) {
+  QuenSolaPc pc(kSolaCard);
+  pc.start();
+  ASSERT_NE(pc.line("started card=0"), "");
+  HWND frame = FindWindowA(nullptr, kSola);
+  ASSERT_NE(frame, nullptr);
+  ShowWindow(frame, SW_MINIMIZE);
+  ASSERT_TRUE(eventually([&] { return IsIconic(frame) != 0; }));
+  test_support::ChildProcess host(test_support::bin_dir() / "asiohost", {"--list", "--control-panel"},
+                                  test_support::Environment{{machine::kRootVariable, pc.root().string()}}, true);
+  bool answered = false;
+  for (std::string l = host.read_line(); !l.empty(); l = host.read_line()) answered = answered || l == "control panel 0";
+  EXPECT_EQ(host.wait(), 0);
+  EXPECT_TRUE(answered);
+  // The panel was found by its title and restored; nothing else was started.
+  EXPECT_TRUE(eventually([&] { return !IsIconic(frame); }));
+  EXPECT_EQ(panel_test::read_file(pc.root() / "log" / "programs.log").find("QuenMngr"), std::string::npos);
+}
+
+}  // namespace
