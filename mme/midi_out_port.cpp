@@ -11,13 +11,6 @@ constexpr uint8_t kAllNotesOff = 0x7B;
 
 }  // namespace
 
-int midi_message_length(uint8_t status) {
-  if (status < 0x80) return 1;
-  if (status < 0xC0 || (status >= 0xE0 && status < 0xF0) || status == 0xF2) return 3;
-  if (status < 0xE0 || status == 0xF1 || status == 0xF3) return 2;
-  return 1;
-}
-
 // ---- The byte ring ----
 
 bool MidiOutRing::put(uint8_t byte) {

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "midi_rings.h"
+#include "quen/midi_message.h"
 
 namespace quenlink {
 
-// Bytes a status byte's message holds, the status included.
-int midi_message_length(uint8_t status);
+using quen::midi_message_length;
 
 // The byte ring between the application and the tick, and where the bytes
 // in it stand in the message stream (so a request can go in between

@@ -98,7 +98,7 @@ bool read_track(std::span<const uint8_t> data, int track, uint64_t start_tick, s
       continue;
     }
     if (status < 0xF0) running = status;
-    const int data_bytes = message_length(status) - 1;
+    const int data_bytes = quen::midi_message_length(status) - 1;
     if (!c.has(data_bytes)) return cut();
     TickEvent e{tick, track, out.size(), std::vector<uint8_t>(static_cast<size_t>(1 + data_bytes))};
     e.bytes[0] = status;
@@ -130,16 +130,15 @@ void put_be(std::vector<uint8_t>& out, uint32_t v, int n) {
   for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-}  // namespace
-
-int message_length(uint8_t status) {
-  if (status < 0x80) return 1;
-  if (status < 0xC0 || (status >= 0xE0 && status < 0xF0)) return 3;
-  if (status < 0xE0) return 2;
-  if (status == 0xF2) return 3;
-  if (status == 0xF1 || status == 0xF3) return 2;
-  return 1;
+// Times past 2^53 us (285 years) are refused: a double holds every
+// microsecond below that, and the cast to an integer stays defined.
+bool in_range(double us, std::string& error) {
+  if (us < 0x1p53) return true;
+  error = "an event comes later than 2^53 microseconds";
+  return false;
 }
+
+}  // namespace
 
 std::optional<std::vector<Event>> read(std::span<const uint8_t> file, std::string& error) {
   if (file.size() < 14 || be(file, 0, 4) != 0x4D546864 /* MThd */) {
@@ -147,7 +146,7 @@ std::optional<std::vector<Event>> read(std::span<const uint8_t> file, std::strin
     return std::nullopt;
   }
   const uint32_t header = be(file, 4, 4);
-  if (header < 6 || file.size() < 8 + header) {
+  if (header < 6 || header > file.size() - 8) {
     error = "the header is cut short";
     return std::nullopt;
   }
@@ -160,7 +159,7 @@ std::optional<std::vector<Event>> read(std::span<const uint8_t> file, std::strin
   }
   std::vector<TickEvent> ticked;
   std::map<uint64_t, uint32_t> tempos;
-  size_t at = 8 + header;
+  size_t at = 8 + size_t{header};
   uint64_t start = 0;
   for (uint32_t t = 0; t < tracks; ++t) {
     // Chunks of other types are skipped.
@@ -192,7 +191,11 @@ std::optional<std::vector<Event>> read(std::span<const uint8_t> file, std::strin
     const int fps = 256 - static_cast<int>(division >> 8);
     const uint32_t per_frame = division & 0xFF;
     const double tick_us = fps > 0 && per_frame ? 1e6 / (fps == 29 ? 29.97 : fps) / per_frame : 0;
-    for (auto& e : ticked) events.push_back({static_cast<uint64_t>(e.tick * tick_us), std::move(e.bytes)});
+    for (auto& e : ticked) {
+      const double us = double(e.tick) * tick_us;
+      if (!in_range(us, error)) return std::nullopt;
+      events.push_back({static_cast<uint64_t>(us), std::move(e.bytes)});
+    }
     return events;
   }
   uint64_t tempo_tick = 0;
@@ -206,8 +209,9 @@ std::optional<std::vector<Event>> read(std::span<const uint8_t> file, std::strin
       tempo = next->second;
       ++next;
     }
-    const double us = tempo_us + double(e.tick - tempo_tick) * tempo / division;
-    events.push_back({static_cast<uint64_t>(us + 0.5), std::move(e.bytes)});
+    const double us = tempo_us + double(e.tick - tempo_tick) * tempo / division + 0.5;
+    if (!in_range(us, error)) return std::nullopt;
+    events.push_back({static_cast<uint64_t>(us), std::move(e.bytes)});
   }
   return events;
 }
@@ -221,7 +225,7 @@ std::vector<uint8_t> write(const std::vector<Event>& events) {
     put_vlq(track, ms - last_ms);
     last_ms = ms;
     const uint8_t status = e.bytes[0];
-    const bool channel = status >= 0x80 && status < 0xF0 && e.bytes.size() == size_t(message_length(status));
+    const bool channel = status >= 0x80 && status < 0xF0 && e.bytes.size() == size_t(quen::midi_message_length(status));
     if (channel) {
       track.insert(track.end(), e.bytes.begin(), e.bytes.end());
     } else if (status == 0xF0) {
@@ -268,7 +272,7 @@ void StreamParser::feed(uint8_t byte, uint64_t time_us, std::vector<Event>& out)
       return;
     }
     running_ = byte < 0xF0 ? byte : 0;
-    missing_ = message_length(byte) - 1;
+    missing_ = quen::midi_message_length(byte) - 1;
     if (missing_ == 0) {
       out.push_back({time_us, {byte}});
       return;
@@ -286,7 +290,7 @@ void StreamParser::feed(uint8_t byte, uint64_t time_us, std::vector<Event>& out)
       return;
     }
     message_ = {running_};
-    missing_ = message_length(running_) - 1;
+    missing_ = quen::midi_message_length(running_) - 1;
     time_us_ = time_us;
   }
   message_.push_back(byte);

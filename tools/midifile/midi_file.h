@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "quen/midi_message.h"
+
 namespace midifile {
 
 // One message as it travels on the wire, status byte included: a channel or
@@ -19,10 +21,6 @@ struct Event {
   std::vector<uint8_t> bytes;
   bool operator==(const Event&) const = default;
 };
-
-// Bytes a status byte's message holds, the status included: 3 for 0x80-0xBF,
-// 0xE0-0xEF and 0xF2; 2 for 0xC0-0xDF, 0xF1 and 0xF3; 1 for the rest.
-int message_length(uint8_t status);
 
 // The events of a file of format 0 or 1 (tracks merged, tempo changes of any
 // track applied to all) or of format 2 (tracks one after another), in time

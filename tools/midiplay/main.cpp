@@ -22,6 +22,7 @@
 #include "drive_file.h"
 #include "midi_devices.h"
 #include "midi_file.h"
+#include "options.h"
 
 namespace {
 
@@ -46,19 +47,25 @@ int main(int argc, char** argv) {
   std::string device = "0", path;
   double seconds = -1;
   bool quiet = false, running_status = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+  for (midiio::Options o(argc, argv); o.next();) {
+    const std::string a = o.word();
     if (a == "--list") {
       midiio::list_devices();
       return 0;
     }
-    if (a == "--device") device = value();
-    else if (a == "--seconds") seconds = std::atof(value().c_str());
-    else if (a == "--running-status") running_status = true;
-    else if (a == "--quiet") quiet = true;
-    else if (!a.empty() && a[0] != '-' && path.empty()) path = a;
-    else return usage();
+    if (a == "--device") {
+      if (!o.text(device)) return usage();
+    } else if (a == "--seconds") {
+      if (!o.seconds(seconds)) return usage();
+    } else if (a == "--running-status") {
+      running_status = true;
+    } else if (a == "--quiet") {
+      quiet = true;
+    } else if (!a.empty() && a[0] != '-' && path.empty()) {
+      path = a;
+    } else {
+      return usage();
+    }
   }
   if (path.empty()) return usage();
   std::vector<char> file;
@@ -99,7 +106,7 @@ int main(int argc, char** argv) {
     for (DWORD now = timeGetTime(); static_cast<LONG>(due - now) > 0; now = timeGetTime()) Sleep(due - now);
     const uint8_t status = e.bytes[0];
     const bool short_message = status != 0xF0 && status >= 0x80 && e.bytes.size() <= 3 &&
-                               e.bytes.size() == size_t(midifile::message_length(status));
+                               e.bytes.size() == size_t(quen::midi_message_length(status));
     if (short_message) {
       DWORD packed = 0;
       size_t from = 0;

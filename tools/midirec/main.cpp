@@ -22,6 +22,7 @@
 #include "drive_file.h"
 #include "midi_devices.h"
 #include "midi_file.h"
+#include "options.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ void CALLBACK on_midi(HMIDIIN, UINT msg, DWORD_PTR, DWORD_PTR p1, DWORD_PTR p2) 
 
 std::vector<uint8_t> short_bytes(DWORD message) {
   const auto status = static_cast<uint8_t>(message & 0xFF);
-  const int n = status >= 0x80 ? midifile::message_length(status) : 1;
+  const int n = status >= 0x80 ? quen::midi_message_length(status) : 1;
   std::vector<uint8_t> bytes;
   for (int i = 0; i < n; ++i) bytes.push_back(static_cast<uint8_t>(message >> (8 * i)));
   return bytes;
@@ -84,19 +85,25 @@ int main(int argc, char** argv) {
   double seconds = -1;
   long long messages_wanted = -1;
   bool quiet = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+  for (midiio::Options o(argc, argv); o.next();) {
+    const std::string a = o.word();
     if (a == "--list") {
       midiio::list_devices();
       return 0;
     }
-    if (a == "--device") device = value();
-    else if (a == "--seconds") seconds = std::atof(value().c_str());
-    else if (a == "--messages") messages_wanted = std::atoll(value().c_str());
-    else if (a == "--quiet") quiet = true;
-    else if (!a.empty() && a[0] != '-' && path.empty()) path = a;
-    else return usage();
+    if (a == "--device") {
+      if (!o.text(device)) return usage();
+    } else if (a == "--seconds") {
+      if (!o.seconds(seconds)) return usage();
+    } else if (a == "--messages") {
+      if (!o.count(messages_wanted)) return usage();
+    } else if (a == "--quiet") {
+      quiet = true;
+    } else if (!a.empty() && a[0] != '-' && path.empty()) {
+      path = a;
+    } else {
+      return usage();
+    }
   }
   if (path.empty()) return usage();
   midiio::stop_on_signals(seconds < 0 && messages_wanted < 0);

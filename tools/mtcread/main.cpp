@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "midi_devices.h"
+#include "options.h"
 
 namespace {
 
@@ -54,13 +55,17 @@ int main(int argc, char** argv) {
   std::string device = "0";
   long long cycles_wanted = -1;
   double seconds = -1;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (a == "--device") device = value();
-    else if (a == "--cycles") cycles_wanted = std::atoll(value().c_str());
-    else if (a == "--seconds") seconds = std::atof(value().c_str());
-    else return usage();
+  for (midiio::Options o(argc, argv); o.next();) {
+    const std::string a = o.word();
+    if (a == "--device") {
+      if (!o.text(device)) return usage();
+    } else if (a == "--cycles") {
+      if (!o.count(cycles_wanted)) return usage();
+    } else if (a == "--seconds") {
+      if (!o.seconds(seconds)) return usage();
+    } else {
+      return usage();
+    }
   }
   midiio::stop_on_signals(cycles_wanted < 0 && seconds < 0);
   HMIDIIN in = midiio::open_input("mtcread", device, reinterpret_cast<DWORD_PTR>(on_midi));

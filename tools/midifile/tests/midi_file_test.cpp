@@ -42,7 +42,7 @@ TEST(MidiFile, RealFilesReadAndSurviveAWriteAndRead) {
       last = e.time_us;
       ASSERT_GE(e.bytes[0], 0x80) << f;
       if (e.bytes[0] < 0xF0) {
-        ASSERT_EQ(e.bytes.size(), size_t(midifile::message_length(e.bytes[0]))) << f;
+        ASSERT_EQ(e.bytes.size(), size_t(quen::midi_message_length(e.bytes[0]))) << f;
       }
     }
     EXPECT_GT(last, 30'000'000u) << f << " is a song of more than half a minute";
@@ -56,6 +56,20 @@ TEST(MidiFile, RealFilesReadAndSurviveAWriteAndRead) {
   }
 }
 
+// A one-track file of `division` with a tempo of `tempo` us a quarter, then
+// `notes` note-ons each the longest delta (2^28 - 1 ticks) after the last.
+Bytes far_notes(uint16_t division, uint32_t tempo, int notes) {
+  Bytes track = {0x00, 0xFF, 0x51, 0x03, uint8_t(tempo >> 16), uint8_t(tempo >> 8), uint8_t(tempo)};
+  for (int i = 0; i < notes; ++i) track.insert(track.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0x90, 0x3C, 0x40});
+  track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+  const auto n = static_cast<uint32_t>(track.size());
+  Bytes file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, uint8_t(division >> 8), uint8_t(division),
+                'M', 'T', 'r', 'k', uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+  file.resize(file.size() + track.size());
+  std::copy(track.begin(), track.end(), file.end() - static_cast<long>(track.size()));
+  return file;
+}
+
 TEST(MidiFile, FilesThatAreNotWholeAreRefused) {
   const Bytes good = midifile::write({{0, {0x90, 0x3C, 0x40}}, {1000, {0x80, 0x3C, 0x00}}});
   struct Case {
@@ -67,6 +81,11 @@ TEST(MidiFile, FilesThatAreNotWholeAreRefused) {
       {"another chunk", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 1, 0, 1}, "not a standard MIDI file"},
       {"no track", Bytes(good.begin(), good.begin() + 14), "track 0 is missing"},
       {"track cut", Bytes(good.begin(), good.end() - 6), "track 0 is cut short"},
+      {"header past the end", Bytes{'M', 'T', 'h', 'd', 0xFF, 0xFF, 0xFF, 0xFA, 0, 0, 0, 1, 0, 96},
+       "the header is cut short"},
+      {"slowest tempo, longest deltas", far_notes(1, 0xFFFFFF, 3), "an event comes later than 2^53 microseconds"},
+      {"past 2^64 us", far_notes(1, 0xFFFFFF, 5000), "an event comes later than 2^53 microseconds"},
+      {"25 fps, a tick a frame", far_notes(0xE701, 500000, 900), "an event comes later than 2^53 microseconds"},
   };
   for (const auto& c : cases) {
     std::string error;
