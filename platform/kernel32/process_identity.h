@@ -4,6 +4,9 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace k32 {
 
@@ -11,5 +14,11 @@ namespace k32 {
 uint64_t process_start_time(pid_t pid);
 // True while the process that had `start_time` under `pid` is still running.
 bool process_alive(pid_t pid, uint64_t start_time);
+// A file of /proc/PID read whole; nothing when the process is gone, also
+// when it ends between the open and the read (which then fails with ESRCH).
+std::optional<std::string> read_process_file(pid_t pid, const char* name);
+// The value of one variable in another process's environment; nothing when
+// the variable is not set or the process is gone (also while it is read).
+std::optional<std::string> process_environment_value(pid_t pid, std::string_view name);
 
 }  // namespace k32

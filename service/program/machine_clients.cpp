@@ -41,16 +41,8 @@ Requester requester_of(HANDLE reply_event) {
 }
 
 std::string account_of(int32_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-  const std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string key = std::string(machine::kAccountVariable) + "=";
-  for (size_t at = 0; at < env.size();) {
-    size_t end = env.find('\0', at);
-    if (end == std::string::npos) end = env.size();
-    if (env.compare(at, key.size(), key) == 0 && end > at + key.size()) return env.substr(at + key.size(), end - at - key.size());
-    at = end + 1;
-  }
-  return machine::kUserAccount;
+  std::optional<std::string> account = k32::process_environment_value(pid, machine::kAccountVariable);
+  return account && !account->empty() ? *account : machine::kUserAccount;
 }
 
 }  // namespace quenalto

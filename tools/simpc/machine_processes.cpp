@@ -29,8 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 pid_t parent_of(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string stat = k32::read_process_file(pid, "stat").value_or("");
   size_t close = stat.rfind(')');
   if (close == std::string::npos) return 0;
   std::istringstream fields(stat.substr(close + 2));
@@ -41,18 +40,7 @@ pid_t parent_of(pid_t pid) {
 }
 
 std::optional<std::string> root_in_environment(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string key = std::string(machine::kRootVariable) + "=";
-  size_t at = 0;
-  while (at < env.size()) {
-    size_t end = env.find('\0', at);
-    if (end == std::string::npos) end = env.size();
-    if (env.compare(at, key.size(), key) == 0) return env.substr(at + key.size(), end - at - key.size());
-    at = end + 1;
-  }
-  return std::nullopt;
+  return k32::process_environment_value(pid, machine::kRootVariable);
 }
 
 fs::path canonical_or_same(const fs::path& p) {

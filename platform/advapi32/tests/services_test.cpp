@@ -79,20 +79,12 @@ class Program {
 // The processes whose environment places them in the machine at `root`.
 std::vector<pid_t> processes_in(const fs::path& root) {
   std::vector<pid_t> out;
-  std::string wanted = std::string(machine::kRootVariable) + "=" + root.string();
   for (const auto& entry : fs::directory_iterator("/proc")) {
     std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "environ", std::ios::binary);
-    std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     pid_t pid = std::stoi(name);
     if (pid == ::getpid() || k32::process_start_time(pid) == 0) continue;  // ended, not yet reaped
-    for (size_t at = 0; at < env.size();) {
-      size_t end = env.find('\0', at);
-      if (end == std::string::npos) end = env.size();
-      if (env.compare(at, end - at, wanted) == 0) out.push_back(pid);
-      at = end + 1;
-    }
+    if (k32::process_environment_value(pid, machine::kRootVariable) == root.string()) out.push_back(pid);
   }
   return out;
 }

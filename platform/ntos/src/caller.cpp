@@ -27,16 +27,7 @@ Processes& processes() {
 // The account a process runs as: the SIMPC_ACCOUNT the service manager or
 // simpc gave it, else a user's.
 std::string account_of(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-  std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string key = "SIMPC_ACCOUNT=";
-  for (size_t at = 0; at < env.size();) {
-    size_t end = env.find('\0', at);
-    if (end == std::string::npos) end = env.size();
-    if (env.compare(at, key.size(), key) == 0) return env.substr(at + key.size(), end - at - key.size());
-    at = end + 1;
-  }
-  return "User";
+  return k32::process_environment_value(pid, "SIMPC_ACCOUNT").value_or("User");
 }
 
 struct UserBuffers {
