@@ -13,10 +13,15 @@
 #include "face_host.h"
 #include "nova_ids.h"
 #include "panel_app.h"
+#include "preset_file.h"
+#include "preset_panel.h"
+#include "preset_store.h"
+#include "presets_dialog.h"
 
 namespace {
 
 constexpr int kFaceWidth = 736, kFaceHeight = 376;
+constexpr int kMeterReadoutMargin = 2;
 constexpr UINT kTimer = 1000;
 constexpr float kKnobSweep = 2.6179938f;
 constexpr const char kClockNames[] = "Int 32  Int 44.1Int 48  Int 88.2Int 96  WC      WC 96   WC 2x   S/PDIF  ";
@@ -68,6 +73,8 @@ BEGIN_MESSAGE_MAP(CNovaView, CFormView)
   ON_WM_LBUTTONUP()
   ON_WM_MOUSEMOVE()
   ON_WM_LBUTTONDBLCLK()
+  ON_COMMAND(ID_EXPORT_PRESETS, OnExportPresets)
+  ON_COMMAND(ID_IMPORT_PRESETS, OnImportPresets)
 END_MESSAGE_MAP()
 
 CBitmap* CNovaView::Bitmap(UINT id) {
@@ -103,6 +110,10 @@ CNovaView::CNovaView() : CFormView(MAKEINTRESOURCEA(IDD_NOVA_FORM)), T(face::Nov
   m_guitarSet = {Bitmap(IDB_KEY10_ON), Bitmap(IDB_KEY10_OFF), Bitmap(IDB_KEY10_MASK), &m_pFace, 2, 40, 12, 20, 10, 11};
   m_readoutStyle = {RGB(0, 0, 0), 0xEAEA00, {0, 0, 0, 0}, 1, 0, 20, 11};
   m_wideReadoutStyle = {RGB(0, 0, 0), 0xEAEA00, {0, 0, 0, 0}, 1, 0, 22, 11};
+  // Meter read-outs show "-12.0" and the like: four units wider than the
+  // other read-outs (two on either side of their place), which is room the
+  // face has between every two meters.
+  m_meterReadoutStyle = {RGB(0, 0, 0), 0xEAEA00, {0, 0, 0, 0}, 1, 0, 20 + 2 * kMeterReadoutMargin, 11};
   m_labelStyle = {RGB(0, 0, 0), RGB(0, 0, 0), {0, 0, 0, 0}, 0, 0, 37, 13};
   m_clockReadoutStyle = {RGB(0, 0, 0), RGB(0, 0, 0), {0, 0, 0, 0}, 0, 0, 50, 12};
   m_clockStyle = {50, 12, 50, 100, static_cast<short>(T.clockCount), kClockNames, 8, 20};
@@ -202,6 +213,12 @@ void CNovaView::OnInitialUpdate() {
                          DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
   Panel().panelFont = &m_font;
 
+  const presets::PresetPanel& presetPanel = presets::NovaPresetPanel();
+  if (!presets::HaveDefaultPresets(presetPanel.device, presetPanel.defaults) && !presets::LoadDefaultsFile())
+    ::MessageBoxA(m_hWnd,
+                  "\tFile Defaults.apf is missing.\nPlease, set Default Presets by yourself using Presets Button",
+                  kPanelTitle, MB_OK);
+
   SetTimer(kTimer, 70, nullptr);
   CRect client;
   GetClientRect(&client);
@@ -263,6 +280,10 @@ void CNovaView::OnCardSelect(int card) {
   panel_log("card %d", m_card);
 }
 
+void CNovaView::OnExportPresets() { presets::OnExportPresets(this); }
+
+void CNovaView::OnImportPresets() { presets::OnImportPresets(this); }
+
 void CNovaView::OnCardCommand(UINT id) { OnCardSelect(static_cast<int>(id - ID_CARD_FIRST)); }
 
 void CNovaView::OnUpdateCardCommand(CCmdUI* pCmdUI) {
@@ -309,7 +330,7 @@ void CNovaView::BuildWidgets() {
     m_faderReadouts[i].SetFormat("%4.1f");
   }
   for (int i = 0; i < T.meterReadoutCount; ++i) {
-    m_meterReadouts[i].Init(&m_readoutStyle, T.meterReadouts[i].x, T.meterReadouts[i].y);
+    m_meterReadouts[i].Init(&m_meterReadoutStyle, T.meterReadouts[i].x - kMeterReadoutMargin, T.meterReadouts[i].y);
     m_meterReadouts[i].SetFormat("%5.1f");
   }
   const face::Point labels[4] = {{285, 5}, {333, 5}, {285, 19}, {332, 19}};
@@ -378,12 +399,13 @@ void CNovaView::ShowControl(int id, int value) {
   int mute = index_of(T.muteIds, T.muteCount, id);
   if (mute < 0) mute = index_of(T.pairedMuteIds, T.muteCount, id);
   if (mute >= 0) {
-    if (value < 0 || value > 1) return;
+    // The card mutes a channel for any value but 0.
+    const int muted = value != 0 ? 1 : 0;
     // The first channel of a pair strip takes the second with it.
-    if (T.pairedMuteIds[mute] != 0 && id == T.muteIds[mute]) Set(T.pairedMuteIds[mute], value);
-    m_mutes[mute] = value;
+    if (T.pairedMuteIds[mute] != 0 && id == T.muteIds[mute]) Set(T.pairedMuteIds[mute], muted);
+    m_mutes[mute] = muted;
     CStateButton& b = m_buttons[T.muteButtons[mute]];
-    b.SetState(value ? CStateButton::kOn : CStateButton::kOff);
+    b.SetState(value != 0 ? CStateButton::kOn : CStateButton::kOff);
     Redraw([&](CDC* dc) { b.Draw(dc); });
     return;
   }

@@ -16,6 +16,7 @@
 inline constexpr UINT WM_CONTROL_CHANGED = 0x4000;  // wParam card, lParam control identifier
 inline constexpr UINT WM_NOVA_REPORT = WM_APP + 21;  // logs the face's state as "panel: " lines
 inline constexpr UINT ID_CARD_FIRST = 32772, ID_CARD_LAST = 32775;
+inline constexpr UINT ID_EXPORT_PRESETS = 32786, ID_IMPORT_PRESETS = 32787;
 
 class CNovaView : public CFormView, public PanelSession {
   DECLARE_DYNCREATE(CNovaView)
@@ -91,6 +92,8 @@ class CNovaView : public CFormView, public PanelSession {
   afx_msg void OnLButtonUp(UINT flags, CPoint point);
   afx_msg void OnMouseMove(UINT flags, CPoint point);
   afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+  afx_msg void OnExportPresets();
+  afx_msg void OnImportPresets();
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -156,7 +159,7 @@ class CNovaView : public CFormView, public PanelSession {
   LevelMeterStyle m_meterStyles[2]{};
   NeedleMeterStyle m_needleStyle{};
   LedSwitchSet m_sourceSet{}, m_guitarSet{};
-  ReadoutStyle m_readoutStyle{}, m_wideReadoutStyle{}, m_labelStyle{}, m_clockReadoutStyle{};
+  ReadoutStyle m_readoutStyle{}, m_wideReadoutStyle{}, m_meterReadoutStyle{}, m_labelStyle{}, m_clockReadoutStyle{};
   StepSelectorStyle m_clockStyle{};
   UINT m_clipIds[3], m_lockIds[3], m_phantomIds[3];
 

@@ -1,6 +1,8 @@
 // The Nova panel on a booted machine: it finds its card, opens with its
 // title, shows what the card holds, follows changes made by another
 // process and moves its meters tick by tick on the machine's clock.
+#include "capture.h"
+#include "face_tables.h"
 #include "nova_pc.h"
 
 namespace {
@@ -74,6 +76,21 @@ TEST(NovaPanel, OpensOnTheHigherOfTwoNovasAndSwitchesCards) {
   EXPECT_NE(pc.report()["state"].find("card=0"), std::string::npos);
 }
 
+// The pixels of a fader's box: its track and its cap, nothing of the face.
+// The picture is the frame's client area, with the view's edge around the face.
+std::vector<uint32_t> fader_pixels(const display::Picture& frame, int fader) {
+  const face::FaceTables& t = face::NovaTables();
+  face::Point at = face::PlaceOf(t.faderGroups[0], fader);
+  const int edge = (frame.width - 736) / 2;
+  at.x += edge;
+  at.y += edge;
+  const face::FaderStyleRow& style = t.faderStyles[t.faderGroups[0].style];
+  std::vector<uint32_t> out;
+  for (int y = at.y; y < at.y + style.height; ++y)
+    for (int x = at.x; x < at.x + style.width; ++x) out.push_back(frame.at(x, y));
+  return out;
+}
+
 TEST(NovaPanel, ControlsFollowChangesMadeByAnotherProcess) {
   NovaPc pc(Options{});
   pc.start();
@@ -81,20 +98,39 @@ TEST(NovaPanel, ControlsFollowChangesMadeByAnotherProcess) {
   int client = kx_open(nullptr, 0);
   ASSERT_NE(client, 0);
   ASSERT_NE(kx_set_control(client, 0, 0x010401, 30), 0);  // fader of input 1
+  ASSERT_NE(kx_set_control(client, 0, 0x020401, 30), 0);  // and of input 2
   ASSERT_NE(kx_set_control(client, 0, 0x020102, 46), 0);  // gain knob of input 2
   ASSERT_NE(kx_set_control(client, 0, 0x2601, 3), 0);     // clock source S/PDIF
+  ASSERT_NE(kx_set_control(client, 0, 0x030601, 1), 0);   // mute of input 3
+  ASSERT_NE(kx_set_control(client, 0, 0x050601, 2), 0);   // input 5: the card mutes for any value but 0
   EXPECT_TRUE(eventually([&] {
     auto s = pc.report();
-    return word(s["faders"], 0) == "30" && s["knobs"].find(" 46:15.0") != std::string::npos &&
-           s["state"].find("clock=8:S/PDIF") != std::string::npos;
-  })) << pc.report()["faders"] << " | " << pc.report()["knobs"] << " | " << pc.report()["state"];
+    return word(s["faders"], 0) == "30" && word(s["faders"], 1) == "30" &&
+           s["knobs"].find(" 46:15.0") != std::string::npos && s["state"].find("clock=8:S/PDIF") != std::string::npos &&
+           s["mutes"].rfind("00101000", 0) == 0;
+  })) << pc.report()["faders"] << " | " << pc.report()["knobs"] << " | " << pc.report()["state"] << " | "
+      << pc.report()["mutes"];
   auto s = pc.report();
   EXPECT_EQ(word(s["fader readouts"], 0), "[-12.5]");
+  // On the screen, the fader moved by another process is drawn as a fader at
+  // that value: its box equals that of its neighbour at the same value.
+  fs::path shot = pc.screenshot("nova_faders", true);
+  auto face = display::read_png(shot);
+  ASSERT_TRUE(face.has_value());
+  ASSERT_GE(face->width, 736);
+  ASSERT_EQ(face->width - 736, face->height - 376);
+  EXPECT_EQ(fader_pixels(*face, 0), fader_pixels(*face, 1));
   // A change on another card leaves the face as it is.
   kx_set_control(client, 1, 0x010401, 10);
   ASSERT_NE(kx_set_control(client, 0, 0x020401, 40), 0);
   EXPECT_TRUE(eventually([&] { return word(pc.report()["faders"], 1) == "40"; }));
   EXPECT_EQ(word(pc.report()["faders"], 0), "30");
+  ASSERT_NE(kx_set_control(client, 0, 0x030401, 40), 0);
+  EXPECT_TRUE(eventually([&] { return word(pc.report()["faders"], 2) == "40"; }));
+  face = display::read_png(pc.screenshot("nova_faders", true));
+  ASSERT_TRUE(face.has_value());
+  EXPECT_NE(fader_pixels(*face, 0), fader_pixels(*face, 1)) << "the cap of fader 2 moved on the screen";
+  EXPECT_EQ(fader_pixels(*face, 1), fader_pixels(*face, 2));
   kx_close(client);
 }
 

@@ -132,12 +132,15 @@ class NovaPc {
     }
     return out;
   }
-  fs::path screenshot(const std::string& name) {
+  // With `client_only`, the frame's client area: the face inside the view's edge.
+  fs::path screenshot(const std::string& name, bool client_only = false) {
     fs::path folder = bin_dir().parent_path() / "screenshots";
     fs::create_directories(folder);
     fs::path picture = folder / (name + ".png");
     fs::remove(picture);
-    EXPECT_EQ(simpc({"screenshot", kTitle, picture.string()}), 0);
+    std::vector<std::string> args{"screenshot", kTitle, picture.string()};
+    if (client_only) args.insert(args.begin() + 1, "--client");
+    EXPECT_EQ(simpc(args), 0);
     return picture;
   }
   const fs::path& root() const { return root_; }
