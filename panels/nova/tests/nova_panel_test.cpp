@@ -183,4 +183,43 @@ TEST(NovaPanel, MetersReadOutsAndClipLampsTickByTickOnTheManualClock) {
   EXPECT_EQ(needles.find("nan"), std::string::npos) << needles;
 }
 
+// A text value under HKLM as `simpc reg query` prints it; "" when there is none.
+std::string registry_text(NovaPc& pc, const std::string& key, const std::string& value) {
+  test_support::ChildProcess run(bin_dir() / "simpc",
+                                 {"--root", pc.root().string(), "reg", "query", "HKLM\\" + key, "/v", value}, kOutside,
+                                 true);
+  std::string found;
+  for (int lines = 0; lines < 16; ++lines) {  // a few lines, blank ones among them; "" after the end
+    std::string line = run.read_line();
+    if (size_t at = line.find("REG_SZ"); at != std::string::npos) found = line.substr(line.find_first_not_of(' ', at + 6));
+  }
+  run.wait();
+  while (!found.empty() && (found.back() == '\n' || found.back() == '\r')) found.pop_back();
+  return found;
+}
+
+TEST(NovaPanel, FillsAnEmptyPresetStoreFromTheInstalledDefaultsOrSaysTheFileIsMissing) {
+  constexpr const char* kMissing =
+      "text=\"\tFile Defaults.apf is missing.\\nPlease, set Default Presets by yourself using Presets Button\"";
+  for (bool installed : {true, false}) {
+    SCOPED_TRACE(installed ? "installed" : "removed");
+    NovaPc pc(Options{});
+    fs::path defaults = machine::drive_c() / "Program Files" / "Quenalto" / "Defaults.apf";
+    ASSERT_TRUE(fs::exists(defaults));
+    if (!installed) fs::remove(defaults);
+    EXPECT_EQ(registry_text(pc, "SOFTWARE\\Quenalto\\Presets\\Nova_A\\General Presets", "Presets0"), "");
+    pc.start();
+    ASSERT_NE(pc.line("started"), "");
+    std::string boxes = pc.boxes();
+    if (installed) {
+      EXPECT_EQ(registry_text(pc, "SOFTWARE\\Quenalto\\Presets\\Nova_A\\General Presets", "Presets0"), "Default Presets");
+      EXPECT_EQ(registry_text(pc, "SOFTWARE\\Quenalto\\Presets\\Nova_A\\Routing Presets", "Presets0"), "Default Routing");
+      EXPECT_EQ(boxes.find("Defaults.apf"), std::string::npos) << boxes;
+    } else {
+      EXPECT_NE(boxes.find(kMissing), std::string::npos) << boxes;
+      EXPECT_NE(boxes.find("Control Panel Nova"), std::string::npos) << boxes;
+    }
+  }
+}
+
 }  // namespace
