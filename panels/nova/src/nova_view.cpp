@@ -67,6 +67,7 @@ BEGIN_MESSAGE_MAP(CNovaView, CFormView)
   ON_WM_ERASEBKGND()
   ON_MESSAGE(WM_CONTROL_CHANGED, OnControlChanged)
   ON_MESSAGE(WM_NOVA_REPORT, OnReport)
+  ON_MESSAGE(WM_NOVA_TIMED_TICK, OnTimedTick)
   ON_COMMAND_RANGE(ID_CARD_FIRST, ID_CARD_LAST, OnCardCommand)
   ON_UPDATE_COMMAND_UI_RANGE(ID_CARD_FIRST, ID_CARD_LAST, OnUpdateCardCommand)
   ON_WM_LBUTTONDOWN()
@@ -612,14 +613,29 @@ void CNovaView::OnTimer(UINT_PTR id) {
     CFormView::OnTimer(id);
     return;
   }
-  if (m_inTick) {
-    ::MessageBoxA(m_hWnd, "Last message still is been processing", "Error OnTimer", MB_OK);
-    return;
-  }
+  if (!RunTick()) ::MessageBoxA(m_hWnd, "Last message still is been processing", "Error OnTimer", MB_OK);
+}
+
+// One tick unless one is in progress already.
+bool CNovaView::RunTick() {
+  if (m_inTick) return false;
   m_inTick = true;
   Tick();
   m_fullRedraw = false;
   m_inTick = false;
+  return true;
+}
+
+// A tick on request, timed, for whoever measures the panel: -1 while a tick
+// is in progress.
+LRESULT CNovaView::OnTimedTick(WPARAM, LPARAM) {
+  LARGE_INTEGER start{}, end{}, frequency{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  if (!RunTick()) return -1;
+  QueryPerformanceCounter(&end);
+  if (frequency.QuadPart <= 0) return 0;
+  return static_cast<LRESULT>((end.QuadPart - start.QuadPart) * 1000000000.0 / frequency.QuadPart);
 }
 
 void CNovaView::ExitAfterMeterFailure() {

@@ -15,6 +15,7 @@
 // Messages of the view besides the service's notification.
 inline constexpr UINT WM_CONTROL_CHANGED = 0x4000;  // wParam card, lParam control identifier
 inline constexpr UINT WM_NOVA_REPORT = WM_APP + 21;  // logs the face's state as "panel: " lines
+inline constexpr UINT WM_NOVA_TIMED_TICK = WM_APP + 22;  // runs one tick; returns how long it took, in ns
 inline constexpr UINT ID_CARD_FIRST = 32772, ID_CARD_LAST = 32775;
 inline constexpr UINT ID_EXPORT_PRESETS = 32786, ID_IMPORT_PRESETS = 32787;
 
@@ -86,6 +87,7 @@ class CNovaView : public CFormView, public PanelSession {
   afx_msg void OnDestroy();
   afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
   afx_msg LRESULT OnReport(WPARAM what, LPARAM);
+  afx_msg LRESULT OnTimedTick(WPARAM, LPARAM);
   afx_msg void OnCardCommand(UINT id);
   afx_msg void OnUpdateCardCommand(CCmdUI* pCmdUI);
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
@@ -144,6 +146,7 @@ class CNovaView : public CFormView, public PanelSession {
   void ReleaseFunctionButton(int button);
 
   void Tick();
+  bool RunTick();
 
   std::map<UINT, CBitmap> m_bitmaps;
   CBitmap m_skins[4];
