@@ -9,13 +9,21 @@ namespace {
 
 bool in(const CRect& r, CPoint p) { return r.PtInRect(p) != FALSE; }
 
+// Focus rows of the widgets the mouse reaches.
+constexpr int kFirstKnobRow = 8, kFirstLinkRow = 93, kFirstMuteRow = 107, kFirstSoloRow = 121, kFirstFaderRow = 135;
+constexpr int kClockRow = 164, kRoutingRow = 199, kPeakHoldRow = 202, kBrightnessRow = 204, kBrightnessSlot = 93;
+
 }  // namespace
 
 void CNovaView::OnLButtonDown(UINT flags, CPoint point) {
+  // While a key is held the mouse does nothing on the face.
+  if (KeyStillHeld()) return CFormView::OnLButtonDown(flags, point);
+  SetFocus();
   SetCapture();
   m_captured = true;
   CRect clock = m_clock.GetRect();
   if (in(clock, point)) {
+    DrawFocusMark(kClockRow);
     if (m_clock.IsOpen())
       CloseClockList();
     else
@@ -35,6 +43,7 @@ void CNovaView::OnLButtonDown(UINT flags, CPoint point) {
     bool guitar = k >= 6 && m_guitar[k - 6] == 1;
     CLedSwitch& sw = guitar ? m_guitarSources[k - 6] : m_sources[k];
     if (!in(sw.GetRect(), point)) continue;
+    DrawFocusMark(k);
     int lamp = sw.HitTest(point.x);
     SetInputMode(guitar ? lamp + 1 : lamp, k);
     return;
@@ -43,6 +52,14 @@ void CNovaView::OnLButtonDown(UINT flags, CPoint point) {
     int slot = T.faceKnobSlots[i];
     if (in(m_knobs[slot].GetRect(), point)) {
       m_dragKnob = slot;
+      int row = slot == kBrightnessSlot ? kBrightnessRow : kFirstKnobRow + slot;
+      if (m_focusRow != row) return DrawFocusMark(row);
+      // On the focused knob the click turns it to the pointer, a little past
+      // it in the direction of the change.
+      CKnob& knob = m_knobs[slot];
+      float value = knob.ValueFromPoint(point.x, point.y);
+      value += value > knob.GetValue() ? 0.02f : value < knob.GetValue() ? -0.02f : 0.0f;
+      TurnDraggedKnob(value);
       return;
     }
   }
@@ -51,16 +68,40 @@ void CNovaView::OnLButtonDown(UINT flags, CPoint point) {
       if (!T.buttonGroups[g].onFace || !in(m_buttons[n].GetRect(), point)) continue;
       m_pressedButton = n;
       for (int i = 0; i < T.linkCount; ++i)
-        if (T.linkButtons[i] == n) return PressLinkButton(i);
+        if (T.linkButtons[i] == n) {
+          DrawFocusMark(kFirstLinkRow + i);
+          return PressLinkButton(i);
+        }
       for (int i = 0; i < T.muteCount; ++i) {
-        if (T.muteButtons[i] == n) return PressMuteButton(flags, i);
-        if (T.soloButtons[i] == n) return PressSoloButton(i);
+        if (T.muteButtons[i] == n) {
+          DrawFocusMark(kFirstMuteRow + i);
+          return PressMuteButton(flags, i);
+        }
+        if (T.soloButtons[i] == n) {
+          DrawFocusMark(kFirstSoloRow + i);
+          return PressSoloButton(i);
+        }
       }
-      if (n == T.peakHoldButton) return TogglePeakHold();
-      if (n == T.peakResetButton) return ResetPeaks();
-      if (n == T.routingButton) return PressRoutingButton();
-      if (n == T.presetsButton) return PressPresetsButton();
-      if (n == T.advancedButton) return PressAdvancedButton();
+      if (n == T.peakHoldButton) {
+          DrawFocusMark(kPeakHoldRow);
+          return TogglePeakHold();
+        }
+      if (n == T.peakResetButton) {
+          DrawFocusMark(kPeakHoldRow + 1);
+          return ResetPeaks();
+        }
+      if (n == T.routingButton) {
+          DrawFocusMark(kRoutingRow);
+          return PressRoutingButton();
+        }
+      if (n == T.presetsButton) {
+          DrawFocusMark(kRoutingRow + 1);
+          return PressPresetsButton();
+        }
+      if (n == T.advancedButton) {
+          DrawFocusMark(kRoutingRow + 2);
+          return PressAdvancedButton();
+        }
       m_pressedButton = -1;
       return;
     }
@@ -68,11 +109,22 @@ void CNovaView::OnLButtonDown(UINT flags, CPoint point) {
     if (in(m_faders[f].GetRect(), point)) {
       m_dragFader = f;
       m_lastSent[f] = m_faders[f].GetValue();
+      // A click on a fader that has not the focus only takes the focus.
+      if (m_focusRow != kFirstFaderRow + f) return DrawFocusMark(kFirstFaderRow + f);
+      m_faders[f].ValueFromPoint(point.x, point.y);
+      m_lastSent[f] = m_faders[f].GetValue();
+      WriteDraggedFader(f);
       return;
     }
 }
 
 void CNovaView::OnLButtonUp(UINT flags, CPoint point) {
+  if (KeyStillHeld()) {
+    // The capture goes whatever else is skipped.
+    if (m_captured) ReleaseCapture();
+    m_captured = false;
+    return CFormView::OnLButtonUp(flags, point);
+  }
   m_dragKnob = m_dragFader = -1;
   int n = m_pressedButton;
   m_pressedButton = -1;
@@ -110,16 +162,7 @@ void CNovaView::OnLButtonUp(UINT flags, CPoint point) {
 void CNovaView::OnMouseMove(UINT flags, CPoint point) {
   if (flags != MK_LBUTTON) return;
   if (m_dragKnob >= 0) {
-    CKnob& knob = m_knobs[m_dragKnob];
-    float value = knob.ValueFromPoint(point.x, point.y);
-    float change = std::fabs(value - knob.GetValue());
-    if (change > 0.01f && change < 35.01f) {
-      knob.SetValue(std::fmin(std::fmax(value, knob.GetMin()), knob.GetMax()));
-      if (m_dragKnob >= 90)
-        ChangeKnob(m_dragKnob);
-      else
-        ChangeLinkedKnob(m_dragKnob);
-    }
+    TurnDraggedKnob(m_knobs[m_dragKnob].ValueFromPoint(point.x, point.y));
     return;
   }
   if (m_dragFader >= 0) {
@@ -127,13 +170,32 @@ void CNovaView::OnMouseMove(UINT flags, CPoint point) {
     float value = m_faders[f].ValueFromPoint(point.x, point.y);
     if (std::fabs(value - m_lastSent[f]) < 0.5f) return;
     m_lastSent[f] = value;
-    if (f >= T.gainFaderCount)
-      WritePan(f - T.gainFaderCount);
-    else if (T.pairedFaderIds[f] != 0)
-      SetFaderGain(f);
-    else
-      FollowLinkedFader(f);
+    WriteDraggedFader(f);
   }
+}
+
+// A knob being dragged takes a new position unless it would jump across its
+// dead zone.
+void CNovaView::TurnDraggedKnob(float value) {
+  CKnob& knob = m_knobs[m_dragKnob];
+  float change = std::fabs(value - knob.GetValue());
+  if (change <= 0.01f || change >= 35.01f) return;
+  knob.SetValue(std::fmin(std::fmax(value, knob.GetMin()), knob.GetMax()));
+  if (m_dragKnob >= 90)
+    ChangeKnob(m_dragKnob);
+  else
+    ChangeLinkedKnob(m_dragKnob);
+}
+
+// A fader's position written as its kind is: pans, pair faders, others with
+// their linked partner.
+void CNovaView::WriteDraggedFader(int f) {
+  if (f >= T.gainFaderCount)
+    WritePan(f - T.gainFaderCount);
+  else if (T.pairedFaderIds[f] != 0)
+    SetFaderGain(f);
+  else
+    FollowLinkedFader(f);
 }
 
 void CNovaView::OnLButtonDblClk(UINT flags, CPoint point) {

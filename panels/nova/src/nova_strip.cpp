@@ -489,8 +489,6 @@ void CNovaView::ToggleEffectSwitch(int sw) {
   }
 }
 
-void CNovaView::OpenPresetsDialog(int type, int strip) {}
-
 void CNovaView::OpenStripPresets(int row) {
   if (row < 0 || row > 16) return;
   OpenPresetsDialog(row / 8 + 1, row % 8 + 1);

@@ -74,6 +74,11 @@ BEGIN_MESSAGE_MAP(CNovaView, CFormView)
   ON_WM_LBUTTONUP()
   ON_WM_MOUSEMOVE()
   ON_WM_LBUTTONDBLCLK()
+  ON_WM_KILLFOCUS()
+  ON_COMMAND_RANGE(ID_BACKGROUND_FIRST, ID_BACKGROUND_LAST, OnBackgroundCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_BACKGROUND_FIRST, ID_BACKGROUND_LAST, OnUpdateBackgroundCommand)
+  ON_COMMAND(ID_ALL_COLORS, OnAllColors)
+  ON_UPDATE_COMMAND_UI(ID_ALL_COLORS, OnUpdateAllColors)
   ON_COMMAND(ID_EXPORT_PRESETS, OnExportPresets)
   ON_COMMAND(ID_IMPORT_PRESETS, OnImportPresets)
 END_MESSAGE_MAP()
@@ -527,6 +532,7 @@ void CNovaView::RefreshFromCard() {
     for (CReadout& r : m_meterReadouts) r.Draw(dc, m_pFace);
     m_phantom.Draw(dc, m_pFace);
   });
+  RedrawFocusMark();
 }
 
 // ---- per-card settings ----
@@ -534,7 +540,8 @@ void CNovaView::RefreshFromCard() {
 void CNovaView::OpenCardSettings() {
   if (m_settings != nullptr) return;
   m_settings = face::OpenCardSettings(m_card);
-  LoadSkin(face::SkinOfColour(face::BackgroundColour(m_settings)));
+  ShowBackground(static_cast<int>(face::BackgroundColour(m_settings)));
+  ApplyBackgroundColor();
 }
 
 void CNovaView::LoadSkin(int skin) {
@@ -604,6 +611,7 @@ void CNovaView::OnDraw(CDC* pDC) {
   for (CNeedleMeter& n : m_needles) n.Draw(pDC);
   m_lock.Draw(pDC, m_pFace);
   m_fullRedraw = true;
+  RedrawFocusMark();
 }
 
 // ---- the tick ----
@@ -663,6 +671,7 @@ void CNovaView::Tick() {
     m_advancedDown = false;
     ShowButton(T.advancedButton, CStateButton::kOff);
   }
+  TickClockRepeatLock();
   // 2. LOCK and Phantom lamps.
   int value = 0;
   if (Get(0x090103, &value) && value != m_lastLock) {
@@ -736,12 +745,14 @@ LRESULT CNovaView::OnReport(WPARAM, LPARAM) {
   }
   for (CReadout& r : m_meterReadouts) append(readouts, " [%s]", r.Text().GetString());
   for (CReadout& r : m_faderReadouts) append(faderTexts, " [%s]", r.Text().GetString());
-  panel_log("state tick=%u card=%d clock=%d:%s rate=[%s] lock=%d phantom=%d links=%d%d%d%d%d list=%d labels=[%s|%s|%s|%s]",
+  panel_log("state tick=%u card=%d clock=%d:%s rate=[%s] lock=%d phantom=%d links=%d%d%d%d%d list=%d labels=[%s|%s|%s|%s]"
+            " focus=%d colour=%d routing=%d held=%u",
             m_ticks, m_card, m_clock.GetSelection(), m_clock.Name(m_clock.GetSelection()).GetString(),
             m_clockReadout.Text().GetString(), m_lock.GetState(), m_phantom.GetState(),
             m_buttons[0].GetState(), m_buttons[1].GetState(), m_buttons[2].GetState(), m_buttons[3].GetState(),
             m_buttons[4].GetState(), m_clock.IsOpen(), m_labels[0].Text().GetString(), m_labels[2].Text().GetString(),
-            m_labels[1].Text().GetString(), m_labels[3].Text().GetString());
+            m_labels[1].Text().GetString(), m_labels[3].Text().GetString(), m_focusRow, m_colour,
+            m_buttons[T.routingButton].GetState(), m_heldKey);
   panel_log("faders%s", faders.c_str());
   panel_log("fader readouts%s", faderTexts.c_str());
   panel_log("knobs%s", knobs.c_str());

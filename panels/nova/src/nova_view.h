@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 
 #include "afxwin.h"
@@ -18,6 +19,7 @@ inline constexpr UINT WM_NOVA_REPORT = WM_APP + 21;  // logs the face's state as
 inline constexpr UINT WM_NOVA_TIMED_TICK = WM_APP + 22;  // runs one tick; returns how long it took, in ns
 inline constexpr UINT ID_CARD_FIRST = 32772, ID_CARD_LAST = 32775;
 inline constexpr UINT ID_EXPORT_PRESETS = 32786, ID_IMPORT_PRESETS = 32787;
+inline constexpr UINT ID_ALL_COLORS = 32780, ID_BACKGROUND_FIRST = 32782, ID_BACKGROUND_LAST = 32785;
 
 class CNovaView : public CFormView, public PanelSession {
   DECLARE_DYNCREATE(CNovaView)
@@ -25,6 +27,7 @@ class CNovaView : public CFormView, public PanelSession {
   CNovaView();
   ~CNovaView() override;
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
   void OnInitialUpdate() override;
   void OnDraw(CDC* pDC) override;
 
@@ -94,12 +97,19 @@ class CNovaView : public CFormView, public PanelSession {
   afx_msg void OnLButtonUp(UINT flags, CPoint point);
   afx_msg void OnMouseMove(UINT flags, CPoint point);
   afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+  afx_msg void OnBackgroundCommand(UINT id);
+  afx_msg void OnUpdateBackgroundCommand(CCmdUI* pCmdUI);
+  afx_msg void OnAllColors();
+  afx_msg void OnUpdateAllColors(CCmdUI* pCmdUI);
+  afx_msg void OnKillFocus(CWnd* pNewWnd);
   afx_msg void OnExportPresets();
   afx_msg void OnImportPresets();
   DECLARE_MESSAGE_MAP()
 
  private:
   const face::FaceTables& T;
+  class PresetsTarget;
+  friend class PresetsTarget;
 
   // drawing
   CBitmap* Bitmap(UINT id);
@@ -113,6 +123,12 @@ class CNovaView : public CFormView, public PanelSession {
   }
   void BuildWidgets();
   void LoadSkin(int skin);
+  // background
+  int BitsPerPixel() const;
+  void ShowBackground(int colour);
+  void SelectBackground(int entry);
+  void ApplyBackgroundColor();
+  void RedrawFocusMark();
   void ShowReadout(CReadout& readout, const face::ReadoutText& text);
 
   // the card
@@ -148,12 +164,27 @@ class CNovaView : public CFormView, public PanelSession {
   void Tick();
   bool RunTick();
 
+  // keyboard
+  void OnNavKeyDown(UINT key, int modifier);
+  void OnNavKeyUp(UINT key, int modifier);
+  void ApplyKeyToFocus(UINT key, int modifier, bool press);
+  void DrawFocusMark(int row);
+  CRect FocusRect(int row) const;
+  void ForgetKeys();
+  bool KeyStillHeld();
+  void TickClockRepeatLock();
+  // mouse
+  void TurnDraggedKnob(float value);
+  void WriteDraggedFader(int fader);
+
   std::map<UINT, CBitmap> m_bitmaps;
   CBitmap m_skins[4];
   CBitmap m_skin;
   CBitmap* m_pFace = &m_skin;
   int m_format = 2;
   std::vector<unsigned char> m_faceBuffer;
+  int m_colour = 10;
+  bool m_tinted = false;
 
   // styles filled from the tables
   std::vector<FaderStyle> m_faderStyles;
@@ -222,6 +253,14 @@ class CNovaView : public CFormView, public PanelSession {
   CWnd* m_routingDialog = nullptr;
   AdvancedPanel m_advancedPanel;
   bool m_advancedDown = false;
+  // keyboard
+  int m_focusRow = -1, m_focusGroup = -1, m_focusIndex = -1;
+  CRect m_markRect;
+  UINT m_heldKey = 0;
+  bool m_enterHeld = false, m_spaceHeld = false;
+  bool m_clockStepLock = false;
+  int m_clockRepeatTicks = 0;
+  int m_releaseOnlyButton = -1;
   // mouse
   bool m_captured = false;
   int m_pressedButton = -1;

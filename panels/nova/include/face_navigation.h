@@ -1,0 +1,47 @@
+// The keyboard's way around a face: the focus rows, grouped by the kind of
+// widget they stand for, and the navigation table that moves the focus from
+// row to row. Each panel has its own tables; the rules that read them are
+// the same for all.
+#pragma once
+
+#include <windows.h>
+
+namespace face {
+
+// The next focus for each key, from one row.
+struct NavigationRow {
+  short row, tab, backTab, left, right, up, down;
+};
+
+// Rows first..last are widgets of one kind (the group); a row's index is
+// its distance from `first`.
+struct RowGroup {
+  short first, last, group;
+};
+
+struct Navigation {
+  const NavigationRow* rows;  // the rows of the widgets on the face
+  int rowCount;
+  const RowGroup* groups;
+  int groupCount;
+};
+
+const Navigation& NovaNavigation();
+
+enum class NavMove { Tab, BackTab, First, Left, Right, Up, Down };
+
+// The row a move leads to from `row` (-1, no focus, counts as row 0); a row
+// that has no entry stays where it is.
+int KeyNav(const Navigation& nav, int row, NavMove move);
+// The group and index of a row; false for a row of no group.
+bool GroupOfRow(const Navigation& nav, int row, int* group, int* index);
+
+// New positions for a key on a knob or fader of range min..max (not yet
+// clamped: the caller decides what lies beyond the ends).
+int KnobKeyValue(UINT key, int position, int minimum, int maximum);
+int FaderKeyValue(UINT key, int position, int minimum, int maximum);
+
+// The focus mark's colour for a background colour index 0..47.
+COLORREF FocusColour(int colour);
+
+}  // namespace face

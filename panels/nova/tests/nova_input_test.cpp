@@ -1,0 +1,230 @@
+// The Nova face worked from the keyboard alone and its backgrounds, on a
+// booted machine through the screen: keys go in as a person types them
+// (simpc key) or, for a key held down, as the window's own key messages.
+#include <cstdio>
+
+#include "capture.h"
+#include "nova_pc.h"
+
+namespace {
+
+using namespace nova_test;
+
+// A value of the state line ("focus=8" -> 8).
+int state_value(NovaPc& pc, const std::string& name) {
+  std::string state = pc.report()["state"];
+  size_t at = state.find(" " + name + "=");
+  return at == std::string::npos ? -1000 : std::atoi(state.c_str() + at + name.size() + 2);
+}
+
+int control(int client, int id) {
+  int value = -1;
+  EXPECT_NE(kx_get_control(client, 0, id, &value), 0) << std::hex << id;
+  return value;
+}
+
+HWND view_of_panel() { return GetDlgItem(FindWindowA(nullptr, kTitle), 0xE900); }
+
+TEST(NovaKeys, FromNoFocusTheKeysWalkTheNavigationTable) {
+  NovaPc pc(Options{});
+  pc.start();
+  ASSERT_NE(pc.line("started"), "");
+  EXPECT_EQ(state_value(pc, "focus"), -1);
+  // Moves read from the navigation table: the key typed, the row it leads to.
+  const struct {
+    const char* key;
+    int row;
+  } moves[] = {
+      {"Tab", 8},           // from no focus: gain knob 1
+      {"Ctrl+Right", 9},    {"Ctrl+Right", 10}, {"Ctrl+Right", 11}, {"Ctrl+Right", 12}, {"Ctrl+Right", 13},
+      {"Ctrl+Right", 14},   {"Ctrl+Right", 15},
+      {"Ctrl+Right", 199},  // gain knob 8 to Routing
+      {"Ctrl+Down", 145},   {"Ctrl+Left", 144},  {"Ctrl+Up", 129},  {"Shift+Tab", 115}, {"Tab", 129},
+      {"Ctrl+Down", 97},    {"Ctrl+Tab", 0},
+      {"Shift+Tab", 203},   // source 1 back to peak reset
+      {"Ctrl+Down", 164},   {"Ctrl+Left", 204}, {"Ctrl+Up", 120},  {"Tab", 134},       {"Ctrl+Right", 202},
+      {"Right", 202},       // a plain arrow on a button moves nothing
+  };
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.key);
+    ASSERT_EQ(pc.simpc({"key", kTitle, m.key}), 0);
+    EXPECT_EQ(state_value(pc, "focus"), m.row);
+  }
+}
+
+TEST(NovaKeys, KeysMoveKnobsFadersAndTheInputSourceOnTheCard) {
+  NovaPc pc(Options{});
+  pc.start();
+  ASSERT_NE(pc.line("started"), "");
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+  ASSERT_NE(kx_set_control(client, 0, 0x010101, 0), 0);  // input 1 on m2
+  ASSERT_NE(kx_set_control(client, 0, 0x010102, 0), 0);  // its gain at the bottom
+  ASSERT_NE(kx_set_control(client, 0, 0x020102, 10), 0);
+  ASSERT_NE(kx_set_control(client, 0, 0x030401, 60), 0);  // fader of input 3
+  ASSERT_TRUE(eventually([&] { return word(pc.report()["faders"], 2) == "60"; }));
+  const struct {
+    std::vector<std::string> keys;  // from row 0
+    std::vector<std::pair<int, int>> card;  // what the card holds then
+  } cases[] = {
+      // Below the knob's end the source steps from m2 to m1, and the knob
+      // starts again at 40 (52.0 dB in the m1 law).
+      {{"Tab", "Left"}, {{0x010101, 1}, {0x010102, 40}}},
+      {{"Tab", "Left"}, {{0x010101, 1}, {0x010102, 39}}},  // within the range, one step
+      {{"Tab", "Ctrl+Right", "Up"}, {{0x020102, 23}}},      // Up: half the span
+      {{"Tab", "Ctrl+Right", "Down"}, {{0x020102, 23}}},    // Down leaves it
+      {{"Tab", "Ctrl+Right", "Ctrl+Right", "Ctrl+Down", "PageUp"}, {{0x030401, 67}}},  // 60 + 13, kept to 67
+      {{"Tab", "Ctrl+Right", "Ctrl+Right", "Ctrl+Down", "End"}, {{0x030401, 0}}},
+      {{"Right"}, {{0x010101, 2}}},  // row 0, the source switch of input 1: m1 to L
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys.back());
+    std::vector<std::string> args{"key", kTitle, "Ctrl+Tab"};
+    args.insert(args.end(), c.keys.begin(), c.keys.end());
+    ASSERT_EQ(pc.simpc(args), 0);
+    for (auto [id, value] : c.card)
+      EXPECT_TRUE(eventually([&] { return control(client, id) == value; })) << std::hex << id << " " << std::dec
+                                                                             << control(client, id);
+  }
+  kx_close(client);
+}
+
+TEST(NovaKeys, EnterOnRoutingShowsThePressedButtonAndOpensTheDialogALostKeyUpFreezesNothing) {
+  NovaPc pc(Options{});
+  pc.start();
+  ASSERT_NE(pc.line("started"), "");
+  ASSERT_EQ(pc.simpc({"key", kTitle, "Tab", "Ctrl+Right*8"}), 0);
+  ASSERT_EQ(state_value(pc, "focus"), 199);
+  HWND view = view_of_panel();
+  PostMessageA(view, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_TRUE(eventually([&] { return state_value(pc, "routing") == 2; })) << "pressed while Enter is down";
+  PostMessageA(view, WM_KEYUP, VK_RETURN, 0);
+  ASSERT_EQ(pc.simpc({"wait-window", "Routing"}), 0);
+  ASSERT_EQ(pc.simpc({"key", "Routing", "Escape"}), 0);
+  ASSERT_EQ(pc.simpc({"wait-window", "--gone", "Routing"}), 0);
+  EXPECT_TRUE(eventually([&] { return state_value(pc, "routing") == 0; }));
+
+  // A key goes down, and another window takes the focus before it comes up:
+  // the face still answers the keys.
+  PostMessageA(view, WM_KEYDOWN, VK_RIGHT, 0);
+  PostMessageA(GetParent(view), WM_COMMAND, 57664, 0);  // the About box
+  ASSERT_EQ(pc.simpc({"wait-window", "    About Nova"}), 0);
+  ASSERT_EQ(pc.simpc({"key", "    About Nova", "Escape"}), 0);
+  ASSERT_EQ(pc.simpc({"wait-window", "--gone", "    About Nova"}), 0);
+  ASSERT_EQ(pc.simpc({"key", kTitle, "Tab"}), 0);
+  EXPECT_EQ(state_value(pc, "focus"), 200);
+}
+
+TEST(NovaPresets, TheDialogFromThePresetsButtonAddsAPresetAndRecallsItToTheCard) {
+  NovaPc pc(Options{});
+  pc.start();
+  ASSERT_NE(pc.line("started"), "");
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+  ASSERT_NE(kx_set_control(client, 0, 0x010401, 30), 0);
+  ASSERT_NE(kx_set_control(client, 0, 0x020501, 20), 0);
+  ASSERT_TRUE(eventually([&] { return word(pc.report()["faders"], 0) == "30"; }));
+  // Presets is the row after Routing; Enter opens the dialog on its release.
+  ASSERT_EQ(pc.simpc({"key", kTitle, "Tab", "Ctrl+Right*8", "Ctrl+Right"}), 0);
+  ASSERT_EQ(state_value(pc, "focus"), 200);
+  PostMessageA(view_of_panel(), WM_KEYDOWN, VK_RETURN, 0);
+  PostMessageA(view_of_panel(), WM_KEYUP, VK_RETURN, 0);
+  ASSERT_EQ(pc.simpc({"wait-window", "Presets"}), 0);
+  ASSERT_EQ(pc.simpc({"type-control", "Presets", "1152", "Mix A"}), 0);
+  ASSERT_EQ(pc.simpc({"click-control", "Presets", "1156"}), 0);  // Add
+  // The card moves on; Recall puts the preset's values back on it.
+  ASSERT_NE(kx_set_control(client, 0, 0x010401, 50), 0);
+  ASSERT_NE(kx_set_control(client, 0, 0x020501, 100), 0);
+  ASSERT_EQ(pc.simpc({"select-control", "Presets", "1151", "Mix A"}), 0);
+  fs::path folder = bin_dir().parent_path() / "screenshots";
+  fs::create_directories(folder);
+  EXPECT_EQ(pc.simpc({"screenshot", "Presets", (folder / "nova_presets_dialog.png").string()}), 0);
+  ASSERT_EQ(pc.simpc({"click-control", "Presets", "1157"}), 0);  // Recall
+  EXPECT_TRUE(eventually([&] { return control(client, 0x010401) == 30 && control(client, 0x020501) == 20; }))
+      << control(client, 0x010401) << " " << control(client, 0x020501);
+  EXPECT_TRUE(eventually([&] { return word(pc.report()["faders"], 0) == "30"; })) << "the face shows the recall";
+  ASSERT_EQ(pc.simpc({"click-control", "Presets", "1158"}), 0);  // Close
+  ASSERT_EQ(pc.simpc({"wait-window", "--gone", "Presets"}), 0);
+  kx_close(client);
+}
+
+// ---- backgrounds ----
+
+// A skin as its bitmap file holds it, 0x00RRGGBB top row first.
+std::vector<uint32_t> read_skin(const std::string& name) {
+  std::string bytes = read_file(bin_dir().parent_path() / "panels" / "art" / "nova" / (name + ".bmp"));
+  std::vector<uint32_t> out;
+  if (bytes.size() < 54 + 736 * 376 * 3) return out;
+  for (int y = 0; y < 376; ++y)
+    for (int x = 0; x < 736; ++x) {
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + 54 + (375 - y) * 736 * 3 + x * 3;
+      out.push_back(static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0]);
+    }
+  return out;
+}
+
+// Tint list 0 of the backgrounds: red doubled, green doubled, then grey.
+uint32_t tint_list_0(uint32_t rgb) {
+  int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+  r = r >= 128 ? 255 : 2 * r;
+  g = g >= 128 ? 255 : 2 * g;
+  int grey = (b + g + r) / 3;
+  return static_cast<uint32_t>(grey << 16 | grey << 8 | grey);
+}
+
+// The share of the face's pixels that equal the skin's (widgets cover the rest).
+double share_of_skin(NovaPc& pc, const std::vector<uint32_t>& skin) {
+  auto picture = display::read_png(pc.screenshot("nova_background", true));
+  if (!picture || skin.size() != 736u * 376u) return 0;
+  const int edge = (picture->width - 736) / 2;
+  size_t same = 0;
+  for (int y = 0; y < 376; ++y)
+    for (int x = 0; x < 736; ++x) same += picture->at(x + edge, y + edge) == skin[static_cast<size_t>(y) * 736 + x];
+  return static_cast<double>(same) / skin.size();
+}
+
+TEST(NovaBackgrounds, MenuColoursShowTheUntintedSkinsAndAPickedColourStaysWithItsCard) {
+  Options o;
+  o.cards = "[card0]\nslot = 1\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\n"
+            "[card1]\nslot = 3\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\n";
+  NovaPc pc(o);
+  pc.start();
+  ASSERT_NE(pc.line("started card=1"), "");
+  HWND frame = FindWindowA(nullptr, kTitle);
+  EXPECT_EQ(state_value(pc, "colour"), 10) << "a card without a colour takes 10";
+  const struct {
+    UINT command;
+    const char* skin;
+    int colour;
+  } menu[] = {{32783, "face_gold", 23}, {32784, "face_red", 18}, {32785, "face_blue", 32}, {32782, "face_silver", 6}};
+  for (const auto& m : menu) {
+    SCOPED_TRACE(m.skin);
+    SendMessageA(frame, WM_COMMAND, m.command, 0);
+    EXPECT_EQ(state_value(pc, "colour"), m.colour);
+    EXPECT_GT(share_of_skin(pc, read_skin(m.skin)), 0.5);
+  }
+  // All Colors: the first swatch (the blue skin, red and green doubled, grey).
+  std::vector<uint32_t> tinted = read_skin("face_blue");
+  for (uint32_t& px : tinted) px = tint_list_0(px);
+  PostMessageA(frame, WM_COMMAND, 32780, 0);
+  ASSERT_EQ(pc.simpc({"wait-window", "Color Selection"}), 0);
+  ASSERT_EQ(pc.simpc({"click-control", "Color Selection", "1044"}), 0);
+  ASSERT_EQ(pc.simpc({"click-control", "Color Selection", "1"}), 0);
+  ASSERT_EQ(pc.simpc({"wait-window", "--gone", "Color Selection"}), 0);
+  EXPECT_EQ(state_value(pc, "colour"), 0);
+  EXPECT_GT(share_of_skin(pc, tinted), 0.5);
+  // The other card keeps its own colour; coming back brings this one back.
+  SendMessageA(frame, WM_COMMAND, 32772, 0);
+  EXPECT_EQ(state_value(pc, "colour"), 10);
+  SendMessageA(frame, WM_COMMAND, 32773, 0);
+  EXPECT_EQ(state_value(pc, "colour"), 0);
+  EXPECT_GT(share_of_skin(pc, tinted), 0.5);
+  // And after a restart of the panel.
+  pc.stop();
+  pc.start();
+  ASSERT_NE(pc.line("started card=1"), "");
+  EXPECT_EQ(state_value(pc, "colour"), 0);
+  EXPECT_GT(share_of_skin(pc, tinted), 0.5);
+}
+
+}  // namespace
