@@ -106,20 +106,6 @@ bool GroupOfRow(const Navigation& nav, int row, int* group, int* index) {
   return false;
 }
 
-int KnobKeyValue(UINT key, int v, int minimum, int maximum) {
-  const int span = maximum - minimum;
-  switch (key) {
-    case VK_PRIOR: return v + span / 5;
-    case VK_NEXT: return v - span / 5;
-    case VK_END: return minimum;
-    case VK_HOME: return maximum;
-    case VK_LEFT: return v - 1;
-    case VK_RIGHT: return v + 1;
-    case VK_UP: return span / 2;
-    default: return v;  // Down leaves the knob where it is
-  }
-}
-
 int FaderKeyValue(UINT key, int v, int minimum, int maximum) {
   const int span = maximum - minimum;
   switch (key) {
@@ -133,6 +119,13 @@ int FaderKeyValue(UINT key, int v, int minimum, int maximum) {
     case VK_UP: return v + 1;
     default: return v;
   }
+}
+
+// A knob takes the fader's keys but Up (half the span) and Down (no move).
+int KnobKeyValue(UINT key, int v, int minimum, int maximum) {
+  if (key == VK_UP) return (maximum - minimum) / 2;
+  if (key == VK_DOWN) return v;
+  return FaderKeyValue(key, v, minimum, maximum);
 }
 
 COLORREF FocusColour(int colour) {
