@@ -148,6 +148,47 @@ TEST(NovaPresets, TheDialogFromThePresetsButtonAddsAPresetAndRecallsItToTheCard)
   kx_close(client);
 }
 
+// ---- the mouse ----
+
+// A point of the face in the frame's client coordinates (the view's edge
+// lies around the face).
+std::vector<std::string> at(int x, int y) {
+  constexpr int kEdge = 2;
+  return {std::to_string(x + kEdge), std::to_string(y + kEdge)};
+}
+
+std::vector<std::string> command(std::vector<std::string> head, const std::vector<std::vector<std::string>>& points) {
+  for (const auto& p : points) head.insert(head.end(), p.begin(), p.end());
+  return head;
+}
+
+TEST(NovaMouse, FadersDraggedPastTheirEndsAndOutOfTheWindowADoubleClickAndTheClockList) {
+  NovaPc pc(Options{});
+  pc.start();
+  ASSERT_NE(pc.line("started"), "");
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+  ASSERT_NE(kx_set_control(client, 0, 0x010401, 30), 0);
+  ASSERT_NE(kx_set_control(client, 0, 0x010501, 20), 0);
+  ASSERT_TRUE(eventually([&] { return word(pc.report()["faders"], 0) == "30"; }));
+  // Fader 1 (x 28, y 224; its track from y 107, the bottom, to 13 over 0..67):
+  // its cap at 30 stands at y 224 + 107 - 94 * 30 / 67.
+  const int x = 28 + 6, bottom = 224 + 107, cap30 = bottom - 94 * 30 / 67;
+  ASSERT_EQ(pc.simpc(command({"drag", kTitle}, {at(x, cap30), at(x, bottom + 80)})), 0);  // past the face's bottom
+  EXPECT_TRUE(eventually([&] { return control(client, 0x010401) == 0; })) << control(client, 0x010401);
+  ASSERT_EQ(pc.simpc(command({"drag", kTitle}, {at(x, bottom), at(x, -40)})), 0);  // up over the menu bar
+  EXPECT_TRUE(eventually([&] { return control(client, 0x010401) == 67; })) << control(client, 0x010401);
+  // A double click on the pan of input 1 (x 3, y 362, 38 x 8) centres it.
+  ASSERT_EQ(pc.simpc(command({"click", "--double", kTitle}, {at(3 + 19, 362 + 4)})), 0);
+  EXPECT_TRUE(eventually([&] { return control(client, 0x010501) == 63; })) << control(client, 0x010501);
+  // The clock list: a double click on the selector's face opens it at
+  // (629, 113), nine rows in 100 units; the third row is "Int 48".
+  ASSERT_EQ(pc.simpc(command({"click", "--double", kTitle}, {at(682 + 25, 135 + 6)})), 0);
+  ASSERT_EQ(pc.simpc(command({"click", kTitle}, {at(629 + 25, 113 + 2 * 11 + 5)})), 0);
+  EXPECT_TRUE(eventually([&] { return control(client, 0x2601) == 2; })) << control(client, 0x2601);
+  kx_close(client);
+}
+
 // ---- backgrounds ----
 
 // A skin as its bitmap file holds it, 0x00RRGGBB top row first.
