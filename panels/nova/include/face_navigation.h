@@ -36,10 +36,10 @@ int KeyNav(const Navigation& nav, int row, NavMove move);
 // The group and index of a row; false for a row of no group.
 bool GroupOfRow(const Navigation& nav, int row, int* group, int* index);
 
-// New positions for a key on a knob or fader of range min..max (not yet
-// clamped: the caller decides what lies beyond the ends).
+// A knob's new position for a key, range min..max, not yet kept to the
+// range (the caller decides what lies beyond the ends); faders take
+// face::FaderKeyValue.
 int KnobKeyValue(UINT key, int position, int minimum, int maximum);
-int FaderKeyValue(UINT key, int position, int minimum, int maximum);
 
 // The focus mark's colour for a background colour index 0..47.
 COLORREF FocusColour(int colour);

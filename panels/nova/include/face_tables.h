@@ -154,7 +154,7 @@ ReadoutText KnobReadout(const FaceTables& t, int slot, int position, int sourceV
 ReadoutText FaderReadout(const FaceTables& t, int position);
 
 // A fader's new position for a key: Page Up and Page Down a fifth of the
-// range up or down, Home the maximum, End the minimum, Right and Up one more,
+// range (truncated) up or down, Home the maximum, End the minimum, Right and Up one more,
 // Left and Down one less; clamped to the range. Other keys keep the value.
 float FaderKeyValue(UINT key, float value, float minimum, float maximum);
 

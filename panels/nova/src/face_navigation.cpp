@@ -106,26 +106,20 @@ bool GroupOfRow(const Navigation& nav, int row, int* group, int* index) {
   return false;
 }
 
-int FaderKeyValue(UINT key, int v, int minimum, int maximum) {
+// Unlike a fader's, a knob's new position is not kept to the range here: an
+// input's gain knob runs on beyond its ends into the next source.
+int KnobKeyValue(UINT key, int v, int minimum, int maximum) {
   const int span = maximum - minimum;
   switch (key) {
     case VK_PRIOR: return v + span / 5;
     case VK_NEXT: return v - span / 5;
     case VK_END: return minimum;
     case VK_HOME: return maximum;
-    case VK_LEFT:
-    case VK_DOWN: return v - 1;
-    case VK_RIGHT:
-    case VK_UP: return v + 1;
-    default: return v;
+    case VK_LEFT: return v - 1;
+    case VK_RIGHT: return v + 1;
+    case VK_UP: return span / 2;
+    default: return v;  // Down leaves the knob where it is
   }
-}
-
-// A knob takes the fader's keys but Up (half the span) and Down (no move).
-int KnobKeyValue(UINT key, int v, int minimum, int maximum) {
-  if (key == VK_UP) return (maximum - minimum) / 2;
-  if (key == VK_DOWN) return v;
-  return FaderKeyValue(key, v, minimum, maximum);
 }
 
 COLORREF FocusColour(int colour) {

@@ -93,10 +93,10 @@ ReadoutText FaderReadout(const FaceTables& t, int position) {
 }
 
 float FaderKeyValue(UINT key, float value, float minimum, float maximum) {
-  float span = maximum - minimum;
+  const float fifth = std::trunc((maximum - minimum) / 5);  // a whole number of steps
   switch (key) {
-    case VK_PRIOR: value += span / 5; break;
-    case VK_NEXT: value -= span / 5; break;
+    case VK_PRIOR: value += fifth; break;
+    case VK_NEXT: value -= fifth; break;
     case VK_HOME: value = maximum; break;
     case VK_END: value = minimum; break;
     case VK_RIGHT:

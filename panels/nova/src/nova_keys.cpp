@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "face_navigation.h"
+#include "face_tables.h"
 #include "nova_view.h"
 
 namespace {
@@ -231,9 +232,7 @@ void CNovaView::ApplyKeyToFocus(UINT key, int modifier, bool press) {
     case kFaders: {
       if (!IsPositionKey(key)) return;
       CFader& f = m_faders[index];
-      int v = face::FaderKeyValue(key, static_cast<int>(std::lround(f.GetValue())), static_cast<int>(f.GetMin()),
-                                  static_cast<int>(f.GetMax()));
-      f.SetValue(static_cast<float>(v));  // the fader keeps to its range
+      f.SetValue(face::FaderKeyValue(key, std::round(f.GetValue()), f.GetMin(), f.GetMax()));
       if (index >= T.gainFaderCount)
         WritePan(index - T.gainFaderCount);
       else if (T.pairedFaderIds[index] != 0)
