@@ -83,25 +83,25 @@ void CNovaView::OnLButtonDown(UINT flags, CPoint point) {
         }
       }
       if (n == T.peakHoldButton) {
-          DrawFocusMark(kPeakHoldRow);
-          return TogglePeakHold();
-        }
+        DrawFocusMark(kPeakHoldRow);
+        return TogglePeakHold();
+      }
       if (n == T.peakResetButton) {
-          DrawFocusMark(kPeakHoldRow + 1);
-          return ResetPeaks();
-        }
+        DrawFocusMark(kPeakHoldRow + 1);
+        return ResetPeaks();
+      }
       if (n == T.routingButton) {
-          DrawFocusMark(kRoutingRow);
-          return PressRoutingButton();
-        }
+        DrawFocusMark(kRoutingRow);
+        return PressRoutingButton();
+      }
       if (n == T.presetsButton) {
-          DrawFocusMark(kRoutingRow + 1);
-          return PressPresetsButton();
-        }
+        DrawFocusMark(kRoutingRow + 1);
+        return PressPresetsButton();
+      }
       if (n == T.advancedButton) {
-          DrawFocusMark(kRoutingRow + 2);
-          return PressAdvancedButton();
-        }
+        DrawFocusMark(kRoutingRow + 2);
+        return PressAdvancedButton();
+      }
       m_pressedButton = -1;
       return;
     }
