@@ -85,9 +85,12 @@ class Dialogs : public ::testing::Test {
     if (out != nullptr) *out = read_file(output);
     return code;
   }
+  // The state of control `id` of the window; a read the busy window did not
+  // answer in time is read again.
   std::map<std::string, std::string> state(const char* title, int id) {
     std::string text;
-    simpc({"control-state", title, std::to_string(id)}, &text);
+    EXPECT_TRUE(eventually([&] { return simpc({"control-state", title, std::to_string(id)}, &text) == 0; }))
+        << "control " << id << " of \"" << title << "\" cannot be read: " << text;
     std::map<std::string, std::string> out;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
