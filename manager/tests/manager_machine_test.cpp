@@ -81,7 +81,8 @@ class ManagerPc {
     EXPECT_EQ(simpc({"create", root_.string()}, false), 0);
     std::ofstream(root_ / "machine.ini") << "[machine]\n" << machine
                                          << "[screen]\nwidth = 1024\nheight = 768\nbpp = 32\ndpi = 96\n\n" << cards;
-    EXPECT_EQ(simpc({"boot"}), 0);
+    // The machine ends with this test, also when the test is stopped for its time.
+    EXPECT_EQ(simpc({"boot", "--owner", std::to_string(::getpid())}), 0);
     machine::set_root(root_);
     client_ = kx_open(nullptr, 0);
     EXPECT_NE(client_, 0);
