@@ -75,9 +75,19 @@ TEST_F(Requests, ALateAnswerLandsInTheRequestItAnswersAndNoOther) {
   // The service still works on the first request when the next one comes:
   // the next one's words must wait until the first answer has landed.
   int second = -1;
+  const size_t taken_before = service().taken().size();
   auto next = std::async(std::launch::async, [&] { return kx_get_control(client_, 0, 0x0402, &second); });
   ASSERT_TRUE(service().release());
-  ASSERT_TRUE(finish_with_clock(next));
+  // The clock runs only until the next request is in the blocks: from there
+  // its answer needs no time to pass, so its own wait cannot run out however
+  // slowly the service gets to it.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (next.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready && !service().posted() &&
+         service().taken().size() == taken_before) {
+    ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the next request never went in";
+    k32::clock::advance_us(1000);
+  }
+  ASSERT_EQ(next.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   EXPECT_EQ(next.get(), 1);
   EXPECT_EQ(second, 22);
   EXPECT_EQ(late, -1);
