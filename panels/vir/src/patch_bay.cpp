@@ -82,7 +82,7 @@ BOOL CPatchBayDlg::OnInitDialog() {
 }
 
 void CPatchBayDlg::OutlineBoxes(CDC* dc) {
-  CBrush* old = static_cast<CBrush*>(dc->SelectStockObject(NULL_BRUSH));
+  CGdiObject* old = dc->SelectStockObject(NULL_BRUSH);
   CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
   CPen* oldPen = dc->SelectObject(&pen);
   for (int s = 1; s <= 8; ++s) {
