@@ -29,6 +29,7 @@
 #include "driver_device.h"
 #include "machine_clients.h"
 #include "pm_super.h"
+#include "process_identity.h"
 #include "quen/control_id.h"
 #include "quenalto_pc.h"
 #include "service_client.h"
@@ -47,7 +48,6 @@ double percentile(std::vector<double> v, double p) {
 
 // The pid of the machine's service process.
 pid_t service_pid(const fs::path& root) {
-  const std::string want = "SIMPC_ROOT=" + root.string();
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -55,17 +55,16 @@ pid_t service_pid(const fs::path& root) {
     std::string command;
     std::getline(comm, command);
     if (command.rfind("quenalto", 0) != 0) continue;
-    std::ifstream environ_file(entry.path() / "environ", std::ios::binary);
-    std::string env((std::istreambuf_iterator<char>(environ_file)), std::istreambuf_iterator<char>());
-    if (env.find(want + '\0') != std::string::npos) return std::stoi(name);
+    const pid_t pid = std::stoi(name);
+    if (k32::process_environment_value(pid, "SIMPC_ROOT") == root.string()) return pid;
   }
   return -1;
 }
 
 // User and system CPU time of a process, in seconds.
 double cpu_seconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string stat = k32::read_process_file(pid, "stat").value_or("");
+  if (stat.rfind(')') == std::string::npos) return 0;
   std::istringstream fields(stat.substr(stat.rfind(')') + 2));
   std::string field;
   unsigned long long utime = 0, stime = 0;

@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 
 #include "account.h"
 #include "object_holders.h"
