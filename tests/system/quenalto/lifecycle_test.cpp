@@ -2,7 +2,8 @@
 // the chain; a clean stop leaves the routing reset, resets the cards and
 // takes the client objects away; a restart restores the same DSP words; a
 // damaged store or image, garbage in the blocks and clients that die inside
-// a request cost nobody else anything.
+// a request cost nobody else anything; a machine booted for an owner ends
+// with it.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -15,6 +16,7 @@
 #include "quen/result_codes.h"
 #include "quenalto_pc.h"
 #include "service_client.h"
+#include "test_processes.h"
 
 namespace quenalto_test {
 namespace {
@@ -207,6 +209,32 @@ TEST(Lifecycle, GarbageAndClientsThatDieInsideARequestCostTheOthersNothing) {
   EXPECT_EQ(client.set(id, kNova, 0x030401, 45), 1u) << "requests go on being served";
   EXPECT_EQ(client.get(id, kNova, 0x030401), 45u);
   EXPECT_NE(client.word0(code_kx_get_num_quen_cards, {id}), 0u);
+}
+
+// The processes whose environment places them in the machine at `root`.
+std::vector<pid_t> processes_in(const fs::path& root) {
+  std::vector<pid_t> out;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::stoi(name);
+    if (pid == ::getpid() || k32::process_start_time(pid) == 0) continue;  // ended, not yet reaped
+    if (k32::process_environment_value(pid, machine::kRootVariable) == root.string()) out.push_back(pid);
+  }
+  return out;
+}
+
+TEST(Lifecycle, AMachineBootedForAnOwnerEndsWithItsOwner) {
+  test_support::ChildProcess owner("/bin/sleep", {"600"});
+  ASSERT_GT(owner.pid(), 0);
+  QuenaltoPc pc({.owner = owner.pid()});
+  ASSERT_EQ(pc.error(), "");
+  ASSERT_TRUE(pc.service_running());
+  // The kernel host, the service manager, the service and the owner's watch.
+  EXPECT_GE(processes_in(pc.root()).size(), 4u);
+  owner.kill_hard();  // as a test that runs out of time is
+  EXPECT_TRUE(eventually([&] { return processes_in(pc.root()).empty(); })) << processes_in(pc.root()).size();
+  EXPECT_NE(pc.log("owner-console").find("has ended"), std::string::npos);
 }
 
 }  // namespace

@@ -84,6 +84,8 @@ struct PcOptions {
   bool boot = true;
   // Boot the kernel host alone, without the service manager and the service.
   bool kernel_only = false;
+  // The process whose end kills the machine however it ends; 0: this one.
+  pid_t owner = 0;
 };
 
 class QuenaltoPc {
@@ -118,6 +120,7 @@ class QuenaltoPc {
     fs::remove(root_ / "run" / "objects", ignored);
     fs::remove_all(root_ / "run" / "mappings", ignored);
     kernel_only_ = options.kernel_only;
+    owner_ = options.owner > 0 ? options.owner : ::getpid();
     if (options.boot) boot();
   }
 
@@ -138,6 +141,18 @@ class QuenaltoPc {
   // then belongs to the machine.
   bool boot() {
     fs::create_directories(root_ / "run");
+    // First of all, as `simpc boot --owner` does: a test stopped for its
+    // time (or killed) takes its machine with it.
+    if (watch_pid_ <= 0) {
+      watch_pid_ = spawn("simpc",
+                         {"--root", root_.string(), "end-with", std::to_string(owner_),
+                          std::to_string(k32::process_start_time(owner_))},
+                         inside(true), root_ / "log" / "owner-console.log");
+      if (watch_pid_ <= 0) {
+        error_ = "the owner's watch did not start";
+        return false;
+      }
+    }
     kernel_ = start("quenalto_test_kernel", "kernel");
     if (!kernel_ || !eventually([&] { return fs::exists(root_ / "run" / "kernel.sock"); })) {
       error_ = "the kernel host did not come up: " + log("kernel");
@@ -168,9 +183,9 @@ class QuenaltoPc {
   }
 
   void shutdown() {
-    if (!booted_ && !kernel_) return;
+    if (!booted_ && !kernel_ && watch_pid_ <= 0) return;
     wait_for(spawn("simpc", {"--root", root_.string(), "shutdown"}, outside(), dir_ / "simpc.log"));
-    for (pid_t* p : {&manager_pid_, &kernel_pid_})
+    for (pid_t* p : {&manager_pid_, &kernel_pid_, &watch_pid_})
       if (*p > 0) {
         wait_for(*p);
         *p = 0;
@@ -282,7 +297,8 @@ class QuenaltoPc {
   fs::path root_;
   std::string error_;
   bool kernel_ = false, manager_ = false, booted_ = false, kernel_only_ = false;
-  pid_t kernel_pid_ = 0, manager_pid_ = 0;
+  pid_t kernel_pid_ = 0, manager_pid_ = 0, watch_pid_ = 0;
+  pid_t owner_ = 0;
 };
 
 }  // namespace quenalto_test
