@@ -6,12 +6,15 @@
 //    in microseconds of card time) and how many switches were missing.
 //  - BM_SwitchCopyForAllChannelsOfTwoCards: the copies of one switch for the
 //    16 input and 16 output channels of those two cards, on rings in memory.
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "asio_channel.h"
@@ -37,7 +40,7 @@ fs::path boot_two_cards(const fs::path& dir) {
   std::error_code ignored;
   fs::remove(root / "run" / "objects", ignored);
   fs::remove_all(root / "run" / "mappings", ignored);
-  if (kx_system_test::simpc({"--root", root.string(), "boot"}, log) != 0) return {};
+  if (kx_system_test::simpc({"--root", root.string(), "boot", "--owner", std::to_string(::getpid())}, log) != 0) return {};
   machine::set_root(root);
   return root;
 }

@@ -107,7 +107,7 @@ class BootedMachine {
     dir_ = ::mkdtemp(pattern);
     pc_ = dir_ / "pc";
     const std::string simpc = (bin_dir() / "simpc").string();
-    booted_ = run({simpc, "create", pc_.string()}) == 0 && run({simpc, "--root", pc_.string(), "boot"}) == 0;
+    booted_ = run({simpc, "create", pc_.string()}) == 0 && run({simpc, "--root", pc_.string(), "boot", "--owner", std::to_string(::getpid())}) == 0;
     if (booted_) machine::set_root(pc_);
   }
   ~BootedMachine() {

@@ -79,7 +79,7 @@ void BM_EveryPairPlayingAndRecording(benchmark::State& state) {
   char pattern[] = "/tmp/bench-quenlink-XXXXXX";
   const fs::path dir = ::mkdtemp(pattern);
   const fs::path root = dir / "pc";
-  if (simpc({"create", root.string()}) != 0 || simpc({"--root", root.string(), "boot"}) != 0) {
+  if (simpc({"create", root.string()}) != 0 || simpc({"--root", root.string(), "boot", "--owner", std::to_string(::getpid())}) != 0) {
     state.SkipWithError("the default machine did not come up");
     fs::remove_all(dir);
     return;
