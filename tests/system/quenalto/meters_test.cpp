@@ -46,9 +46,16 @@ TEST(Meters, PeaksStatusBlocksAndAStalledMib) {
   EXPECT_EQ(b_link.get(b, 0, 0x5823), held_max) << "held";
   EXPECT_EQ(b_link.get(b, 0, 0x5863), held_min);
 
-  // The DSP stops handing over MIBs: the service takes it back every 3000 ticks.
+  // The DSP stops handing over MIBs: the service takes it back every 3000
+  // ticks. The clock stands between the ticks counted here, so that late
+  // ticks (a slow machine skips their periods) do not stretch the count.
   pc.stall(1, true);
-  ASSERT_TRUE(eventually([&] { return pc.count_in_log("quenalto", "card 0 failed MIB release") >= 2; }));
+  pc.stop_clock(true);
+  auto failures = [&] { return pc.count_in_log("quenalto", "card 0 failed MIB release"); };
+  int ticks = 0;
+  for (; failures() < 2 && ticks < 8000; ++ticks) ASSERT_TRUE(pc.service_tick()) << "tick " << ticks;
+  pc.stop_clock(false);
+  ASSERT_GE(failures(), 2u) << ticks << " ticks";
   EXPECT_EQ(a_link.set(a, 0, 0x010401, 40), 1u) << "requests are served meanwhile";
   EXPECT_EQ(a_link.get(a, 0, 0x010401), 40u);
 

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -25,11 +26,13 @@
 #include <thread>
 #include <vector>
 
+#include "clock.h"
 #include "dsp_messages.h"
 #include "eventually.h"
 #include "machine.h"
 #include "process_identity.h"
 #include "quen/client_protocol.h"
+#include "quen/driver_ioctl.h"
 #include "scm/protocol.h"
 #include "spawn_words.h"
 
@@ -125,6 +128,7 @@ class QuenaltoPc {
   }
 
   ~QuenaltoPc() {
+    if (device_ != INVALID_HANDLE_VALUE) CloseHandle(device_);
     shutdown();
     machine::set_root({});
     std::error_code ignored;
@@ -206,6 +210,37 @@ class QuenaltoPc {
   bool service_running() {
     auto s = query();
     return s && s->dwCurrentState == SERVICE_RUNNING;
+  }
+
+  // The machine's clock, stopped so that only steps move it, or running again.
+  void stop_clock(bool stop) { k32::clock::set_manual(stop); }
+
+  // With the clock stopped: moves it on a millisecond at a time until the
+  // service has run one tick more. A ring request for no card shows it: a
+  // tick answers it (refused) and then looks at every card. So a test counts
+  // the service's ticks, however slowly the machine runs them; a tick that
+  // comes late skips the periods that went by, never the count. False when
+  // no tick answered in far more steps than one tick needs.
+  bool service_tick() {
+    constexpr uint32_t kNoCard = 99;
+    constexpr int kMostSteps = 5000;  // half of the driver's own wait for the service
+    if (device_ == INVALID_HANDLE_VALUE)
+      device_ = CreateFileA(quen::DRIVER_DEVICE_PATH, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+    if (device_ == INVALID_HANDLE_VALUE) return false;
+    auto answered = std::async(std::launch::async, [device = device_] {
+      uint32_t in[3] = {kNoCard, 0, 0}, out = 0;
+      DWORD got = 0;
+      return DeviceIoControl(device, quen::IOCTL_RING_REQUEST_7, in, sizeof in, &out, sizeof out, &got, nullptr) != 0;
+    });
+    // Without an answer the driver gives up after its own wait, in steps too.
+    // Each step is a period of its own, in which the service runs one tick.
+    int steps = 0;
+    do {
+      k32::clock::advance_us(1000);
+      ++steps;
+    } while (answered.wait_for(std::chrono::microseconds(200)) != std::future_status::ready);
+    return answered.get() && steps <= kMostSteps;
   }
 
   // Makes (or removes) the stall file that stops a card's MIBs.
@@ -299,6 +334,7 @@ class QuenaltoPc {
   bool kernel_ = false, manager_ = false, booted_ = false, kernel_only_ = false;
   pid_t kernel_pid_ = 0, manager_pid_ = 0, watch_pid_ = 0;
   pid_t owner_ = 0;
+  HANDLE device_ = INVALID_HANDLE_VALUE;
 };
 
 }  // namespace quenalto_test
