@@ -36,6 +36,27 @@ int KeyNav(const Navigation& nav, int row, NavMove move);
 // The group and index of a row; false for a row of no group.
 bool GroupOfRow(const Navigation& nav, int row, int* group, int* index);
 
+// ---- the keys every face reads the same way ----
+
+bool IsModifierKey(UINT key);  // Shift, Ctrl or a Windows key
+bool IsArrowKey(UINT key);
+bool IsPositionKey(UINT key);  // an arrow, Home, End, Page Up or Page Down
+
+// A key-down or key-up the face takes for itself: any key but Caps Lock,
+// Num Lock and Scroll Lock. `modifier` is 1 with Shift down, else 2 with
+// Ctrl down, else 0.
+bool FaceKeyMessage(const MSG& msg, UINT* key, int* modifier, bool* down);
+
+// Only one key counts at a time, the held key. A key-down takes the free
+// slot (a modifier never does) and counts unless another key is held.
+bool HoldKey(UINT& held, UINT key);
+// A key-up counts only for the held key, and frees the slot.
+bool ReleaseKey(UINT& held, UINT key);
+
+// Tab (Shift+Tab back, Ctrl+Tab to the first row) and Ctrl with an arrow
+// move the focus; false for every other key.
+bool FocusMoveOfKey(UINT key, int modifier, NavMove* move);
+
 // A knob's new position for a key, range min..max, not yet kept to the
 // range (the caller decides what lies beyond the ends); faders take
 // face::FaderKeyValue.

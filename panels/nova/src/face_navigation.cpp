@@ -106,6 +106,44 @@ bool GroupOfRow(const Navigation& nav, int row, int* group, int* index) {
   return false;
 }
 
+bool IsModifierKey(UINT key) { return key == VK_SHIFT || key == VK_CONTROL || key == VK_LWIN || key == VK_RWIN; }
+
+bool IsArrowKey(UINT key) { return key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN; }
+
+bool IsPositionKey(UINT key) {
+  return IsArrowKey(key) || key == VK_HOME || key == VK_END || key == VK_PRIOR || key == VK_NEXT;
+}
+
+bool FaceKeyMessage(const MSG& msg, UINT* key, int* modifier, bool* down) {
+  if (msg.message != WM_KEYDOWN && msg.message != WM_KEYUP) return false;
+  *key = static_cast<UINT>(msg.wParam);
+  if (*key == VK_CAPITAL || *key == VK_NUMLOCK || *key == VK_SCROLL) return false;
+  *modifier = (GetKeyState(VK_SHIFT) & 0x8000) ? 1 : (GetKeyState(VK_CONTROL) & 0x8000) ? 2 : 0;
+  *down = msg.message == WM_KEYDOWN;
+  return true;
+}
+
+bool HoldKey(UINT& held, UINT key) {
+  if (held == 0 && !IsModifierKey(key)) held = key;
+  return held == 0 || key == held;
+}
+
+bool ReleaseKey(UINT& held, UINT key) {
+  if (held == 0 || key != held) return false;
+  held = 0;
+  return true;
+}
+
+bool FocusMoveOfKey(UINT key, int modifier, NavMove* move) {
+  if (key == VK_TAB) {
+    *move = modifier == 1 ? NavMove::BackTab : modifier == 2 ? NavMove::First : NavMove::Tab;
+    return true;
+  }
+  if (modifier != 2 || !IsArrowKey(key)) return false;
+  *move = key == VK_LEFT ? NavMove::Left : key == VK_RIGHT ? NavMove::Right : key == VK_UP ? NavMove::Up : NavMove::Down;
+  return true;
+}
+
 // Unlike a fader's, a knob's new position is not kept to the range here: an
 // input's gain knob runs on beyond its ends into the next source.
 int KnobKeyValue(UINT key, int v, int minimum, int maximum) {

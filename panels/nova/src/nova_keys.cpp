@@ -20,46 +20,31 @@ enum Group {
 constexpr int kBrightnessSlot = 93;
 constexpr int kRepeatLockTicks = 5;
 
-bool IsModifier(UINT key) { return key == VK_SHIFT || key == VK_CONTROL || key == VK_LWIN; }
-bool IsArrow(UINT key) { return key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN; }
-bool IsPositionKey(UINT key) {
-  return IsArrow(key) || key == VK_HOME || key == VK_END || key == VK_PRIOR || key == VK_NEXT;
-}
-
 }  // namespace
 
 BOOL CNovaView::PreTranslateMessage(MSG* pMsg) {
-  if ((pMsg->message == WM_KEYDOWN || pMsg->message == WM_KEYUP) && pMsg->wParam != VK_CAPITAL &&
-      pMsg->wParam != VK_NUMLOCK && pMsg->wParam != VK_SCROLL) {
-    int modifier = (GetKeyState(VK_SHIFT) & 0x8000) ? 1 : (GetKeyState(VK_CONTROL) & 0x8000) ? 2 : 0;
-    UINT key = static_cast<UINT>(pMsg->wParam);
-    if (pMsg->message == WM_KEYDOWN)
-      OnNavKeyDown(key, modifier);
-    else
-      OnNavKeyUp(key, modifier);
-    return TRUE;
-  }
-  return CFormView::PreTranslateMessage(pMsg);
+  UINT key = 0;
+  int modifier = 0;
+  bool down = false;
+  if (!face::FaceKeyMessage(*pMsg, &key, &modifier, &down)) return CFormView::PreTranslateMessage(pMsg);
+  if (down)
+    OnNavKeyDown(key, modifier);
+  else
+    OnNavKeyUp(key, modifier);
+  return TRUE;
 }
 
 void CNovaView::OnNavKeyDown(UINT key, int modifier) {
   KeyStillHeld();
-  if (m_heldKey == 0 && !IsModifier(key)) m_heldKey = key;
-  if (m_heldKey != 0 && key != m_heldKey) return;
+  if (!face::HoldKey(m_heldKey, key)) return;
   bool& held = key == VK_RETURN ? m_enterHeld : m_spaceHeld;
   const bool pressKey = key == VK_RETURN || key == VK_SPACE;
-  if (key == VK_TAB || (modifier == 2 && IsArrow(key))) {
+  if (face::NavMove move; face::FocusMoveOfKey(key, modifier, &move)) {
     if (m_clock.IsOpen()) CloseClockList();
-    face::NavMove move = face::NavMove::Tab;
-    if (key == VK_TAB)
-      move = modifier == 1 ? face::NavMove::BackTab : modifier == 2 ? face::NavMove::First : face::NavMove::Tab;
-    else
-      move = key == VK_LEFT ? face::NavMove::Left : key == VK_RIGHT ? face::NavMove::Right
-             : key == VK_UP ? face::NavMove::Up : face::NavMove::Down;
     DrawFocusMark(face::KeyNav(face::NovaNavigation(), m_focusRow, move));
     return;
   }
-  if (modifier == 0 && IsPositionKey(key)) {
+  if (modifier == 0 && face::IsPositionKey(key)) {
     ApplyKeyToFocus(key, 0, true);
   } else if (modifier != 2 && pressKey && !held) {
     ApplyKeyToFocus(key, modifier, true);
@@ -80,8 +65,7 @@ void CNovaView::OnNavKeyUp(UINT key, int modifier) {
     (key == VK_RETURN ? m_enterHeld : m_spaceHeld) = false;
     return;
   }
-  if (key != m_heldKey) return;
-  m_heldKey = 0;
+  if (!face::ReleaseKey(m_heldKey, key)) return;
   if (pressKey) {
     ApplyKeyToFocus(key, modifier, false);
     (key == VK_RETURN ? m_enterHeld : m_spaceHeld) = false;
@@ -188,7 +172,7 @@ void CNovaView::ApplyKeyToFocus(UINT key, int modifier, bool press) {
     }
     case kInputKnobs:
     case kBrightness: {
-      if (!IsPositionKey(key)) return;
+      if (!face::IsPositionKey(key)) return;
       int slot = m_focusGroup == kBrightness ? kBrightnessSlot : index;
       if (slot >= static_cast<int>(m_knobs.size()) || !m_knobExists[slot]) return;
       CKnob& knob = m_knobs[slot];
@@ -230,7 +214,7 @@ void CNovaView::ApplyKeyToFocus(UINT key, int modifier, bool press) {
       press ? PressSoloButton(index) : OnSoloButton(index);
       return;
     case kFaders: {
-      if (!IsPositionKey(key)) return;
+      if (!face::IsPositionKey(key)) return;
       CFader& f = m_faders[index];
       f.SetValue(face::FaderKeyValue(key, std::round(f.GetValue()), f.GetMin(), f.GetMax()));
       if (index >= T.gainFaderCount)

@@ -3,6 +3,7 @@
 // on the focused widget, the clock selector's two key locks, and the focus mark.
 #include <algorithm>
 
+#include "face_navigation.h"
 #include "face_tables.h"
 #include "quensola_navigation.h"
 #include "quensola_view.h"
@@ -11,8 +12,6 @@ using namespace quensola;
 
 namespace {
 
-bool IsModifier(UINT key) { return key == VK_SHIFT || key == VK_CONTROL || key == VK_LWIN || key == VK_RWIN; }
-bool IsArrow(UINT key) { return key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN; }
 bool Held(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 }  // namespace
@@ -29,10 +28,10 @@ BOOL CNovaView::PreTranslateMessage(MSG* msg) {
 }
 
 void CNovaView::OnNavKeyDown(UINT key) {
-  if (IsModifier(key)) return;
+  if (face::IsModifierKey(key)) return;
   if (m_heldKey != 0 && m_heldKey != key) return;  // another key is down
   bool shift = Held(VK_SHIFT), ctrl = Held(VK_CONTROL);
-  if (key == VK_TAB || (ctrl && IsArrow(key))) {
+  if (key == VK_TAB || (ctrl && face::IsArrowKey(key))) {
     m_heldKey = key;
     CloseClockList();
     NavMove move = key == VK_TAB ? (ctrl ? NavMove::CtrlTab : shift ? NavMove::ShiftTab : NavMove::Tab)
@@ -53,7 +52,7 @@ void CNovaView::OnNavKeyDown(UINT key) {
     return;
   }
   if (shift || ctrl) return;
-  if (IsArrow(key) || key == VK_PRIOR || key == VK_NEXT || key == VK_HOME || key == VK_END) {
+  if (face::IsPositionKey(key)) {
     m_heldKey = key;
     ApplyKeyToFocus(key, false, true);
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "face_navigation.h"
 #include "vir_log.h"
 #include "vir_view.h"
 
@@ -92,35 +93,27 @@ void CVirView::MoveFocus(int row) { DrawFocusMark(row); }
 // ---- keyboard ----
 
 BOOL CVirView::PreTranslateMessage(MSG* pMsg) {
-  if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_KEYUP) {
-    UINT key = static_cast<UINT>(pMsg->wParam);
-    if (key != VK_CAPITAL && key != VK_NUMLOCK && key != VK_SCROLL) {
-      int modifier = GetKeyState(VK_SHIFT) < 0 ? 1 : GetKeyState(VK_CONTROL) < 0 ? 2 : 0;
-      if (pMsg->message == WM_KEYDOWN)
-        OnNavKeyDown(key, modifier);
-      else
-        OnNavKeyUp(key, modifier);
-      return TRUE;
-    }
-  }
-  return CFormView::PreTranslateMessage(pMsg);
+  UINT key = 0;
+  int modifier = 0;
+  bool down = false;
+  if (!face::FaceKeyMessage(*pMsg, &key, &modifier, &down)) return CFormView::PreTranslateMessage(pMsg);
+  if (down)
+    OnNavKeyDown(key, modifier);
+  else
+    OnNavKeyUp(key, modifier);
+  return TRUE;
 }
 
 void CVirView::OnNavKeyDown(UINT key, int modifier) {
-  if (m_heldKey == 0) {
-    if (key != VK_SHIFT && key != VK_CONTROL && key != VK_LWIN && key != VK_RWIN) m_heldKey = key;
-  } else if (key != m_heldKey) {
-    return;
-  }
-  bool arrow = key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN;
-  if (key == VK_TAB || (modifier == 2 && arrow)) {
+  if (!face::HoldKey(m_heldKey, key)) return;
+  if (face::NavMove move; face::FocusMoveOfKey(key, modifier, &move)) {
     CloseLists();
     KeyNav(key, modifier);
     return;
   }
   if (modifier == 2) return;
   bool enter = key == VK_RETURN && !m_enterDown, space = key == VK_SPACE && !m_spaceDown;
-  if (modifier == 0 && (enter || space || arrow || key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME))
+  if (modifier == 0 && (enter || space || face::IsPositionKey(key)))
     ApplyKeyToFocus(key, modifier, true);
   else if (modifier == 1 && (enter || space))
     ApplyKeyToFocus(key, modifier, true);
@@ -129,8 +122,7 @@ void CVirView::OnNavKeyDown(UINT key, int modifier) {
 }
 
 void CVirView::OnNavKeyUp(UINT key, int modifier) {
-  if (key != m_heldKey) return;
-  m_heldKey = 0;
+  if (!face::ReleaseKey(m_heldKey, key)) return;
   if (key == VK_RETURN || key == VK_SPACE) {
     ApplyKeyToFocus(key, modifier, false);
     if (key == VK_RETURN) m_enterDown = false;
@@ -138,16 +130,16 @@ void CVirView::OnNavKeyUp(UINT key, int modifier) {
   }
 }
 
+// Vir's navigation table has a column a move: Tab, Shift+Tab, then Ctrl with Left, Right, Up and Down.
 void CVirView::KeyNav(UINT key, int modifier) {
-  if (key == VK_TAB && modifier == 2) {
+  face::NavMove move{};
+  if (!face::FocusMoveOfKey(key, modifier, &move)) return;
+  if (move == face::NavMove::First) {
     MoveFocus(0);
     return;
   }
   int row = m_navRow < 0 ? 0 : m_navRow;
-  int column = -1;
-  if (key == VK_TAB) column = modifier == 1 ? 1 : 0;
-  if (modifier == 2) column = key == VK_LEFT ? 2 : key == VK_RIGHT ? 3 : key == VK_UP ? 4 : 5;
-  if (column < 0) return;
+  int column = move == face::NavMove::Tab ? 0 : move == face::NavMove::BackTab ? 1 : static_cast<int>(move) - 1;
   MoveFocus(NavNext(row, column, m_source == 1));
 }
 
