@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 namespace face {
 
 // The next focus for each key, from one row.
@@ -46,6 +48,9 @@ bool IsPositionKey(UINT key);  // an arrow, Home, End, Page Up or Page Down
 // Num Lock and Scroll Lock. `modifier` is 1 with Shift down, else 2 with
 // Ctrl down, else 0.
 bool FaceKeyMessage(const MSG& msg, UINT* key, int* modifier, bool* down);
+// A view's PreTranslateMessage: a face key message goes to `key` (true,
+// the message is taken); any other is left to the view (false).
+bool RouteFaceKey(const MSG& msg, const std::function<void(UINT key, int modifier, bool down)>& key);
 
 // Only one key counts at a time, the held key. A key-down takes the free
 // slot (a modifier never does) and counts unless another key is held.

@@ -123,6 +123,15 @@ bool FaceKeyMessage(const MSG& msg, UINT* key, int* modifier, bool* down) {
   return true;
 }
 
+bool RouteFaceKey(const MSG& msg, const std::function<void(UINT key, int modifier, bool down)>& key) {
+  UINT code = 0;
+  int modifier = 0;
+  bool down = false;
+  if (!FaceKeyMessage(msg, &code, &modifier, &down)) return false;
+  key(code, modifier, down);
+  return true;
+}
+
 bool HoldKey(UINT& held, UINT key) {
   if (held == 0 && !IsModifierKey(key)) held = key;
   return held == 0 || key == held;

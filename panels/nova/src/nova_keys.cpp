@@ -23,15 +23,13 @@ constexpr int kRepeatLockTicks = 5;
 }  // namespace
 
 BOOL CNovaView::PreTranslateMessage(MSG* pMsg) {
-  UINT key = 0;
-  int modifier = 0;
-  bool down = false;
-  if (!face::FaceKeyMessage(*pMsg, &key, &modifier, &down)) return CFormView::PreTranslateMessage(pMsg);
-  if (down)
-    OnNavKeyDown(key, modifier);
-  else
-    OnNavKeyUp(key, modifier);
-  return TRUE;
+  auto key = [this](UINT code, int modifier, bool down) {
+    if (down)
+      OnNavKeyDown(code, modifier);
+    else
+      OnNavKeyUp(code, modifier);
+  };
+  return face::RouteFaceKey(*pMsg, key) ? TRUE : CFormView::PreTranslateMessage(pMsg);
 }
 
 void CNovaView::OnNavKeyDown(UINT key, int modifier) {
