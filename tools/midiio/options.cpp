@@ -43,4 +43,14 @@ bool Options::seconds(double& out) {
   return true;
 }
 
+bool Options::tool_word(ToolWords& words) {
+  if (word_ == "--list") words.list = true;
+  else if (word_ == "--device") return text(words.device);
+  else if (word_ == "--seconds") return seconds(words.seconds);
+  else if (word_ == "--quiet") words.quiet = true;
+  else if (!word_.empty() && word_[0] != '-' && words.path.empty()) words.path = word_;
+  else return false;
+  return true;
+}
+
 }  // namespace midiio

@@ -8,6 +8,16 @@ namespace midiio {
 // The longest time a tool takes: its milliseconds fit a DWORD.
 constexpr double kMostSeconds = 1e6;
 
+// What every MIDI tool's command line may hold: --list, --device N|NAME,
+// --seconds S, --quiet and one file name.
+struct ToolWords {
+  bool list = false;
+  std::string device = "0";
+  double seconds = -1;  // -1: not given
+  bool quiet = false;
+  std::string path;
+};
+
 class Options {
  public:
   Options(int argc, char** argv) : argc_(argc), argv_(argv) {}
@@ -21,6 +31,9 @@ class Options {
   // A decimal number of seconds from 0 to kMostSeconds; false otherwise
   // (garbage after the number, NaN and infinities included).
   bool seconds(double& out);
+  // Takes the current word (as word() gave it), with its value, into `words`
+  // when it is one of theirs; false when it is not, or its value is bad.
+  bool tool_word(ToolWords& words);
 
  private:
   int argc_;

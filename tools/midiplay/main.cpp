@@ -44,29 +44,22 @@ struct LongMessage {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string device = "0", path;
-  double seconds = -1;
-  bool quiet = false, running_status = false;
+  midiio::ToolWords words;
+  bool running_status = false;
   for (midiio::Options o(argc, argv); o.next();) {
-    const std::string a = o.word();
-    if (a == "--list") {
+    if (o.word() == "--running-status") {
+      running_status = true;
+    } else if (!o.tool_word(words)) {
+      return usage();
+    }
+    if (words.list) {
       midiio::list_devices();
       return 0;
     }
-    if (a == "--device") {
-      if (!o.text(device)) return usage();
-    } else if (a == "--seconds") {
-      if (!o.seconds(seconds)) return usage();
-    } else if (a == "--running-status") {
-      running_status = true;
-    } else if (a == "--quiet") {
-      quiet = true;
-    } else if (!a.empty() && a[0] != '-' && path.empty()) {
-      path = a;
-    } else {
-      return usage();
-    }
   }
+  const std::string &device = words.device, &path = words.path;
+  const double seconds = words.seconds;
+  const bool quiet = words.quiet;
   if (path.empty()) return usage();
   std::vector<char> file;
   std::string error;

@@ -81,30 +81,22 @@ std::string hex(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string device = "0", path;
-  double seconds = -1;
+  midiio::ToolWords words;
   long long messages_wanted = -1;
-  bool quiet = false;
   for (midiio::Options o(argc, argv); o.next();) {
-    const std::string a = o.word();
-    if (a == "--list") {
+    if (o.word() == "--messages") {
+      if (!o.count(messages_wanted)) return usage();
+    } else if (!o.tool_word(words)) {
+      return usage();
+    }
+    if (words.list) {
       midiio::list_devices();
       return 0;
     }
-    if (a == "--device") {
-      if (!o.text(device)) return usage();
-    } else if (a == "--seconds") {
-      if (!o.seconds(seconds)) return usage();
-    } else if (a == "--messages") {
-      if (!o.count(messages_wanted)) return usage();
-    } else if (a == "--quiet") {
-      quiet = true;
-    } else if (!a.empty() && a[0] != '-' && path.empty()) {
-      path = a;
-    } else {
-      return usage();
-    }
   }
+  const std::string &device = words.device, &path = words.path;
+  const double seconds = words.seconds;
+  const bool quiet = words.quiet;
   if (path.empty()) return usage();
   midiio::stop_on_signals(seconds < 0 && messages_wanted < 0);
   HMIDIIN in = midiio::open_input("midirec", device, reinterpret_cast<DWORD_PTR>(on_midi));
