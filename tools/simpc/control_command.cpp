@@ -68,6 +68,19 @@ RECT rect_of(const std::string& value) {
   return RECT{static_cast<LONG>(l), static_cast<LONG>(t), static_cast<LONG>(r), static_cast<LONG>(b)};
 }
 
+std::vector<std::string> words(const Args& args, size_t count, DWORD& timeout_ms, const std::string& usage) {
+  std::vector<std::string> words;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (screen_command::timeout_option(args, i, timeout_ms)) continue;
+    if (a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9') && words.size() < 2)
+      throw UsageError("unknown option " + a);
+    words.push_back(a);
+  }
+  if (words.size() != count) throw UsageError(usage);
+  return words;
+}
+
 bool at_option(const Args& args, size_t& i, POINT* at, bool* given) {
   if (args[i] != "--at") return false;
   if (i + 2 >= args.size()) throw UsageError("--at needs X Y");

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "screen_command.h"
@@ -29,6 +30,13 @@ std::map<std::string, std::string> state(HWND control, DWORD timeout_ms = screen
 RECT rect_of(const std::string& value);
 
 inline POINT centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+// The words of a command that takes only --timeout MS (anywhere) besides
+// them: exactly `count` words, else UsageError(`usage`). Where the window
+// title or the control id stands, a word that starts with '-' and no digit
+// is an option no command knows; after them a word is taken as it stands (a
+// negative number, an item that starts with '-').
+std::vector<std::string> words(const Args& args, size_t count, DWORD& timeout_ms, const std::string& usage);
 
 // "--at X Y" at args[i] (moving past it): a point relative to the control.
 bool at_option(const Args& args, size_t& i, POINT* at, bool* given);

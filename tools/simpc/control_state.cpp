@@ -12,14 +12,7 @@ namespace simpc {
 int cmd_control_state(const Args& args) {
   using namespace screen_command;
   DWORD timeout = kDefaultTimeoutMs;
-  std::vector<std::string> words;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (timeout_option(args, i, timeout)) continue;
-    else if (a.size() > 1 && a[0] == '-' && words.empty()) throw UsageError("unknown option " + a);
-    else words.push_back(a);
-  }
-  if (words.size() != 2) throw UsageError("control-state takes a window title and a control id");
+  const auto words = control_command::words(args, 2, timeout, "control-state takes a window title and a control id");
   auto t = control_command::find(words[0], words[1], timeout);
   auto text = user32::controls::read_state(t.control, timeout);
   if (!text) throw Failure("the control does not tell its state (it is no standard control, or it is gone)");

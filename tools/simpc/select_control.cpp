@@ -34,14 +34,7 @@ void click(HWND top, POINT p, DWORD timeout, const std::string& title) {
 int cmd_select_control(const Args& args) {
   using namespace screen_command;
   DWORD timeout = kDefaultTimeoutMs;
-  std::vector<std::string> words;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (timeout_option(args, i, timeout)) continue;
-    else if (a.size() > 1 && a[0] == '-' && a[1] == '-' && words.empty()) throw UsageError("unknown option " + a);
-    else words.push_back(a);
-  }
-  if (words.size() != 3) throw UsageError("select-control takes a window title, a control id and an item");
+  const auto words = control_command::words(args, 3, timeout, "select-control takes a window title, a control id and an item");
   auto t = control_command::find(words[0], words[1], timeout);
   auto s = control_command::state(t.control, timeout);
   std::string cls = machine::lower(s["class"]);

@@ -12,14 +12,7 @@ namespace simpc {
 int cmd_turn_control(const Args& args) {
   using namespace screen_command;
   DWORD timeout = kDefaultTimeoutMs;
-  std::vector<std::string> words;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (timeout_option(args, i, timeout)) continue;
-    else if (a.size() > 1 && a[0] == '-' && words.size() < 2 && !(a[1] >= '0' && a[1] <= '9')) throw UsageError("unknown option " + a);
-    else words.push_back(a);
-  }
-  if (words.size() != 3) throw UsageError("turn-control takes a window title, a control id and a number of steps");
+  const auto words = control_command::words(args, 3, timeout, "turn-control takes a window title, a control id and a number of steps");
   int delta = number(words[2], "the number of steps");
   if (delta < -100000 || delta > 100000) throw UsageError("a turn is -100000 to 100000 steps");
   auto t = control_command::find(words[0], words[1], timeout);
