@@ -45,27 +45,34 @@ class TempMachine {
 
 // A program run with `args` in an environment of the test's own with
 // `changes` made to it; with `read_output` its standard output comes back
-// through read_line().
+// through read_line(), with `write_input` send() writes its standard input.
 class ChildProcess {
  public:
   ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-               const Environment& changes = {}, bool read_output = false) {
+               const Environment& changes = {}, bool read_output = false, bool write_input = false) {
     SpawnWords words(program, args, changes);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    int out[2] = {-1, -1};
+    int out[2] = {-1, -1}, in[2] = {-1, -1};
     if (read_output) {
       EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
       posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     }
+    if (write_input) {
+      EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+      posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    }
     int r = ::posix_spawn(&pid_, words.path(), &actions, nullptr, words.argv(), words.envp());
     posix_spawn_file_actions_destroy(&actions);
     if (out[1] >= 0) ::close(out[1]);
+    if (in[0] >= 0) ::close(in[0]);
     out_ = out[0];
+    in_ = in[1];
     EXPECT_EQ(r, 0) << "cannot start " << program;
     if (r != 0) pid_ = 0;
   }
   ~ChildProcess() {
+    if (in_ >= 0) ::close(in_);
     kill_hard();
     if (out_ >= 0) ::close(out_);
   }
@@ -74,15 +81,29 @@ class ChildProcess {
 
   pid_t pid() const { return pid_; }
 
-  // The next line the child writes ("" once it has closed its output).
-  std::string read_line() {
-    std::string line;
+  // The next line the child writes into `line`; false once it has closed its
+  // output without writing more.
+  bool next_line(std::string& line) {
+    line.clear();
     char c;
+    bool any = false;
     while (out_ >= 0 && ::read(out_, &c, 1) == 1) {
-      if (c == '\n') return line;
+      any = true;
+      if (c == '\n') break;
       line.push_back(c);
     }
+    return any;
+  }
+  // The same, "" once the child has closed its output.
+  std::string read_line() {
+    std::string line;
+    next_line(line);
     return line;
+  }
+  // Writes `line` and a line end to the child's input; false when it could not.
+  bool send(const std::string& line) {
+    const std::string text = line + "\n";
+    return in_ >= 0 && ::write(in_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   }
 
   // The exit status (or 128 + the signal), after the child ends.
@@ -103,6 +124,7 @@ class ChildProcess {
  private:
   pid_t pid_ = 0;
   int out_ = -1;
+  int in_ = -1;
 };
 
 }  // namespace test_support

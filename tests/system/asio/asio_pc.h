@@ -22,6 +22,7 @@
 #include "kx_pc.h"
 #include "quenthk.h"
 #include "spawn_words.h"
+#include "test_processes.h"
 
 namespace asio_test {
 
@@ -30,45 +31,14 @@ namespace fs = std::filesystem;
 // asiohost in the test's machine, its standard input and output piped to the test.
 class Host {
  public:
-  explicit Host(const std::vector<std::string>& args) {
-    test_support::SpawnWords words(test_support::bin_dir() / "asiohost", args);
-    int in[2], out[2];
-    EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
-    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    const int r = ::posix_spawn(&pid_, words.path(), &actions, nullptr, words.argv(), words.envp());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
-    EXPECT_EQ(r, 0) << "cannot start asiohost";
-    if (r != 0) pid_ = 0;
-  }
-  ~Host() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (to_ >= 0) ::close(to_);
-    if (from_ >= 0) ::close(from_);
-  }
+  explicit Host(const std::vector<std::string>& args)
+      : child_(test_support::bin_dir() / "asiohost", args, {}, true, true) {}
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
   // The next line into `line`; false once the host has ended. Every line is kept.
   bool next(std::string& line) {
-    line.clear();
-    char c;
-    bool any = false;
-    while (::read(from_, &c, 1) == 1) {
-      any = true;
-      if (c == '\n') break;
-      line.push_back(c);
-    }
+    const bool any = child_.next_line(line);
     if (any) lines_.push_back(line);
     return any;
   }
@@ -79,19 +49,13 @@ class Host {
       if (line.rfind(prefix, 0) == 0) return line;
     return "";
   }
-  void send(const std::string& line) {
-    const std::string l = line + "\n";
-    EXPECT_EQ(::write(to_, l.data(), l.size()), static_cast<ssize_t>(l.size()));
-  }
+  void send(const std::string& line) { EXPECT_TRUE(child_.send(line)) << line; }
   // Reads to the end; the exit code.
   int wait() {
     std::string line;
     while (next(line)) {
     }
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return child_.wait();
   }
   const std::vector<std::string>& lines() const { return lines_; }
   // Every line so far that starts with `prefix`.
@@ -108,9 +72,7 @@ class Host {
   }
 
  private:
-  pid_t pid_ = 0;
-  int to_ = -1;
-  int from_ = -1;
+  test_support::ChildProcess child_;
   std::vector<std::string> lines_;
 };
 

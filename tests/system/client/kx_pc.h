@@ -23,6 +23,7 @@
 #include "eventually.h"
 #include "machine.h"
 #include "quenthk.h"
+#include "test_processes.h"
 
 extern char** environ;
 
@@ -148,66 +149,21 @@ class KxPc {
 // its standard input, its answers come back a line at a time.
 class WindowClient {
  public:
-  WindowClient() {
-    const std::string exe = (bin_dir() / "client_system_kx_window_child").string();
-    std::vector<char*> argv{const_cast<char*>(exe.c_str()), nullptr};
-    int in[2], out[2];
-    EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
-    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    const int r = ::posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
-    EXPECT_EQ(r, 0) << "cannot start " << exe;
-    if (r != 0) pid_ = 0;
+  WindowClient() : child_(bin_dir() / "client_system_kx_window_child", {}, {}, true, true) {
     const std::string first = read_line();
     if (first.rfind("client ", 0) == 0) client_ = std::atoi(first.c_str() + 7);
   }
-  ~WindowClient() {
-    kill_hard();
-    if (to_ >= 0) ::close(to_);
-    if (from_ >= 0) ::close(from_);
-  }
-  WindowClient(const WindowClient&) = delete;
-  WindowClient& operator=(const WindowClient&) = delete;
 
   // Its client id; 0 when it did not connect.
   int client() const { return client_; }
 
   // Sends one command and returns the first line of its answer.
-  std::string ask(const std::string& command) {
-    const std::string line = command + "\n";
-    if (::write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "";
-    return read_line();
-  }
-
-  std::string read_line() {
-    std::string line;
-    char c;
-    while (::read(from_, &c, 1) == 1) {
-      if (c == '\n') return line;
-      line.push_back(c);
-    }
-    return line;
-  }
-
-  void kill_hard() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = 0;
-  }
+  std::string ask(const std::string& command) { return child_.send(command) ? read_line() : ""; }
+  std::string read_line() { return child_.read_line(); }
+  void kill_hard() { child_.kill_hard(); }
 
  private:
-  pid_t pid_ = 0;
-  int to_ = -1;
-  int from_ = -1;
+  test_support::ChildProcess child_;
   int client_ = 0;
 };
 

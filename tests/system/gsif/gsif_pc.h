@@ -157,54 +157,14 @@ class GsifPc {
 // come back a line at a time.
 class LineChild {
  public:
-  LineChild(const fs::path& program, const std::vector<std::string>& args, const test_support::Environment& changes) {
-    int in[2], out[2];
-    EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
-    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    test_support::SpawnWords words(program, args, changes);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    const int r = ::posix_spawn(&pid_, words.path(), &actions, nullptr, words.argv(), words.envp());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
-    EXPECT_EQ(r, 0) << "cannot start " << program;
-    if (r != 0) pid_ = 0;
-  }
-  ~LineChild() {
-    if (to_ >= 0) ::close(to_);
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (from_ >= 0) ::close(from_);
-  }
-  LineChild(const LineChild&) = delete;
-  LineChild& operator=(const LineChild&) = delete;
+  LineChild(const fs::path& program, const std::vector<std::string>& args, const test_support::Environment& changes)
+      : child_(program, args, changes, true, true) {}
 
-  std::string ask(const std::string& line) {
-    const std::string text = line + "\n";
-    if (::write(to_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return "";
-    return read_line();
-  }
-  std::string read_line() {
-    std::string line;
-    char c;
-    while (::read(from_, &c, 1) == 1) {
-      if (c == '\n') return line;
-      line.push_back(c);
-    }
-    return line;
-  }
+  std::string ask(const std::string& line) { return child_.send(line) ? child_.read_line() : ""; }
+  std::string read_line() { return child_.read_line(); }
 
  private:
-  pid_t pid_ = 0;
-  int to_ = -1;
-  int from_ = -1;
+  test_support::ChildProcess child_;
 };
 
 // Runs `program` with `input` as its standard input to its end: what it printed.
