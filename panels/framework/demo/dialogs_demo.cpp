@@ -5,7 +5,6 @@
 // What happens is told as "panel: " lines of the machine's debug log; the
 // face buffer that the colour dialog leaves is written to C:\face.bin and the
 // untinted skins to C:\skin<n>.bin.
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,20 +12,11 @@
 
 #include "advanced_dialog.h"
 #include "color_dialog.h"
+#include "demo_log.h"
 #include "panel_app.h"
 #include "quenthk.h"
 
 namespace {
-
-void panel_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void panel_log(const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  OutputDebugStringA((CString("panel: ") + text).GetString());
-}
 
 constexpr UINT ID_ADVANCED = 32790, ID_ALL_COLORS = 32780, kTick = 1000;
 constexpr UINT WM_CONTROL_CHANGED = 0x4000;

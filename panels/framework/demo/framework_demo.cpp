@@ -2,25 +2,15 @@
 // a face showing one skin widget of every kind, worked with the mouse. It
 // tells what happens as "panel: " lines of the machine's debug log.
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <functional>
 
 #include "demo_ids.h"
+#include "demo_log.h"
 #include "panel_app.h"
 #include "skin_widgets.h"
 
 namespace {
-
-void panel_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void panel_log(const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  OutputDebugStringA((CString("panel: ") + text).GetString());
-}
 
 constexpr int kFaceWidth = 736, kFaceHeight = 376;
 constexpr float kSweep = 2.6179938f;
