@@ -14,6 +14,9 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <device_channel.h>
+#include <device_wire.h>
+#include <ntstatus.h>
 #include <winioctl.h>
 
 #include <cstring>
@@ -23,9 +26,6 @@
 #include <string>
 #include <vector>
 
-#include "../ntos/include/ntstatus.h"
-#include "../ntos/wire/device_channel.h"
-#include "../ntos/wire/device_wire.h"
 #include "device.h"
 #include "handles.h"
 #include "machine.h"
@@ -36,7 +36,7 @@ extern "C" DECLSPEC_EXPORT ULONG RtlNtStatusToDosError(NTSTATUS status);
 namespace k32 {
 namespace {
 
-namespace wire = ntos::wire;
+namespace wire = device_wire;
 
 // Views the kernel host had this process map; only these may it unmap.
 struct KernelViews {
@@ -436,7 +436,7 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
   if (auto handle = k32::lookup_as<k32::DeviceHandle>(hDevice)) file = handle->file();
   if (!file) return k32::fail(ERROR_INVALID_HANDLE, FALSE);
   if ((!lpInBuffer && nInBufferSize) || (!lpOutBuffer && nOutBufferSize)) return k32::fail(ERROR_NOACCESS, FALSE);
-  if (nInBufferSize > ntos::wire::kMaxTransfer || nOutBufferSize > ntos::wire::kMaxTransfer)
+  if (nInBufferSize > device_wire::kMaxTransfer || nOutBufferSize > device_wire::kMaxTransfer)
     return k32::fail(ERROR_NO_SYSTEM_RESOURCES, FALSE);
 
   DWORD error = 0;
@@ -446,7 +446,7 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
   DWORD returned = 0;
   bool ok;
   const bool neither = METHOD_FROM_CTL_CODE(dwIoControlCode) == METHOD_NEITHER;
-  if (link.channel && ntos::wire::channel_fits(neither, nInBufferSize, nOutBufferSize)) {
+  if (link.channel && device_wire::channel_fits(neither, nInBufferSize, nOutBufferSize)) {
     ok = k32::channel_exchange(link, dwIoControlCode, lpInBuffer, nInBufferSize, lpOutBuffer, nOutBufferSize, &status,
                                &returned);
   } else {

@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "../../../platform/ntos/wire/device_wire.h"
+#include <device_wire.h>
 #include "child.h"
 
 namespace quenphys_test {
@@ -92,7 +92,7 @@ class BootedMachine {
     host_ = std::make_unique<Child>(options.host, std::vector<std::string>{}, environment(false),
                                     dir_ / "host.stderr");
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(root_ / "run" / ntos::wire::kSocketName)) {
+    while (!fs::exists(root_ / "run" / device_wire::kSocketName)) {
       if (!host_->alive() || std::chrono::steady_clock::now() > deadline) {
         error_ = "the kernel host did not come up: " + log("kernel");
         return;
@@ -134,7 +134,7 @@ class BootedMachine {
   // A Plug and Play command to the kernel host ("stop 1", "remove 1", "add 1",
   // "start 1", "devices"): its answer text, empty when the host did not answer.
   std::string pnp(const std::string& command, int32_t* status = nullptr) {
-    namespace wire = ntos::wire;
+    namespace wire = device_wire;
     std::string path = (root_ / "run" / wire::kSocketName).string();
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;

@@ -5,13 +5,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "../wire/device_wire.h"
+#include <device_wire.h>
 #include "machine.h"
 
 namespace ntos {
 
 std::optional<ControlAnswer> kernel_control(const std::string& command) {
-  namespace wire = ntos::wire;
+  namespace wire = device_wire;
   if (command.size() > wire::kMaxControlText) return std::nullopt;
   std::filesystem::path dir = machine::run_dir();
   if (machine::root().empty()) return std::nullopt;

@@ -16,7 +16,7 @@
 #include <winioctl.h>
 #include <winnt.h>
 
-#include "ntstatus.h"
+#include <ntstatus.h>
 
 #ifdef __cplusplus
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../wire/device_wire.h"
+#include <device_wire.h>
 #include "machine.h"
 #include "memory.h"
 #include "pci_bus.h"
@@ -23,7 +23,7 @@ int host_main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: %s\n"
                  "The kernel host of the machine at $%s. Ready once run/%s exists; SIGTERM stops it.\n",
-                 argv[0], machine::kRootVariable, wire::kSocketName);
+                 argv[0], machine::kRootVariable, device_wire::kSocketName);
     return std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
   }
   std::filesystem::path root;
@@ -62,7 +62,7 @@ int host_main(int argc, char** argv) {
   server::serve(listen_fd, signal_fd);
 
   ::close(listen_fd);
-  ::unlink((machine::run_dir() / wire::kSocketName).c_str());
+  ::unlink((machine::run_dir() / device_wire::kSocketName).c_str());
   bool quiet = server::shutdown(std::chrono::seconds(10));
   if (quiet) {
     pnp::shutdown();

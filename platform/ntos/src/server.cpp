@@ -25,8 +25,8 @@
 #include <set>
 #include <thread>
 
-#include "../wire/device_channel.h"
-#include "../wire/device_wire.h"
+#include <device_channel.h>
+#include <device_wire.h>
 #include "caller.h"
 #include "io.h"
 #include "memory.h"
@@ -35,7 +35,7 @@
 namespace ntos::server {
 namespace {
 
-namespace wire = ntos::wire;
+namespace wire = device_wire;
 
 // The file object behind one user handle (and the connections that carry it).
 struct File {

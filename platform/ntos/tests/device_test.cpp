@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "../wire/device_channel.h"
+#include <device_channel.h>
 #include "device.h"
 #include "kernel_control.h"
 #include "kernel_machine.h"
@@ -107,7 +107,7 @@ TEST_F(DeviceTest, BufferedCodeCarriesDataBothWays) {
   EXPECT_EQ(out[100], 0xEE) << "only the returned bytes are copied back";
 
   // Through the connection's shared-memory channel and, too large for it, through the socket.
-  for (const size_t size : {size_t{4}, size_t{ntos::wire::kChannelDataBytes}, size_t{ntos::wire::kChannelDataBytes} + 1,
+  for (const size_t size : {size_t{4}, size_t{device_wire::kChannelDataBytes}, size_t{device_wire::kChannelDataBytes} + 1,
                             size_t{200000}}) {
     std::vector<uint8_t> big_in(size), big_out(size + 8, 0xEE);
     for (size_t i = 0; i < size; ++i) big_in[i] = static_cast<uint8_t>(i * 13 + size);

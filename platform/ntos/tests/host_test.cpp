@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "../include/ntstatus.h"
-#include "../wire/device_wire.h"
+#include <ntstatus.h>
+#include <device_wire.h>
 #include "device.h"
 #include "kernel_machine.h"
 #include "test_device.h"
@@ -90,7 +90,7 @@ int connect_raw(const std::filesystem::path& root) {
 void send_raw(int s, const void* data, size_t length) { ::send(s, data, length, MSG_NOSIGNAL); }
 
 TEST(KernelHost, MalformedRequestsGetAnErrorOrAHangUpAndNothingElse) {
-  namespace wire = ntos::wire;
+  namespace wire = device_wire;
   Machine m("[fakecards]\ncount = 1\n");
   m.install_driver(testdev::kService, testdev::kHardwareId);
   std::string why;

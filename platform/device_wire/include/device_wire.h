@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace ntos::wire {
+namespace device_wire {
 
 inline constexpr const char* kSocketName = "kernel.sock";
 // Largest input or output buffer one request may carry.
@@ -239,4 +239,4 @@ inline bool skip_bytes(int sock, size_t size) {
   return true;
 }
 
-}  // namespace ntos::wire
+}  // namespace device_wire

@@ -32,7 +32,7 @@
 
 #include <cstdint>
 
-namespace ntos::wire {
+namespace device_wire {
 
 inline constexpr uint32_t kChannelBytes = 68 * 1024;
 inline constexpr uint32_t kChannelDataOffset = 64;
@@ -97,4 +97,4 @@ inline void channel_wait(ChannelBlock* block, ChannelState seen, int spin_us, in
   syscall(SYS_futex, &block->state, FUTEX_WAIT, static_cast<uint32_t>(seen), &timeout, nullptr, 0);
 }
 
-}  // namespace ntos::wire
+}  // namespace device_wire
