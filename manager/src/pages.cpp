@@ -1,6 +1,7 @@
 #include "pages.h"
 
 #include "asio_page.h"
+#include "hardware_page.h"
 #include "stat_page.h"
 
 #include "manager.h"
@@ -155,6 +156,7 @@ void CMeterPage::RateReadout() {
 void CMeterPage::StatusReadout() {
   int status = 0;
   if (!Card().Get(0x5901, &status)) return;
+  ShowStatusItems(status);
   bool fault = (status & 0x8000) != 0;
   meter_law::CableWarning& warning = CableWarningCount();
   if (m_hardware ? warning.HardwareReading(fault) : warning.SoftwareReading(fault)) ShowCableWarning();
@@ -211,9 +213,9 @@ BOOL CMeterPage::OnPanDblClick(UINT id) {
 
 CPropertyPage* MakePage(PageKind kind) {
   switch (kind) {
-    case PageKind::Hardsetup: return new CMeterPage(142, true, true, true, true, true);
-    case PageKind::HARDALTOP: return new CMeterPage(184, true, true, true, true, false);
-    case PageKind::HARDMIRA: return new CMeterPage(170, true, true, false, false, false);
+    case PageKind::Hardsetup: return new CHardwarePage(true);
+    case PageKind::HARDALTOP: return new CHardwarePage(false);
+    case PageKind::HARDMIRA: return new CMiraHardwarePage;
     case PageKind::Softsetup: return new CMeterPage(141, false, false, true, false, false);
     case PageKind::SOFTALTOP: return new CMeterPage(186, false, false, true, false, false);
     case PageKind::SOFTMIRA: return new CMeterPage(173, false, false, false, false, false);

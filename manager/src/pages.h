@@ -51,6 +51,8 @@ class CMeterPage : public CDeskPage {
   void RateReadout();
   void ShowCableWarning();
   void ShowPeak(int meter, bool coloured);
+  // What the page shows of a status word read at the slow read-out.
+  virtual void ShowStatusItems(int /*status*/) {}
 
   bool m_hardware;      // the hardware pages' order and cable warning rule
   bool m_inputMeters;   // eight input meters beside the masters
