@@ -61,8 +61,8 @@ dialog 142 0 0 520 284 {
   caption "Hardware"
   font 8 "MS Sans Serif"
   groupbox "Input Monitoring" -1 4 4 300 232
-  ctext "Enable" -1 176 14 26 8
-  ctext "Pan" -1 196 14 22 8
+  ctext "Enable" -1 172 14 28 8
+  ctext "Pan" -1 200 14 16 8
   ctext "Volume" -1 218 14 82 8
   bitmap 139 2151 10 24 12 12
   ltext "Analog 1" 2077 26 26 34 8
@@ -181,8 +181,8 @@ dialog 184 0 0 520 284 {
   caption " Hardware"
   font 8 "MS Sans Serif"
   groupbox "Input Monitoring" -1 4 4 300 232
-  ctext "Enable" -1 176 14 26 8
-  ctext "Pan" -1 196 14 22 8
+  ctext "Enable" -1 172 14 28 8
+  ctext "Pan" -1 200 14 16 8
   ctext "Volume" -1 218 14 82 8
   bitmap 139 2151 10 24 12 12
   ltext "Analog 1" 2077 26 26 34 8
