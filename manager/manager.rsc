@@ -666,3 +666,17 @@ dialog 102 0 0 400 250 {
   edittext 1006 296 206 36 12 ES_READONLY
   ltext "samples" -1 336 208 40 8
 }
+dialog 201 0 0 206 150 {
+  caption "Presets"
+  style WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_3DLOOK
+  font 8 "MS Sans Serif"
+  groupbox "Available Presets" -1 7 4 124 139
+  listbox 2201 14 16 110 100 LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP
+  edittext 1001 14 122 110 13 ES_AUTOHSCROLL | WS_TABSTOP
+  pushbutton "Add" 4 140 8 58 14 WS_TABSTOP
+  pushbutton "Change name" 2 140 26 58 14 WS_TABSTOP
+  pushbutton "Update settings" 3 140 44 58 14 WS_TABSTOP
+  pushbutton "Delete" 5 140 62 58 14 WS_TABSTOP
+  pushbutton "Recall settings" 6 140 80 58 14 WS_TABSTOP
+  pushbutton "Close" 1 140 129 58 14 WS_TABSTOP
+}

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -305,15 +306,27 @@ void CardSettings::SaveCardOptions() {
   profile_.WriteInt(section_, "SMPTE Frame Rate", fields_[kMtcFrameRate]);
 }
 
-void CardSettings::RecallPreset(const std::string& name) {
+std::vector<int> CardSettings::StoredPreset(const std::string& name) {
   std::string section = "Presets\\" + name;
-  for (const PresetValue& p : kPresetValues) {
-    int v = profile_.GetInt(section, p.name, p.fallback);
-    if (!KeptOutOfRecall(p.field)) fields_[p.field] = v;
-  }
+  std::vector<int> values;
+  for (const PresetValue& p : kPresetValues) values.push_back(profile_.GetInt(section, p.name, p.fallback));
+  return values;
+}
+
+void CardSettings::StorePresetValues(const std::string& name, const std::vector<int>& values) {
+  std::string section = "Presets\\" + name;
+  for (size_t i = 0; i < std::size(kPresetValues) && i < values.size(); ++i)
+    profile_.WriteInt(section, kPresetValues[i].name, values[i]);
+}
+
+void CardSettings::RecallPreset(const std::string& name) {
+  std::vector<int> values = StoredPreset(name);
+  for (size_t i = 0; i < std::size(kPresetValues); ++i)
+    if (!KeptOutOfRecall(kPresetValues[i].field)) fields_[kPresetValues[i].field] = values[i];
 }
 
 void CardSettings::StorePreset(const std::string& name) {
-  std::string section = "Presets\\" + name;
-  for (const PresetValue& p : kPresetValues) profile_.WriteInt(section, p.name, fields_[p.field]);
+  std::vector<int> values;
+  for (const PresetValue& p : kPresetValues) values.push_back(fields_[p.field]);
+  StorePresetValues(name, values);
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The card the snapshot describes, as the client library reaches it.
 class CardLink {
@@ -67,6 +68,11 @@ class CardSettings {
   void SaveCardOptions();
   void RecallPreset(const std::string& name);
   void StorePreset(const std::string& name);
+  // What a preset holds (its defaults for the values it lacks), in store
+  // order, and those values written under a name: a preset copied or
+  // renamed without passing through the snapshot.
+  std::vector<int> StoredPreset(const std::string& name);
+  void StorePresetValues(const std::string& name, const std::vector<int>& values);
 
   // The source code the card takes for a list entry's string id (0 for any other id).
   static int RoutingSourceCode(int stringId);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "pages.h"
+#include "presets_dialog.h"
 #include "quenthk.h"
 
 namespace {
@@ -244,7 +245,9 @@ void CDesk12PropSheet::OnSelectCard() {
 }
 
 void CDesk12PropSheet::OnPresets() {
-  // The presets dialog comes with the pages that use it.
+  CDeskPresetsDlg dialog(this);
+  dialog.m_sheet = this;
+  dialog.DoModal();
 }
 
 void CDesk12PropSheet::OnRestoreDefaults() {

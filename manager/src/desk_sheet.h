@@ -22,6 +22,8 @@ class CDesk12PropSheet : public CPropertySheet {
   // Notifications the sheet's window procedure saw while a modal loop ran;
   // handled (as one) when the program's own loop runs again.
   bool TakeLateNotifications();
+  // Runs the active page's activation handler, so it shows the snapshot.
+  void ReactivatePage();
 
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
 
@@ -35,7 +37,6 @@ class CDesk12PropSheet : public CPropertySheet {
   afx_msg LRESULT OnLateCardNotify(WPARAM wParam, LPARAM lParam);
 
   void MakeSectionName(bool atStart);
-  void ReactivatePage();
 
   CComboBox* m_selector = nullptr;
   CButton* m_presets = nullptr;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "manager.h"
+#include "presets_dialog.h"
 
 namespace {
 
@@ -189,7 +190,9 @@ void CStatPage::OnWarning() {
 }
 
 void CStatPage::OnPresets() {
-  // The presets dialog is still to come.
+  CDeskPresetsDlg dialog(this);
+  dialog.m_sheet = Manager().sheet;
+  dialog.DoModal();
 }
 
 void CStatPage::OnRestoreDefaults() {

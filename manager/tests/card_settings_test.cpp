@@ -190,6 +190,18 @@ TEST_F(Snapshot, PresetsStoreEverySettingAndRecallWithTheirDefaults) {
   settings.RecallPreset("Nothing stored");
   EXPECT_EQ(settings[kOutput1], 10);
   EXPECT_EQ(settings[kAsioBuffer], 512);
+
+  // Copied under another name as stored (defaults for what it lacks), the
+  // snapshot untouched.
+  settings[kVolumeMaster] = 7;
+  settings.StorePresetValues("Renamed", settings.StoredPreset("Live"));
+  EXPECT_EQ(settings[kVolumeMaster], 7);
+  EXPECT_EQ((profile.values[{"Presets\\Renamed", "Volume Master"}]), 100);
+  EXPECT_EQ((profile.values[{"Presets\\Renamed", "Volume Enable Master"}]), 1);
+  EXPECT_EQ((profile.values[{"Presets\\Renamed", "Generate MIDI Time Code"}]), 1);
+  size_t copied = 0;
+  for (auto& [key, v] : profile.values) copied += key.first == "Presets\\Renamed";
+  EXPECT_EQ(copied, 74u);
 }
 
 }  // namespace
