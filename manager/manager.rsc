@@ -1,5 +1,7 @@
 // The card manager's resources: its texts, the sheet's icon and the pages' templates.
 // Hosted controls are named by class id, with their initial properties.
+icon 205 "@MANAGER_ART_DIR@/manager.ico"
+bitmap 165 "@MANAGER_ART_DIR@/picture.bmp"
 string 100 "OLE initialization failed.  Make sure that the OLE libraries are the correct version."
 string 57664 "7.04"
 string 62000 "Analog 1 In"
@@ -435,7 +437,7 @@ dialog 143 0 0 400 250 {
   pushbutton "Reset Audio Card" 2013 12 186 90 14
   ltext "PCI Bus Efficiency" -1 12 212 70 8
   control "" 2045 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 86 210 60 12
-  control "" 2049 "Static" SS_ETCHEDFRAME 200 16 190 220
+  bitmap 165 2049 200 16 190 220 SS_CENTERIMAGE
   ctext "Current" 2035 308 16 40 8
   ctext "Maximum" 2036 350 16 40 8
   ltext "Total PCI Transactions" 2022 202 30 104 8
@@ -503,7 +505,7 @@ dialog 188 0 0 400 250 {
   pushbutton "Restore Default Settings" 2012 12 166 90 14
   ltext "PCI Bus Efficiency" -1 12 212 70 8
   control "" 2045 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 86 210 60 12
-  control "" 2049 "Static" SS_ETCHEDFRAME 200 16 190 220
+  bitmap 165 2049 200 16 190 220 SS_CENTERIMAGE
   ctext "Current" 2035 308 16 40 8
   ctext "Maximum" 2036 350 16 40 8
   ltext "Total PCI Transactions" 2022 202 30 104 8
@@ -574,7 +576,7 @@ dialog 174 0 0 400 250 {
   pushbutton "Reset Audio Card" 2013 12 186 90 14
   ltext "PCI Bus Efficiency" -1 12 212 70 8
   control "" 2045 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 86 210 60 12
-  control "" 2049 "Static" SS_ETCHEDFRAME 200 16 190 220
+  bitmap 165 2049 200 16 190 220 SS_CENTERIMAGE
   ctext "Current" 2035 308 16 40 8
   ctext "Maximum" 2036 350 16 40 8
   ltext "Total PCI Transactions" 2022 202 30 104 8
