@@ -21,20 +21,12 @@
 
 namespace fs = std::filesystem;
 using art::Rgb;
+using art::rounded;
 
 namespace {
 
 // The page's picture, in pixels (the template's 190 x 220 dialog units).
 constexpr int kPictureWidth = 285, kPictureHeight = 357;
-
-void rounded(cairo_t* cr, double x, double y, double w, double h, double r) {
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cairo_close_path(cr);
-}
 
 void vertical_gradient(cairo_t* cr, double y0, double y1, Rgb top, Rgb bottom) {
   cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);

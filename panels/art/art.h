@@ -31,6 +31,9 @@ void picture(const std::filesystem::path& file, int w, int h, const std::functio
 void sprite(const std::filesystem::path& image, const std::filesystem::path& mask, int w, int h,
             const std::function<void(cairo_t*)>& paint);
 
+// A rounded rectangle as the current path's new sub-path.
+void rounded(cairo_t* cr, double x, double y, double w, double h, double r);
+
 // ---- pieces of studio hardware ----
 
 // A face plate: metal or anodised, with fine horizontal brushing.
