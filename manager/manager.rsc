@@ -371,50 +371,171 @@ dialog 141 0 0 400 250 {
   style WS_CHILD
   caption "Software"
   font 8 "MS Sans Serif"
-  control "" 2060 "{305A9440-6DC0-101D-85F5-6EBA1EE93AF4}" 0 262 20 12 150 { "15=0" "14=100" }
-  control "" 2061 "{305A9440-6DC0-101D-85F5-6EBA1EE93AF4}" 0 280 20 12 150 { "15=0" "14=100" }
-  control "" 1138 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 256 174 22 10 { "-518=-INF" }
-  control "" 1139 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 280 174 22 10 { "-518=-INF" }
-  ctext "L" -1 262 12 12 8
-  ctext "R" -1 280 12 12 8
-  autocheckbox "Peak Hold" 1125 256 190 46 14 BS_PUSHLIKE
-  pushbutton "Peak Reset" 1167 256 206 46 14
-  control "" 1131 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" WS_TABSTOP 320 24 48 48 { "17=0" "18=255" "8=239" }
-  ctext "Master" -1 320 74 48 8
-  ltext "Measured Sampling Rate" -1 310 200 80 8
-  edittext 1124 310 212 70 12 ES_READONLY
+  groupbox "Recording Devices Routing" -1 6 4 198 92
+  ctext "Source" -1 64 14 72 8
+  ctext "Status" -1 138 14 62 8
+  groupbox "Playback Devices Monitoring" -1 206 4 188 92
+  ctext "Status" -1 210 14 62 8
+  ctext "Enable" -1 270 14 24 8
+  ctext "Volume" -1 294 14 96 8
+  ltext "1,2  QuenAlto" 2040 10 28 54 8
+  combobox 1015 64 26 72 90 CBS_DROPDOWNLIST
+  control "" 1025 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 138 27 62 10
+  control "" 1001 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 210 27 62 10
+  autocheckbox "" 1049 278 27 10 10
+  control "" 1132 "msctls_trackbar32" TBS_NOTICKS | WS_TABSTOP 294 26 84 14
+  control "" 2062 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" 0 380 26 10 10 { "17=0" "18=100" "8=50" }
+  ltext "3,4  QuenAlto" 2041 10 42 54 8
+  combobox 1016 64 40 72 90 CBS_DROPDOWNLIST
+  control "" 1026 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 138 41 62 10
+  control "" 1002 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 210 41 62 10
+  autocheckbox "" 1050 278 41 10 10
+  control "" 1133 "msctls_trackbar32" TBS_NOTICKS | WS_TABSTOP 294 40 84 14
+  control "" 2063 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" 0 380 40 10 10 { "17=0" "18=100" "8=50" }
+  ltext "5,6  QuenAlto" 2042 10 56 54 8
+  combobox 1017 64 54 72 90 CBS_DROPDOWNLIST
+  control "" 1027 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 138 55 62 10
+  control "" 1003 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 210 55 62 10
+  autocheckbox "" 1051 278 55 10 10
+  control "" 1134 "msctls_trackbar32" TBS_NOTICKS | WS_TABSTOP 294 54 84 14
+  control "" 2064 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" 0 380 54 10 10 { "17=0" "18=100" "8=50" }
+  ltext "7,8  QuenAlto" 2043 10 70 54 8
+  combobox 1018 64 68 72 90 CBS_DROPDOWNLIST
+  control "" 1028 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 138 69 62 10
+  control "" 1007 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 210 69 62 10
+  autocheckbox "" 1052 278 69 10 10
+  control "" 1135 "msctls_trackbar32" TBS_NOTICKS | WS_TABSTOP 294 68 84 14
+  control "" 2065 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" 0 380 68 10 10 { "17=0" "18=100" "8=50" }
+  ltext "9,10  QuenAlto" 2044 10 84 54 8
+  combobox 1019 64 82 72 90 CBS_DROPDOWNLIST
+  control "" 1029 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 138 83 62 10
+  control "" 1008 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 210 83 62 10
+  autocheckbox "" 1053 278 83 10 10
+  control "" 1136 "msctls_trackbar32" TBS_NOTICKS | WS_TABSTOP 294 82 84 14
+  control "" 2066 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" 0 380 82 10 10 { "17=0" "18=100" "8=50" }
+  groupbox "Meter Selection" -1 6 100 150 144
+  ltext "Source" -1 12 114 26 8
+  combobox 1122 40 112 110 100 CBS_DROPDOWNLIST
+  ctext "L" -1 20 128 12 8
+  ctext "R" -1 42 128 12 8
+  control "" 2060 "{305A9440-6DC0-101D-85F5-6EBA1EE93AF4}" 0 20 138 12 84 { "15=0" "14=100" }
+  control "" 2061 "{305A9440-6DC0-101D-85F5-6EBA1EE93AF4}" 0 42 138 12 84 { "15=0" "14=100" }
+  control "" 1138 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 12 226 26 10 { "-518=-INF" }
+  control "" 1139 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 40 226 26 10 { "-518=-INF" }
+  autocheckbox "Peak Hold" 1125 84 140 60 14 BS_PUSHLIKE
+  pushbutton "Peak Reset" 1167 84 160 60 14
+  groupbox "Monitor Bus" -1 162 100 110 144
+  control "" 1131 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" WS_TABSTOP 193 114 48 48 { "17=0" "18=255" "8=239" }
+  ctext "Master Volume" -1 168 166 98 8
+  autocheckbox "Mute" 1129 168 182 46 14 BS_PUSHLIKE
+  pushbutton "Mono" 2067 220 182 46 14
+  autocheckbox "Monophize" 1130 168 202 98 14 BS_PUSHLIKE
+  groupbox "Sync Status" -1 278 100 116 144
+  ltext "Source" -1 284 114 60 8
+  edittext 1121 284 124 104 12 ES_READONLY
+  ltext "Measured Sampling Rate" -1 284 146 104 8
+  edittext 1124 284 156 104 12 ES_READONLY
 }
 dialog 186 0 0 400 250 {
   style WS_CHILD
   caption "Software"
   font 8 "MS Sans Serif"
-  control "" 2060 "{305A9440-6DC0-101D-85F5-6EBA1EE93AF4}" 0 262 20 12 150 { "15=0" "14=100" }
-  control "" 2061 "{305A9440-6DC0-101D-85F5-6EBA1EE93AF4}" 0 280 20 12 150 { "15=0" "14=100" }
-  control "" 1138 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 256 174 22 10 { "-518=-INF" }
-  control "" 1139 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 280 174 22 10 { "-518=-INF" }
-  ctext "L" -1 262 12 12 8
-  ctext "R" -1 280 12 12 8
-  autocheckbox "Peak Hold" 1125 256 190 46 14 BS_PUSHLIKE
-  pushbutton "Peak Reset" 1167 256 206 46 14
-  control "" 1131 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" WS_TABSTOP 320 24 48 48 { "17=0" "18=255" "8=239" }
-  ctext "Master" -1 320 74 48 8
-  ltext "Measured Sampling Rate" -1 310 200 80 8
-  edittext 1124 310 212 70 12 ES_READONLY
+  groupbox "Recording Devices Routing" -1 6 4 198 92
+  ctext "Source" -1 64 14 72 8
+  ctext "Status" -1 138 14 62 8
+  groupbox "Playback Devices Monitoring" -1 206 4 188 92
+  ctext "Status" -1 210 14 62 8
+  ctext "Enable" -1 270 14 24 8
+  ctext "Volume" -1 294 14 96 8
+  ltext "1,2  QuenAlto+" 2040 10 28 54 8
+  combobox 1015 64 26 72 90 CBS_DROPDOWNLIST
+  control "" 1025 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 138 27 62 10
+  control "" 1001 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 210 27 62 10
+  autocheckbox "" 1049 278 27 10 10
+  control "" 1132 "msctls_trackbar32" TBS_NOTICKS | WS_TABSTOP 294 26 84 14
+  control "" 2062 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" 0 380 26 10 10 { "17=0" "18=100" "8=50" }
+  ltext "3,4  QuenAlto+" 2041 10 42 54 8
+  combobox 1016 64 40 72 90 CBS_DROPDOWNLIST
+  control "" 1026 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 138 41 62 10
+  control "" 1002 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 210 41 62 10
+  autocheckbox "" 1050 278 41 10 10
+  control "" 1133 "msctls_trackbar32" TBS_NOTICKS | WS_TABSTOP 294 40 84 14
+  control "" 2063 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" 0 380 40 10 10 { "17=0" "18=100" "8=50" }
+  ltext "5,6  QuenAlto+" 2042 10 56 54 8
+  combobox 1017 64 54 72 90 CBS_DROPDOWNLIST
+  control "" 1027 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 138 55 62 10
+  control "" 1003 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 210 55 62 10
+  autocheckbox "" 1051 278 55 10 10
+  control "" 1134 "msctls_trackbar32" TBS_NOTICKS | WS_TABSTOP 294 54 84 14
+  control "" 2064 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" 0 380 54 10 10 { "17=0" "18=100" "8=50" }
+  ltext "7,8  QuenAlto+" 2043 10 70 54 8
+  combobox 1018 64 68 72 90 CBS_DROPDOWNLIST
+  control "" 1028 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 138 69 62 10
+  control "" 1007 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 210 69 62 10
+  autocheckbox "" 1052 278 69 10 10
+  control "" 1135 "msctls_trackbar32" TBS_NOTICKS | WS_TABSTOP 294 68 84 14
+  control "" 2065 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" 0 380 68 10 10 { "17=0" "18=100" "8=50" }
+  ltext "9,10  QuenAlto+" 2044 10 84 54 8
+  combobox 1019 64 82 72 90 CBS_DROPDOWNLIST
+  control "" 1029 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 138 83 62 10
+  control "" 1008 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 210 83 62 10
+  autocheckbox "" 1053 278 83 10 10
+  control "" 1136 "msctls_trackbar32" TBS_NOTICKS | WS_TABSTOP 294 82 84 14
+  control "" 2066 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" 0 380 82 10 10 { "17=0" "18=100" "8=50" }
+  groupbox "Meter Selection" -1 6 100 150 144
+  ltext "Source" -1 12 114 26 8
+  combobox 1122 40 112 110 100 CBS_DROPDOWNLIST
+  ctext "L" -1 20 128 12 8
+  ctext "R" -1 42 128 12 8
+  control "" 2060 "{305A9440-6DC0-101D-85F5-6EBA1EE93AF4}" 0 20 138 12 84 { "15=0" "14=100" }
+  control "" 2061 "{305A9440-6DC0-101D-85F5-6EBA1EE93AF4}" 0 42 138 12 84 { "15=0" "14=100" }
+  control "" 1138 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 12 226 26 10 { "-518=-INF" }
+  control "" 1139 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 40 226 26 10 { "-518=-INF" }
+  autocheckbox "Peak Hold" 1125 84 140 60 14 BS_PUSHLIKE
+  pushbutton "Peak Reset" 1167 84 160 60 14
+  groupbox "Monitor Bus" -1 162 100 110 144
+  control "" 1131 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" WS_TABSTOP 193 114 48 48 { "17=0" "18=255" "8=239" }
+  ctext "Master Volume" -1 168 166 98 8
+  autocheckbox "Mute" 1129 168 182 46 14 BS_PUSHLIKE
+  pushbutton "Mono" 2067 220 182 46 14
+  autocheckbox "Monophize" 1130 168 202 98 14 BS_PUSHLIKE
+  groupbox "Sync Status" -1 278 100 116 144
+  ltext "Source" -1 284 114 60 8
+  edittext 1121 284 124 104 12 ES_READONLY
+  ltext "Measured Sampling Rate" -1 284 146 104 8
+  edittext 1124 284 156 104 12 ES_READONLY
 }
 dialog 173 0 0 400 250 {
   style WS_CHILD
   caption "Software"
   font 8 "MS Sans Serif"
-  control "" 2060 "{305A9440-6DC0-101D-85F5-6EBA1EE93AF4}" 0 262 20 12 150 { "15=0" "14=100" }
-  control "" 2061 "{305A9440-6DC0-101D-85F5-6EBA1EE93AF4}" 0 280 20 12 150 { "15=0" "14=100" }
-  control "" 1138 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 256 174 22 10 { "-518=-INF" }
-  control "" 1139 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 280 174 22 10 { "-518=-INF" }
-  ctext "L" -1 262 12 12 8
-  ctext "R" -1 280 12 12 8
-  autocheckbox "Peak Hold" 1125 256 190 46 14 BS_PUSHLIKE
-  pushbutton "Peak Reset" 1167 256 206 46 14
-  ltext "Measured Sampling Rate" -1 310 200 80 8
-  edittext 1124 310 212 70 12 ES_READONLY
+  ltext "   Device Drivers" -1 10 14 80 8
+  groupbox "Recording Devices" -1 96 4 144 76
+  ctext "Status" -1 102 14 132 8
+  groupbox "Playback Devices" -1 246 4 148 76
+  ctext "Status" -1 252 14 136 8
+  ltext "1,2  Quen Mira" 2040 10 27 80 8
+  control "" 1025 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 108 26 120 10
+  control "" 1001 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 258 26 124 10
+  ltext "3,4  Quen Mira" 2041 10 41 80 8
+  control "" 1026 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 108 40 120 10
+  control "" 1002 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 258 40 124 10
+  ltext "5,6  Quen Mira" 2042 10 55 80 8
+  control "" 1027 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 108 54 120 10
+  control "" 1003 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 258 54 124 10
+  ltext "7,8  Quen Mira" 2043 10 69 80 8
+  control "" 1028 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 108 68 120 10
+  control "" 1007 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 258 68 124 10
+  groupbox "Sync Status" -1 6 88 150 36
+  ltext "Rate" -1 12 104 30 8
+  edittext 1124 44 102 104 12 ES_READONLY
+  combobox 1122 170 96 110 100 CBS_DROPDOWNLIST
+  control "" 2060 "{305A9440-6DC0-101D-85F5-6EBA1EE93AF4}" 0 290 96 12 84 { "15=0" "14=100" }
+  control "" 2061 "{305A9440-6DC0-101D-85F5-6EBA1EE93AF4}" 0 306 96 12 84 { "15=0" "14=100" }
+  control "" 1138 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 290 184 26 10 { "-518=-INF" }
+  control "" 1139 "{07AAECA0-1A03-11CF-9DFE-9C7D37B2C919}" 0 320 184 26 10 { "-518=-INF" }
+  autocheckbox "Peak Hold" 1125 170 116 60 14 BS_PUSHLIKE
+  pushbutton "Peak Reset" 1167 170 136 60 14
 }
 dialog 143 0 0 400 250 {
   style WS_CHILD

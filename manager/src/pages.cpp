@@ -2,6 +2,7 @@
 
 #include "asio_page.h"
 #include "hardware_page.h"
+#include "soft_page.h"
 #include "stat_page.h"
 
 #include "manager.h"
@@ -216,9 +217,9 @@ CPropertyPage* MakePage(PageKind kind) {
     case PageKind::Hardsetup: return new CHardwarePage(true);
     case PageKind::HARDALTOP: return new CHardwarePage(false);
     case PageKind::HARDMIRA: return new CMiraHardwarePage;
-    case PageKind::Softsetup: return new CMeterPage(141, false, false, true, false, false);
-    case PageKind::SOFTALTOP: return new CMeterPage(186, false, false, true, false, false);
-    case PageKind::SOFTMIRA: return new CMeterPage(173, false, false, false, false, false);
+    case PageKind::Softsetup: return new CSoftPage(CSoftPage::Variant::Softsetup);
+    case PageKind::SOFTALTOP: return new CSoftPage(CSoftPage::Variant::SOFTALTOP);
+    case PageKind::SOFTMIRA: return new CSoftPage(CSoftPage::Variant::SOFTMIRA);
     case PageKind::Statistic: return new CStatPage(143);
     case PageKind::STATALTOP: return new CStatPage(188);
     case PageKind::STATMIRA: return new CStatPage(174);

@@ -46,7 +46,8 @@ class CMeterPage : public CDeskPage {
   BOOL OnPanDblClick(UINT id);
 
   void MeterTick(int meter);
-  void SlowReadout();
+  // Every eleventh tick: the measured rate, the status word and the cable warning.
+  virtual void SlowReadout();
   void StatusReadout();
   void RateReadout();
   void ShowCableWarning();

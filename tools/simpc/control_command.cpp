@@ -13,14 +13,21 @@ namespace tree = user32::tree;
 
 namespace {
 
+// The shown control of that id (a dialog's hidden pages may have one too),
+// else the first one there is.
 HWND find_by_id(HWND top, int id) {
   std::vector<uint32_t> todo = tree::children(tree::value_of(top));
+  HWND first = nullptr;
   for (size_t i = 0; i < todo.size() && i < 100000; ++i) {
     tree::Info info;
-    if (tree::info(todo[i], &info) && static_cast<int>(info.id) == id) return tree::hwnd_of(todo[i]);
+    if (tree::info(todo[i], &info) && static_cast<int>(info.id) == id) {
+      HWND found = tree::hwnd_of(todo[i]);
+      if (IsWindowVisible(found)) return found;
+      if (first == nullptr) first = found;
+    }
     for (uint32_t c : tree::children(todo[i])) todo.push_back(c);
   }
-  return nullptr;
+  return first;
 }
 
 }  // namespace
