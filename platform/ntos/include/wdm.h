@@ -185,6 +185,33 @@ typedef struct _KEVENT {
   DISPATCHER_HEADER Header;
 } KEVENT, *PKEVENT, *PRKEVENT;
 
+/* Deferred procedure calls and timers. A timer here is not a wait object: it
+   only queues its DPC. Timers expire on the machine's clock tick (once a
+   millisecond, right after the cards ran), and their DPCs run one at a time on
+   the clock's thread. */
+struct _KDPC;
+typedef VOID(NTAPI* PKDEFERRED_ROUTINE)(struct _KDPC* Dpc, PVOID DeferredContext, PVOID SystemArgument1,
+                                        PVOID SystemArgument2);
+typedef struct _KDPC {
+  UCHAR Type;
+  UCHAR Importance;
+  volatile USHORT Number;
+  LIST_ENTRY DpcListEntry;
+  PKDEFERRED_ROUTINE DeferredRoutine;
+  PVOID DeferredContext;
+  PVOID SystemArgument1;
+  PVOID SystemArgument2;
+  volatile PVOID DpcData;
+} KDPC, *PKDPC, *PRKDPC;
+
+typedef struct _KTIMER {
+  DISPATCHER_HEADER Header;
+  ULONGLONG DueTime; /* interrupt time, 100 ns units */
+  LIST_ENTRY TimerListEntry;
+  struct _KDPC* Dpc;
+  LONG Period; /* milliseconds; 0 fires once */
+} KTIMER, *PKTIMER, *PRKTIMER;
+
 typedef struct _KWAIT_BLOCK {
   PVOID Reserved[6];
 } KWAIT_BLOCK, *PKWAIT_BLOCK;
@@ -950,6 +977,18 @@ NTKERNELAPI VOID NTAPI KeLowerIrql(KIRQL NewIrql);
 NTKERNELAPI VOID NTAPI ExInitializeFastMutex(PFAST_MUTEX FastMutex);
 NTKERNELAPI VOID NTAPI ExAcquireFastMutex(PFAST_MUTEX FastMutex);
 NTKERNELAPI VOID NTAPI ExReleaseFastMutex(PFAST_MUTEX FastMutex);
+
+/* DPCs and timers (see KTIMER) */
+NTKERNELAPI VOID NTAPI KeInitializeDpc(PRKDPC Dpc, PKDEFERRED_ROUTINE DeferredRoutine, PVOID DeferredContext);
+NTKERNELAPI VOID NTAPI KeInitializeTimer(PKTIMER Timer);
+/* Due time: negative is relative, positive absolute system time (100 ns units).
+   TRUE when the timer was already set (it is set again). */
+NTKERNELAPI BOOLEAN NTAPI KeSetTimerEx(PKTIMER Timer, LARGE_INTEGER DueTime, LONG Period, PKDPC Dpc);
+NTKERNELAPI BOOLEAN NTAPI KeSetTimer(PKTIMER Timer, LARGE_INTEGER DueTime, PKDPC Dpc);
+/* TRUE when the timer was set. A DPC already running may still be running. */
+NTKERNELAPI BOOLEAN NTAPI KeCancelTimer(PKTIMER Timer);
+/* Returns once no DPC is running (from a DPC itself: at once). */
+NTKERNELAPI VOID NTAPI KeFlushQueuedDpcs(void);
 
 /* Time, on the machine's clock */
 NTKERNELAPI VOID NTAPI KeQuerySystemTime(PLARGE_INTEGER CurrentTime);

@@ -42,4 +42,9 @@ class Completion {
   int fd_;
 };
 
+namespace timers {
+// The machine's clock tick: runs the DPCs of the timers that expired.
+void clock_tick();
+}  // namespace timers
+
 }  // namespace ntos

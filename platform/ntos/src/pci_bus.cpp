@@ -55,6 +55,9 @@ void card_thread() {
       std::lock_guard lock(s->lock);
       s->card->run_until(now);
     }
+    // The clock tick follows the cards' period, as a driver's timer DPC
+    // follows the hardware it looks at.
+    timers::clock_tick();
     next += kCardPeriodUs;
     if (next < now) next = now + kCardPeriodUs;  // fell behind: do not try to catch up in a burst
     k32::clock::sleep_until_us(next);
