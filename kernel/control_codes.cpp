@@ -11,6 +11,7 @@
 #include "dsp_port.h"
 #include "quenphys.h"
 #include "quenphys/service_requests.h"
+#include "status_mirror.h"
 
 namespace quenphys {
 namespace {
@@ -355,13 +356,20 @@ bool input_acceptable(const ControlCode& row, ULONG length) {
   return length >= row.min_input;
 }
 
+// Card codes of the hardware queue read the card's status words again before
+// they complete (the service trusts them no less than the answer).
+bool refreshes_status(const ControlCode& row) { return row.route == Route::Hardware && row.min_input == kCard; }
+
 NTSTATUS run(const ControlCode& row, Call& call) {
+  // The answer may overwrite the input (buffered codes share one buffer).
+  const ULONG card = refreshes_status(row) ? call.in[0] : MAX_CARDS;
   Answer a;
   try {
     a = row.handler(call);
   } catch (const ntos::StructuredException& e) {
     a = {e.code, 0};
   }
+  if (card < MAX_CARDS) status_mirror::refresh(card);
   return complete_request(call.irp, a.status, a.information);
 }
 

@@ -10,6 +10,7 @@
 #include "caller_mappings.h"
 #include "ntos/driver_table.h"
 #include "quenphys.h"
+#include "status_mirror.h"
 
 namespace quenphys {
 namespace {
@@ -78,6 +79,7 @@ void release_cards() {
 
 VOID unload(PDRIVER_OBJECT driver_object) {
   trace("QuenPhys::Unload\n");
+  status_mirror::stop();
   while (PDEVICE_OBJECT device = driver_object->DeviceObject) delete_device(device);
   gsif::free_all();
   release_cards();
@@ -233,7 +235,10 @@ extern "C" NTSTATUS QuenPhysDriverEntry(PDRIVER_OBJECT driver_object, PUNICODE_S
   RtlZeroMemory(d.pci, sizeof d.pci);
   ExInitializeFastMutex(&d.units_lock);
   d.hardware_queue.initialize();
-  if (!d.ring.create()) trace("no driver request ring: requests for the service will fail");
+  if (d.ring.create())
+    status_mirror::start(static_cast<volatile ULONG*>(d.ring.address()));
+  else
+    trace("no driver request ring: requests for the service will fail");
 
   driver_object->DriverUnload = unload;
   driver_object->DriverExtension->AddDevice = add_device;

@@ -35,6 +35,8 @@ void register_and_enable(DeviceExtension* ext);
 void unregister(DeviceExtension* ext);
 // IOCTL_GSIF_TICK: the period processing of every object.
 void period_processing();
+// Whether the period processing would call a host for any object.
+bool periods_due();
 // At unload: frees the objects that are left.
 void free_all();
 

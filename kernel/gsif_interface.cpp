@@ -20,6 +20,7 @@
 #include "quen/mailbox.h"
 #include "quenphys.h"
 #include "quenphys/service_requests.h"
+#include "status_mirror.h"
 
 namespace quenphys {
 namespace {
@@ -100,6 +101,8 @@ class GsifInterface final : public IGsifInterface {
   void detach(const GsifRegistration* block);
   // One tick's period processing, for every card it has pairs on.
   void run_periods();
+  // Whether run_periods would call the host for any card.
+  bool has_periods();
   // At unload.
   void destroy();
 
@@ -109,6 +112,7 @@ class GsifInterface final : public IGsifInterface {
   explicit GsifInterface(GsifRegistration* block) : block_(block) {}
   ~GsifInterface() = default;
 
+  ULONG run_control(ULONG code, ULONG card, ULONG* data);
   ULONG open(ULONG card, ULONG* data);
   void capabilities(ULONG card, ULONG* data);
   // Posts `code` for every card with pairs in `masks` (copied under the lock).
@@ -236,12 +240,15 @@ void GsifInterface::detach(const GsifRegistration* block) {
 }
 
 ULONG GsifInterface::SetCallback(PVOID first, PeriodCallback callback, PVOID context) {
-  Lock hold(lock_);
-  if (block_) {
-    block_->first = first;
-    block_->callback = callback;
-    block_->context = context;
+  {
+    Lock hold(lock_);
+    if (block_) {
+      block_->first = first;
+      block_->callback = callback;
+      block_->context = context;
+    }
   }
+  status_mirror::gsif_periods_changed();
   return 0;
 }
 
@@ -252,6 +259,21 @@ void GsifInterface::post_pairs(ULONG code, const ULONG (&masks)[quen::MAX_CARDS]
 }
 
 ULONG GsifInterface::Control(ULONG code, ULONG card, ULONG* data) {
+  const ULONG result = run_control(code, card, data);
+  // What the tick has to do may have changed.
+  status_mirror::gsif_periods_changed();
+  return result;
+}
+
+bool GsifInterface::has_periods() {
+  Lock hold(lock_);
+  if (!block_ || !block_->callback || period_size_ == 0) return false;
+  for (ULONG mask : mask_)
+    if (mask) return true;
+  return false;
+}
+
+ULONG GsifInterface::run_control(ULONG code, ULONG card, ULONG* data) {
   if (card >= card_count() || card >= quen::MAX_CARDS) return GSIF_BAD_CARD;
   switch (code) {
     case GSIF_INFO:
@@ -481,6 +503,13 @@ void period_processing() {
     object->Release();
     object = next;
   }
+}
+
+bool periods_due() {
+  Lock hold(g_objects.lock);
+  for (GsifInterface* o = g_objects.head; o; o = o->next)
+    if (o->has_periods()) return true;
+  return false;
 }
 
 void free_all() {

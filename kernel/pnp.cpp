@@ -5,6 +5,7 @@
 
 #include "dsp_port.h"
 #include "quenphys.h"
+#include "status_mirror.h"
 
 namespace quenphys {
 namespace {
@@ -82,6 +83,7 @@ NTSTATUS map_register_window(PCM_RESOURCE_LIST resources, volatile ULONG** windo
 }
 
 void attach_window(CardSlot& card, volatile ULONG* window, SIZE_T length) {
+  status_mirror::WindowChange change;
   card.window = window;
   card.window_length = length;
   card.control = window + 0x10 / sizeof(ULONG);
@@ -93,6 +95,7 @@ void attach_window(CardSlot& card, volatile ULONG* window, SIZE_T length) {
 
 void unmap_window(CardSlot& card) {
   if (!card.window_mapped) return;
+  status_mirror::WindowChange change;
   card.window_mapped = false;
   MmUnmapIoSpace(const_cast<ULONG*>(card.window), card.window_length);
 }

@@ -84,6 +84,23 @@ inline bool request_ring_header_valid(const volatile uint32_t* ring) {
          ring_load_word(ring, REQUEST_RING_WORD_CAPACITY) == REQUEST_RING_CAPACITY;
 }
 
+// The driver's status words, after the ring on the same page, which the
+// service reads without a request:
+// - each card's DSP status bits 3-5 as the driver's last register read found
+//   them. The driver reads them once a millisecond, right after the card's
+//   period, and after every request of its hardware queue, so they are never
+//   older than an answer the service had from it; a card not ready reads 0,
+//   as its status request would answer;
+// - whether IOCTL_GSIF_TICK has periods to process (0: a GSIF host has no
+//   started pairs with a callback, and the tick would do nothing).
+// The words hold while the kept word is DRIVER_STATUS_KEPT.
+inline constexpr uint32_t DRIVER_STATUS_WORD_KEPT = 320;  // byte offset 1280
+inline constexpr uint32_t CARD_STATUS_WORD_FIRST = 321;   // card n at 321 + n
+inline constexpr uint32_t DRIVER_STATUS_WORD_GSIF = 325;
+inline constexpr uint32_t DRIVER_STATUS_KEPT = 0x53544B31;
+inline constexpr uint32_t CARD_STATUS_BITS = 0x38;  // bits 3, 4 and 5
+static_assert(DRIVER_STATUS_WORD_KEPT * 4 >= REQUEST_RING_BYTES && DRIVER_STATUS_WORD_GSIF * 4 < 4096);
+
 // Byte offset of the entry that holds request number `count`.
 constexpr uint32_t request_ring_entry_at(uint64_t count) {
   return REQUEST_RING_ENTRY_OFFSET + static_cast<uint32_t>(count % REQUEST_RING_CAPACITY) * REQUEST_RING_ENTRY_SIZE;

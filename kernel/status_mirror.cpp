@@ -1,0 +1,85 @@
+#include "status_mirror.h"
+
+#include "dsp_port.h"
+#include "gsif.h"
+#include "quen/request_ring.h"
+#include "quenphys.h"
+
+namespace quenphys::status_mirror {
+namespace {
+
+constexpr LONG kPeriodMs = 1;
+
+struct State {
+  volatile ULONG* page = nullptr;
+  KSPIN_LOCK lock = 0;  // the words, and the cards' windows while they are read
+  KTIMER timer;
+  KDPC dpc;
+  bool armed = false;
+};
+State g_state;
+
+// The lock held.
+void store(ULONG card) {
+  ULONG bits = 0;
+  if (card_access(card) == CardAccess::Ready) bits = dsp::read_status(card_slot(card)) & quen::CARD_STATUS_BITS;
+  quen::ring_store_word(g_state.page, quen::CARD_STATUS_WORD_FIRST + card, bits);
+}
+
+VOID NTAPI on_timer(PKDPC, PVOID, PVOID, PVOID) {
+  KeAcquireSpinLockAtDpcLevel(&g_state.lock);
+  for (ULONG card = 0; card < quen::MAX_CARDS; ++card) store(card);
+  quen::ring_store_word(g_state.page, quen::DRIVER_STATUS_WORD_GSIF, gsif::periods_due() ? 1 : 0);
+  // Put back at every period, whatever a process wrote there.
+  quen::ring_store_word(g_state.page, quen::DRIVER_STATUS_WORD_KEPT, quen::DRIVER_STATUS_KEPT);
+  KeReleaseSpinLockFromDpcLevel(&g_state.lock);
+}
+
+}  // namespace
+
+void start(volatile ULONG* page) {
+  KeInitializeSpinLock(&g_state.lock);
+  g_state.page = page;
+  if (!page) return;
+  for (ULONG card = 0; card < quen::MAX_CARDS; ++card)
+    quen::ring_store_word(page, quen::CARD_STATUS_WORD_FIRST + card, 0);
+  quen::ring_store_word(page, quen::DRIVER_STATUS_WORD_GSIF, 0);
+  quen::ring_store_word(page, quen::DRIVER_STATUS_WORD_KEPT, quen::DRIVER_STATUS_KEPT);
+  KeInitializeDpc(&g_state.dpc, on_timer, nullptr);
+  KeInitializeTimer(&g_state.timer);
+  LARGE_INTEGER due;
+  due.QuadPart = -10'000LL * kPeriodMs;
+  KeSetTimerEx(&g_state.timer, due, kPeriodMs, &g_state.dpc);
+  g_state.armed = true;
+}
+
+void stop() {
+  if (g_state.armed) {
+    KeCancelTimer(&g_state.timer);
+    KeFlushQueuedDpcs();
+    g_state.armed = false;
+  }
+  if (g_state.page) quen::ring_store_word(g_state.page, quen::DRIVER_STATUS_WORD_KEPT, 0);
+  g_state.page = nullptr;
+}
+
+void refresh(ULONG card) {
+  if (!g_state.page || card >= quen::MAX_CARDS) return;
+  KIRQL irql;
+  KeAcquireSpinLock(&g_state.lock, &irql);
+  store(card);
+  KeReleaseSpinLock(&g_state.lock, irql);
+}
+
+void gsif_periods_changed() {
+  if (!g_state.page) return;
+  KIRQL irql;
+  KeAcquireSpinLock(&g_state.lock, &irql);
+  quen::ring_store_word(g_state.page, quen::DRIVER_STATUS_WORD_GSIF, gsif::periods_due() ? 1 : 0);
+  KeReleaseSpinLock(&g_state.lock, irql);
+}
+
+WindowChange::WindowChange() { KeAcquireSpinLock(&g_state.lock, &irql_); }
+WindowChange::~WindowChange() { KeReleaseSpinLock(&g_state.lock, irql_); }
+
+}  // namespace quenphys::status_mirror
