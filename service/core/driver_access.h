@@ -17,6 +17,10 @@ class DriverAccess {
   // that fails reads as 0.
   virtual uint32_t status_bit3(uint32_t card) = 0;
   virtual uint32_t status_bit4(uint32_t card) = 0;
+  // Status bit 4 as the driver keeps it in memory shared with this process,
+  // without a request; never older than the last status_bit4 or command
+  // answer. A driver that keeps none is asked.
+  virtual uint32_t kept_status_bit4(uint32_t card) { return status_bit4(card); }
 
   // The first mailbox handshake (DSP command 61) and the buffer announcement.
   // The driver reports nothing; the DSP answers by toggling status bit 3, then 4.

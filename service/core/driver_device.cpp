@@ -98,6 +98,10 @@ uint32_t DriverDevice::map_buffers(uint32_t card, quen::CardBufferMap* map) {
 
 uint32_t DriverDevice::status_bit3(uint32_t card) { return word_call(quen::IOCTL_STATUS_BIT3, card).value_or(0); }
 uint32_t DriverDevice::status_bit4(uint32_t card) { return word_call(quen::IOCTL_STATUS_BIT4, card).value_or(0); }
+uint32_t DriverDevice::kept_status_bit4(uint32_t card) {
+  if (std::optional<uint32_t> kept = ring_reader_.card_status(card)) return *kept & 0x10;
+  return status_bit4(card);
+}
 uint32_t DriverDevice::status_bit5(uint32_t card) { return word_call(quen::IOCTL_STATUS_BIT5, card).value_or(0); }
 
 void DriverDevice::command_61(uint32_t card) { plain_call(quen::IOCTL_CMD_61, card); }
@@ -160,6 +164,8 @@ bool DriverDevice::answer(const quen::DriverRequest& request, bool succeeded) {
 }
 
 bool DriverDevice::gsif_tick() {
+  // Without started GSIF pairs the driver's period processing has nothing to do.
+  if (ring_reader_.gsif_periods() == false) return true;
   uint32_t unused = 0;
   return call(quen::IOCTL_GSIF_TICK, &unused, sizeof unused, nullptr, 0).ok;
 }

@@ -48,6 +48,8 @@ class DriverDevice final : public DriverAccess {
   // --- The DSP port (DriverAccess) ---
   uint32_t status_bit3(uint32_t card) override;
   uint32_t status_bit4(uint32_t card) override;
+  // From the ring's page once the ring is mapped and the driver keeps the words there.
+  uint32_t kept_status_bit4(uint32_t card) override;
   uint32_t status_bit5(uint32_t card);
   void command_61(uint32_t card) override;
   void announce_buffers(uint32_t card) override;
@@ -74,6 +76,8 @@ class DriverDevice final : public DriverAccess {
   // Answers a ring request: its success token when it succeeded, else its failure token.
   bool answer(const quen::DriverRequest& request, bool succeeded);
   bool signal_event(uint32_t token);
+  // The GSIF tick; not issued while the ring is mapped and the driver's
+  // status words say it has no periods to process (true then).
   bool gsif_tick();
 
   // The last error of the last call that failed.

@@ -64,7 +64,7 @@ void MibReader::start_held() {
 bool MibReader::released() {
   if (held_) return true;
   if (mib_ == nullptr) return false;
-  const uint32_t status = driver_->status_bit4(card_);
+  const uint32_t status = driver_->kept_status_bit4(card_);
   if (status == last_status_) return false;
   std::atomic_thread_fence(std::memory_order_acquire);
   // The DSP reports the MOB consumed in the MIB before the one just released.

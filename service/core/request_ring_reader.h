@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
+#include "quen/driver_ioctl.h"
 #include "quen/request_ring.h"
 
 namespace quenalto {
@@ -32,10 +34,26 @@ class RequestRingReader {
   // one call, handing each to `each` in order. The number taken.
   unsigned drain(const std::function<void(const quen::DriverRequest&)>& each);
 
+  // Card `card`'s DSP status bits 3-5 as the driver keeps them on the ring's
+  // page; nothing when the page does not say they are kept.
+  std::optional<uint32_t> card_status(uint32_t card) const {
+    if (card >= quen::MAX_CARDS || !kept()) return std::nullopt;
+    return quen::ring_load_word(ring_, quen::CARD_STATUS_WORD_FIRST + card) & quen::CARD_STATUS_BITS;
+  }
+  // Whether the driver's GSIF tick has periods to process; nothing when not kept.
+  std::optional<bool> gsif_periods() const {
+    if (!kept()) return std::nullopt;
+    return quen::ring_load_word(ring_, quen::DRIVER_STATUS_WORD_GSIF) != 0;
+  }
+
   // How often the counts had to be set right.
   uint64_t resynchronisations() const { return resynchronisations_; }
 
  private:
+  bool kept() const {
+    return ring_ && quen::ring_load_word(ring_, quen::DRIVER_STATUS_WORD_KEPT) == quen::DRIVER_STATUS_KEPT;
+  }
+
   volatile uint32_t* ring_ = nullptr;
   uint64_t resynchronisations_ = 0;
 };

@@ -86,7 +86,11 @@ class PMSuper {
   void tick();
   // The parts of a tick, for callers that hold the lock.
   bool run_ring_request(const quen::DriverRequest& request);
-  void card_tick(uint32_t card);
+  // A card's part up to the hand-back of its MIB: true when the MIB is to be
+  // handed back. The tick hands every card's back at its end, one call right
+  // after the other, which the driver answers fastest.
+  bool card_tick(uint32_t card);
+  void hand_back_mib(uint32_t card);
 
   std::mutex& lock() { return lock_; }
   uint32_t card_count() const { return card_count_; }

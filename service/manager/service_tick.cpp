@@ -36,7 +36,10 @@ void PMSuper::tick() {
   tick_running_ = true;
   if (ring_ != nullptr)
     ring_->drain([&](const DriverRequest& request) { ring_->answer(request, run_ring_request(request)); });
-  for (uint32_t c = 0; c < card_count_; ++c) card_tick(c);
+  bool hand_back[kCards] = {};
+  for (uint32_t c = 0; c < card_count_; ++c) hand_back[c] = card_tick(c);
+  for (uint32_t c = 0; c < card_count_; ++c)
+    if (hand_back[c]) hand_back_mib(c);
   tick_running_ = false;
 }
 
@@ -66,11 +69,11 @@ bool PMSuper::run_ring_request(const DriverRequest& r) {
   }
 }
 
-void PMSuper::card_tick(uint32_t c) {
-  if (!card_ok(c)) return;
+bool PMSuper::card_tick(uint32_t c) {
+  if (!card_ok(c)) return false;
   CardObject& card = *cards_[c].card;
   MessageGenerator& generator = *cards_[c].generator;
-  if (generator.busy()) return;
+  if (generator.busy()) return false;
   if (generator.mib_released()) {
     // A MIB the DSP refused to take back is handed back again, not collected twice.
     if (generator.take_fresh_mib()) {
@@ -82,12 +85,19 @@ void PMSuper::card_tick(uint32_t c) {
       status_due_[c] = false;
     }
     if (generator.mob_free()) generator.flush_to_mob();
-    generator.hand_back_mib();
-    card.clear_misses();
-  } else if (card.count_miss()) {
+    return true;
+  }
+  if (card.count_miss()) {
     report("card " + std::to_string(c) + " failed MIB release");
     driver_.command_63(c);
   }
+  return false;
+}
+
+void PMSuper::hand_back_mib(uint32_t c) {
+  if (!card_ok(c)) return;
+  cards_[c].generator->hand_back_mib();
+  cards_[c].card->clear_misses();
 }
 
 uint32_t PMSuper::set_as_service(uint32_t card, ControlId id, uint32_t value) {

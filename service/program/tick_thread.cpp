@@ -61,6 +61,8 @@ DWORD TickThread::run() {
     timeBeginPeriod(resolution);
     timer = timeSetEvent(1, resolution, on_timer, reinterpret_cast<DWORD_PTR>(timer_event_), TIME_PERIODIC);
   }
+  // The driver's status words on the ring's page say when a tick has nothing to do.
+  device_->map_ring();
   HANDLE both[2] = {timer_event_, kill_event_};
   for (;;) {
     const DWORD woke = WaitForMultipleObjects(2, both, FALSE, INFINITE);

@@ -12,6 +12,7 @@ class DeviceSystemDriver final : public CardSystemDriver, private RingPort {
 
   uint32_t status_bit3(uint32_t card) override { return device_.status_bit3(card); }
   uint32_t status_bit4(uint32_t card) override { return device_.status_bit4(card); }
+  uint32_t kept_status_bit4(uint32_t card) override { return device_.kept_status_bit4(card); }
   void command_61(uint32_t card) override { device_.command_61(card); }
   void announce_buffers(uint32_t card) override { device_.announce_buffers(card); }
   uint32_t command_63(uint32_t card) override { return device_.command_63(card); }
