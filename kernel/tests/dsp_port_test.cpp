@@ -8,6 +8,7 @@
 #include "device_console.h"
 #include "quen/driver_ioctl.h"
 #include "quen/mailbox.h"
+#include "quen/request_ring.h"
 
 namespace quenphys_test {
 namespace {
@@ -27,13 +28,18 @@ class DspPort : public ::testing::Test {
     EXPECT_EQ(r.bytes, 4u) << r;
     return r.word(0);
   }
-  // Waits (bounded) until status bit 4 of `card` differs from `before`.
-  bool bit4_changes_from(uint32_t card, uint32_t before) {
+  // Waits (bounded) until `condition` holds.
+  template <class Condition>
+  static bool comes_true(Condition condition) {
     for (int i = 0; i < 2000; ++i) {
-      if (status(IOCTL_STATUS_BIT4, card) != before) return true;
+      if (condition()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+  }
+  // Waits (bounded) until status bit 4 of `card` differs from `before`.
+  bool bit4_changes_from(uint32_t card, uint32_t before) {
+    return comes_true([&] { return status(IOCTL_STATUS_BIT4, card) != before; });
   }
 
   BootedMachine pc_{{.clock_rate = 10}};
@@ -100,6 +106,36 @@ TEST_F(DspPort, BlockThatGetsNoVerdictIsSeventeen) {
   EXPECT_EQ(service_.ioctl(IOCTL_DOWNLOAD_BLOCK, {1, 2, 3}, 4).words, std::vector<uint32_t>{DRIVER_BLOCK_REJECTED});
   EXPECT_EQ(service_.ioctl(IOCTL_DOWNLOAD_BLOCK, {4, 5}, 4).words, std::vector<uint32_t>{DRIVER_DSP_BUSY});
   EXPECT_EQ(service_.ioctl(IOCTL_DOWNLOAD_BLOCK, {}, 4).words, std::vector<uint32_t>{DRIVER_DSP_BUSY});
+}
+
+// The status words on the ring's page: what the service reads instead of a
+// status request, so they must show a MIB handed over without any request,
+// agree with the answers, and come back after a process wrote over them.
+TEST_F(DspPort, StatusWordsOnTheRingPageShowTheInboundMailboxWithoutARequest) {
+  const uint32_t card = 2;
+  ASSERT_TRUE(service_.download(card, kMira));
+  ASSERT_TRUE(service_.ioctl(IOCTL_CMD_8001, {card}, 0).ok);
+  ASSERT_TRUE(service_.ioctl(IOCTL_CMD_61, {card}, 0).ok);
+  ASSERT_TRUE(service_.ioctl(IOCTL_ANNOUNCE_BUFFERS, {card}, 0).ok);
+  Reply ring = service_.ioctl(IOCTL_MAP_RING, {}, 4);
+  ASSERT_TRUE(ring.ok && ring.word(0) != 0) << ring;
+  const uint32_t page = ring.word(0);
+  auto word = [&](uint32_t index) { return service_.peek(page + 4 * index).value_or(0xFFFFFFFF); };
+  auto kept_bit4 = [&] { return word(CARD_STATUS_WORD_FIRST + card) & 0x10; };
+
+  EXPECT_EQ(word(DRIVER_STATUS_WORD_KEPT), DRIVER_STATUS_KEPT);
+  EXPECT_EQ(word(DRIVER_STATUS_WORD_GSIF), 0u) << "no GSIF host: the tick has nothing to do";
+  const uint32_t held = status(IOCTL_STATUS_BIT4, card);
+  EXPECT_EQ(kept_bit4(), held) << "never older than an answer";
+  EXPECT_EQ(word(CARD_STATUS_WORD_FIRST + 3), 0u) << "a card without firmware has its bits clear";
+
+  // Handed back, the next MIB shows on the page while nothing asks the driver.
+  EXPECT_EQ(service_.ioctl(IOCTL_CMD_63, {card}, 4).words, std::vector<uint32_t>{DRIVER_OK});
+  EXPECT_TRUE(comes_true([&] { return kept_bit4() != held; }));
+  EXPECT_EQ(status(IOCTL_STATUS_BIT4, card), kept_bit4());
+
+  ASSERT_TRUE(service_.poke(page + 4 * DRIVER_STATUS_WORD_KEPT, 0));
+  EXPECT_TRUE(comes_true([&] { return word(DRIVER_STATUS_WORD_KEPT) == DRIVER_STATUS_KEPT; }));
 }
 
 }  // namespace
