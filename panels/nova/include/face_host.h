@@ -4,6 +4,9 @@
 // (HKEY_LOCAL_MACHINE "SOFTWARE\Quenalto\Cards\card N\Parameters\").
 #pragma once
 
+#include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "afxwin.h"
@@ -13,12 +16,80 @@
 
 namespace face {
 
+// A "panel: " line on the debug output, which whoever watches the panel reads.
+void PanelLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Appends a printf piece (at most 63 characters) to a text.
+void Append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The bitmaps a view draws with, each loaded from its resource on first use.
+class BitmapCache {
+ public:
+  CBitmap* Get(UINT id);
+
+ private:
+  std::map<UINT, CBitmap> m_bitmaps;
+};
+
+// The re-entry guard of a view's timer tick.
+class TickGuard {
+ public:
+  // With `messageOnce` a tick that comes while one runs tells so once until
+  // a tick has run again; otherwise every such tick tells so.
+  explicit TickGuard(bool messageOnce) : m_messageOnce(messageOnce) {}
+  // Runs `tick` unless one is in progress; false when one is.
+  template <typename Tick>
+  bool Run(Tick&& tick) {
+    if (m_inTick) return false;
+    m_inTick = true;
+    tick();
+    m_inTick = false;
+    m_busyShown = false;
+    return true;
+  }
+  // The timer's tick: runs `tick`, or tells the user in `owner` that the
+  // last one still runs.
+  template <typename Tick>
+  void OnTimer(HWND owner, Tick&& tick) {
+    if (Run(tick)) return;
+    if (m_messageOnce && m_busyShown) return;
+    m_busyShown = true;
+    ::MessageBoxA(owner, "Last message still is been processing", "Error OnTimer", MB_OK);
+  }
+
+ private:
+  bool m_messageOnce;
+  bool m_inTick = false;
+  bool m_busyShown = false;
+};
+
+// The cards the service reports (at most four): their count in *count and
+// types in types[0 .. 3] (-1 where unknown); the last one `serves` accepts
+// in *card, which keeps its value when none does. Returns how many it accepts.
+int FindCards(int client, const std::function<bool(int type)>& serves, int* count, int types[4], int* card);
+
+// What the measured clock's read-out last showed.
+struct ClockRateShown {
+  double khz = -1;
+  bool unlocked = false;
+  // Whether a rate is to be shown: always when forced, else a locked rate
+  // that moved by more than `step` or came after "Unlocked", and "Unlocked"
+  // once. Remembers what is shown.
+  bool Update(bool locked, double rate, double step, bool force);
+};
+
 // Resizes the view's frame, up to `attempts` times, until the view's client
 // is width x height; false when the last attempt still missed it.
 bool FitClient(CView* view, int width, int height, int attempts);
 // Maps a width x height face onto the view's whole client, transparent
 // text in `font` when it is made.
 void MapFace(CWnd* view, CDC* dc, int width, int height, CFont* font);
+// Draws on the view's client, mapped by `map` first.
+template <typename Map, typename Draw>
+void DrawOnClient(CWnd* view, Map&& map, Draw&& draw) {
+  CClientDC dc(view);
+  map(&dc);
+  draw(&dc);
+}
 // Puts a read-out text into a read-out widget.
 void ShowReadout(CReadout& readout, const ReadoutText& text);
 
@@ -53,6 +124,14 @@ void WriteSetting(HKEY key, const char* name, DWORD value);
 // is rewritten as 10) and the skin it shows: the four menu colours 6, 23, 18
 // and 32 stand for skins 0 to 3, every other colour shows skin 0.
 DWORD BackgroundColour(HKEY key);
+// Closes a settings key; null after.
+void CloseCardSettings(HKEY& key);
+// The service is gone: the panel's settings are stored by `store` and their
+// key closed, "meters failed" is logged and the program ends.
+void ExitAfterMeterFailure(HKEY& key, const std::function<void()>& store);
+// The view's end: its timer stopped, its settings stored by `store` and
+// closed, its connection to the service closed.
+void EndSession(CWnd* view, UINT timer, HKEY& key, int& client, const std::function<void()>& store);
 int SkinOfColour(DWORD colour);
 
 }  // namespace face

@@ -4,9 +4,61 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 
 namespace face {
+
+void PanelLog(const char* format, ...) {
+  char text[768];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  OutputDebugStringA((CString("panel: ") + text).GetString());
+}
+
+void Append(std::string& out, const char* format, ...) {
+  char text[64];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  out += text;
+}
+
+CBitmap* BitmapCache::Get(UINT id) {
+  auto [it, added] = m_bitmaps.try_emplace(id);
+  if (added) it->second.LoadBitmap(id);
+  return &it->second;
+}
+
+int FindCards(int client, const std::function<bool(int type)>& serves, int* count, int types[4], int* card) {
+  *count = std::clamp(kx_get_num_quen_cards(client), 0, 4);
+  int served = 0;
+  for (int c = 0; c < *count; ++c) {
+    kx_card_type info{};
+    types[c] = kx_get_quen_card_info(client, c, &info) ? static_cast<int>(info.type) : -1;
+    if (serves(types[c])) {
+      *card = c;
+      ++served;
+    }
+  }
+  return served;
+}
+
+bool ClockRateShown::Update(bool locked, double rate, double step, bool force) {
+  if (locked) {
+    if (!force && !unlocked && std::fabs(rate - khz) <= step) return false;
+    khz = rate;
+    unlocked = false;
+  } else {
+    if (!force && unlocked) return false;
+    unlocked = true;
+    khz = -1;
+  }
+  return true;
+}
 
 bool FitClient(CView* view, int width, int height, int attempts) {
   CFrameWnd* frame = view->GetParentFrame();
@@ -125,6 +177,26 @@ DWORD BackgroundColour(HKEY key) {
     WriteSetting(key, "BkgColor", colour);
   }
   return colour;
+}
+
+void CloseCardSettings(HKEY& key) {
+  if (key != nullptr) RegCloseKey(key);
+  key = nullptr;
+}
+
+void ExitAfterMeterFailure(HKEY& key, const std::function<void()>& store) {
+  store();
+  CloseCardSettings(key);
+  PanelLog("meters failed");
+  AfxExitProcess(0);
+}
+
+void EndSession(CWnd* view, UINT timer, HKEY& key, int& client, const std::function<void()>& store) {
+  view->KillTimer(timer);
+  store();
+  CloseCardSettings(key);
+  if (client != 0) kx_close(client);
+  client = 0;
 }
 
 int SkinOfColour(DWORD colour) { return colour == 23 ? 1 : colour == 18 ? 2 : colour == 32 ? 3 : 0; }

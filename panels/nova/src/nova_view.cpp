@@ -29,30 +29,10 @@ constexpr const char* kErrorTitle = "Quenalto Control Panel Error";
 constexpr const char* kPanelTitle = "Control Panel Nova";
 constexpr int kSoloNone = -1;
 
-void panel_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void panel_log(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  OutputDebugStringA((CString("panel: ") + text).GetString());
-}
-
 int index_of(const int* list, int count, int id) {
   for (int i = 0; i < count; ++i)
     if (list[i] != 0 && list[i] == id) return i;
   return -1;
-}
-
-void append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void append(std::string& out, const char* format, ...) {
-  char text[64];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  out += text;
 }
 
 int rounded(float value) { return static_cast<int>(std::lround(value)); }
@@ -82,12 +62,6 @@ BEGIN_MESSAGE_MAP(CNovaView, CFormView)
   ON_COMMAND(ID_EXPORT_PRESETS, OnExportPresets)
   ON_COMMAND(ID_IMPORT_PRESETS, OnImportPresets)
 END_MESSAGE_MAP()
-
-CBitmap* CNovaView::Bitmap(UINT id) {
-  auto [it, added] = m_bitmaps.try_emplace(id);
-  if (added) it->second.LoadBitmap(id);
-  return &it->second;
-}
 
 CNovaView::CNovaView() : CFormView(MAKEINTRESOURCEA(IDD_NOVA_FORM)), T(face::NovaTables()) {
   for (int s = 0; s < T.skinCount && s < 4; ++s) m_skins[s].LoadBitmap(T.skins[s]);
@@ -228,30 +202,19 @@ void CNovaView::OnInitialUpdate() {
   SetTimer(kTimer, 70, nullptr);
   CRect client;
   GetClientRect(&client);
-  panel_log("started card=%d cards=%d novas=%d view=%dx%d", m_card, m_cardCount, m_novaCount, client.Width(),
+  face::PanelLog("started card=%d cards=%d novas=%d view=%dx%d", m_card, m_cardCount, m_novaCount, client.Width(),
             client.Height());
 }
 
 BOOL CNovaView::FindCards() {
-  m_cardCount = std::clamp(kx_get_num_quen_cards(m_client), 0, 4);
-  m_novaCount = 0;
-  for (int card = 0; card < m_cardCount; ++card) {
-    kx_card_type info{};
-    m_cardTypes[card] = kx_get_quen_card_info(m_client, card, &info) ? static_cast<int>(info.type) : -1;
-    if (face::Serves(T, m_cardTypes[card])) {
-      m_card = card;
-      ++m_novaCount;
-    }
-  }
+  m_novaCount = face::FindCards(m_client, [this](int type) { return face::Serves(T, type); }, &m_cardCount, m_cardTypes,
+                                &m_card);
   return m_novaCount > 0;
 }
 
 void CNovaView::SelectCard(int card) {
   StoreCardSettings();
-  if (m_settings != nullptr) {
-    RegCloseKey(m_settings);
-    m_settings = nullptr;
-  }
+  face::CloseCardSettings(m_settings);
   m_card = card;
   Set(0x2C01, card);
   if (m_cardTypes[card] != m_cardType) {
@@ -283,7 +246,7 @@ void CNovaView::OnCardSelect(int card) {
   }
   CAdvancedDlg::CardChanged();
   Invalidate(FALSE);
-  panel_log("card %d", m_card);
+  face::PanelLog("card %d", m_card);
 }
 
 void CNovaView::OnExportPresets() { presets::OnExportPresets(this); }
@@ -363,7 +326,7 @@ bool CNovaView::Get(int id, int* value) { return kx_get_control(m_client, m_card
 
 void CNovaView::Set(int id, int value) {
   kx_set_control(m_client, m_card, id, value);
-  panel_log("set 0x%06X %d", id, value);
+  face::PanelLog("set 0x%06X %d", id, value);
 }
 
 void CNovaView::ShowReadout(CReadout& readout, const face::ReadoutText& text) { face::ShowReadout(readout, text); }
@@ -484,15 +447,7 @@ bool CNovaView::ShowFader(int id, int value) {
 }
 
 void CNovaView::ShowClockRate(double khz, bool force) {
-  if (face::ClockLocked(T, khz)) {
-    if (!force && !m_unlockedShown && std::fabs(khz - m_shownKhz) <= T.rateStepKhz) return;
-    m_shownKhz = khz;
-    m_unlockedShown = false;
-  } else {
-    if (!force && m_unlockedShown) return;
-    m_unlockedShown = true;
-    m_shownKhz = -1;
-  }
+  if (!m_clockShown.Update(face::ClockLocked(T, khz), khz, T.rateStepKhz, force)) return;
   ShowReadout(m_clockReadout, face::ClockReadout(T, khz));
   Redraw([&](CDC* dc) { m_clockReadout.Draw(dc, m_pFace); });
 }
@@ -621,17 +576,12 @@ void CNovaView::OnTimer(UINT_PTR id) {
     CFormView::OnTimer(id);
     return;
   }
-  if (!RunTick()) ::MessageBoxA(m_hWnd, "Last message still is been processing", "Error OnTimer", MB_OK);
+  m_tickGuard.OnTimer(m_hWnd, [this] { RunTick(); });
 }
 
-// One tick unless one is in progress already.
-bool CNovaView::RunTick() {
-  if (m_inTick) return false;
-  m_inTick = true;
+void CNovaView::RunTick() {
   Tick();
   m_fullRedraw = false;
-  m_inTick = false;
-  return true;
 }
 
 // A tick on request, timed, for whoever measures the panel: -1 while a tick
@@ -640,19 +590,10 @@ LRESULT CNovaView::OnTimedTick(WPARAM, LPARAM) {
   LARGE_INTEGER start{}, end{}, frequency{};
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&start);
-  if (!RunTick()) return -1;
+  if (!m_tickGuard.Run([this] { RunTick(); })) return -1;
   QueryPerformanceCounter(&end);
   if (frequency.QuadPart <= 0) return 0;
   return static_cast<LRESULT>((end.QuadPart - start.QuadPart) * 1000000000.0 / frequency.QuadPart);
-}
-
-void CNovaView::ExitAfterMeterFailure() {
-  // The service is gone: the panel settings are kept before the program ends.
-  StoreCardSettings();
-  if (m_settings != nullptr) RegCloseKey(m_settings);
-  m_settings = nullptr;
-  panel_log("meters failed");
-  AfxExitProcess(0);
 }
 
 void CNovaView::Tick() {
@@ -714,7 +655,7 @@ void CNovaView::Tick() {
   // 6.-9. The 22 meters in one request, their read-outs, clip lamps and the needles.
   const face::MeterSet meters{&m_meters, &m_clipLamps, &m_clips, &m_meterReadouts, &m_shownMeterReadouts,
                               &m_levels, m_needles, m_needleState, m_drawnNeedle};
-  if (!face::ReadMeters(T, m_client, m_card, m_meterNodes, meters)) ExitAfterMeterFailure();
+  if (!face::ReadMeters(T, m_client, m_card, m_meterNodes, meters)) face::ExitAfterMeterFailure(m_settings, [this] { StoreCardSettings(); });
   Redraw([&](CDC* dc) { face::ShowMeters(T, dc, m_pFace, m_peakHold != 0, false, meters); });
 }
 
@@ -723,29 +664,24 @@ void CNovaView::Tick() {
 void CNovaView::OnDestroy() {
   CAdvancedDlg::CloseCurrent();
   CFormView::OnDestroy();
-  KillTimer(kTimer);
-  StoreCardSettings();
-  if (m_settings != nullptr) RegCloseKey(m_settings);
-  m_settings = nullptr;
-  if (m_client != 0) kx_close(m_client);
-  m_client = 0;
+  face::EndSession(this, kTimer, m_settings, m_client, [this] { StoreCardSettings(); });
 }
 
 // The face's state, for whoever watches the panel: one "panel: " line of
 // each widget kind.
 LRESULT CNovaView::OnReport(WPARAM, LPARAM) {
   std::string faders, knobs, mutes, meters, clips, readouts, faderTexts;
-  for (int i = 0; i < static_cast<int>(m_faders.size()); ++i) append(faders, " %d", rounded(m_faders[i].GetValue()));
+  for (int i = 0; i < static_cast<int>(m_faders.size()); ++i) face::Append(faders, " %d", rounded(m_faders[i].GetValue()));
   for (int i = 0; i < T.faceKnobCount; ++i)
-    append(knobs, " %d:%s", rounded(m_knobs[T.faceKnobSlots[i]].GetValue()), m_faceKnobReadouts[i].Text().GetString());
-  for (int i = 0; i < T.muteCount; ++i) append(mutes, "%d", m_buttons[T.muteButtons[i]].GetState());
+    face::Append(knobs, " %d:%s", rounded(m_knobs[T.faceKnobSlots[i]].GetValue()), m_faceKnobReadouts[i].Text().GetString());
+  for (int i = 0; i < T.muteCount; ++i) face::Append(mutes, "%d", m_buttons[T.muteButtons[i]].GetState());
   for (int i = 0; i < T.meterCount; ++i) {
-    append(meters, " %.1f", m_levels[i]);
-    append(clips, "%d", m_clipLamps[i].GetState());
+    face::Append(meters, " %.1f", m_levels[i]);
+    face::Append(clips, "%d", m_clipLamps[i].GetState());
   }
-  for (CReadout& r : m_meterReadouts) append(readouts, " [%s]", r.Text().GetString());
-  for (CReadout& r : m_faderReadouts) append(faderTexts, " [%s]", r.Text().GetString());
-  panel_log("state tick=%u card=%d clock=%d:%s rate=[%s] lock=%d phantom=%d links=%d%d%d%d%d list=%d labels=[%s|%s|%s|%s]"
+  for (CReadout& r : m_meterReadouts) face::Append(readouts, " [%s]", r.Text().GetString());
+  for (CReadout& r : m_faderReadouts) face::Append(faderTexts, " [%s]", r.Text().GetString());
+  face::PanelLog("state tick=%u card=%d clock=%d:%s rate=[%s] lock=%d phantom=%d links=%d%d%d%d%d list=%d labels=[%s|%s|%s|%s]"
             " focus=%d colour=%d routing=%d held=%u",
             m_ticks, m_card, m_clock.GetSelection(), m_clock.Name(m_clock.GetSelection()).GetString(),
             m_clockReadout.Text().GetString(), m_lock.GetState(), m_phantom.GetState(),
@@ -753,12 +689,12 @@ LRESULT CNovaView::OnReport(WPARAM, LPARAM) {
             m_buttons[4].GetState(), m_clock.IsOpen(), m_labels[0].Text().GetString(), m_labels[2].Text().GetString(),
             m_labels[1].Text().GetString(), m_labels[3].Text().GetString(), m_focusRow, m_colour,
             m_buttons[T.routingButton].GetState(), m_heldKey);
-  panel_log("faders%s", faders.c_str());
-  panel_log("fader readouts%s", faderTexts.c_str());
-  panel_log("knobs%s", knobs.c_str());
-  panel_log("mutes %s", mutes.c_str());
-  panel_log("meters%s", meters.c_str());
-  panel_log("meter readouts%s clips %s needles %.3f %.3f", readouts.c_str(), clips.c_str(),
+  face::PanelLog("faders%s", faders.c_str());
+  face::PanelLog("fader readouts%s", faderTexts.c_str());
+  face::PanelLog("knobs%s", knobs.c_str());
+  face::PanelLog("mutes %s", mutes.c_str());
+  face::PanelLog("meters%s", meters.c_str());
+  face::PanelLog("meter readouts%s clips %s needles %.3f %.3f", readouts.c_str(), clips.c_str(),
             m_needles[0].GetLevel(), m_needles[1].GetLevel());
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "afxwin.h"
 #include "afxext.h"
 #include "advanced_dialog.h"
+#include "face_host.h"
 #include "face_tables.h"
 #include "quenthk.h"
 #include "skin_widgets.h"
@@ -112,14 +113,12 @@ class CNovaView : public CFormView, public PanelSession {
   friend class PresetsTarget;
 
   // drawing
-  CBitmap* Bitmap(UINT id);
+  CBitmap* Bitmap(UINT id) { return m_bitmaps.Get(id); }
   void MapFace(CDC* dc);
   bool FitClient(int attempts);
   template <typename Draw>
   void Redraw(Draw draw) {
-    CClientDC dc(this);
-    MapFace(&dc);
-    draw(&dc);
+    face::DrawOnClient(this, [this](CDC* dc) { MapFace(dc); }, draw);
   }
   void BuildWidgets();
   void LoadSkin(int skin);
@@ -140,7 +139,6 @@ class CNovaView : public CFormView, public PanelSession {
   bool ShowFader(int id, int value);
   void ShowClockRate(double khz, bool force);
   void ShowGuitarLabels(int input);
-  void ExitAfterMeterFailure();
 
   // per-card settings
   void OpenCardSettings();
@@ -162,7 +160,7 @@ class CNovaView : public CFormView, public PanelSession {
   void ReleaseFunctionButton(int button);
 
   void Tick();
-  bool RunTick();
+  void RunTick();
 
   // keyboard
   void OnNavKeyDown(UINT key, int modifier);
@@ -177,7 +175,7 @@ class CNovaView : public CFormView, public PanelSession {
   void TurnDraggedKnob(float value);
   void WriteDraggedFader(int fader);
 
-  std::map<UINT, CBitmap> m_bitmaps;
+  face::BitmapCache m_bitmaps;
   CBitmap m_skins[4];
   CBitmap m_skin;
   CBitmap* m_pFace = &m_skin;
@@ -227,15 +225,14 @@ class CNovaView : public CFormView, public PanelSession {
   int m_solo[14] = {0};
   int m_peakHold = 0;
   int m_lastRate = -1, m_lastLock = -1, m_lastPhantom = -1;
-  double m_shownKhz = -1;
-  bool m_unlockedShown = false;
+  face::ClockRateShown m_clockShown;
   std::vector<kx_control_node_type> m_meterNodes;
   std::vector<double> m_levels;
   std::vector<float> m_shownMeterReadouts;
   double m_drawnNeedle[2] = {1, 1};
   int m_linkPressing = -1;
   bool m_fullRedraw = false;
-  bool m_inTick = false;
+  face::TickGuard m_tickGuard{false};
   HKEY m_settings = nullptr;
   CFont m_font, m_smallFont;
   unsigned m_ticks = 0;

@@ -26,26 +26,6 @@ constexpr UINT kTimer = 1000;
 constexpr const char* kErrorTitle = "Quenalto Control Panel Error";
 constexpr const char* kPanelTitle = "Control Panel Quen Sola";
 
-void panel_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void panel_log(const char* format, ...) {
-  char text[768];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  OutputDebugStringA((CString("panel: ") + text).GetString());
-}
-
-void append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void append(std::string& out, const char* format, ...) {
-  char text[64];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  out += text;
-}
-
 int index_of(const int* list, int count, int id) {
   for (int i = 0; i < count; ++i)
     if (list[i] != 0 && list[i] == id) return i;
@@ -73,12 +53,6 @@ BEGIN_MESSAGE_MAP(CNovaView, CFormView)
   ON_COMMAND(ID_EXPORT_PRESETS, OnExportPresets)
   ON_COMMAND(ID_IMPORT_PRESETS, OnImportPresets)
 END_MESSAGE_MAP()
-
-CBitmap* CNovaView::Bitmap(UINT id) {
-  auto [it, added] = m_bitmaps.try_emplace(id);
-  if (added) it->second.LoadBitmap(id);
-  return &it->second;
-}
 
 CNovaView::CNovaView() : CFormView(MAKEINTRESOURCEA(IDD_QUENSOLA_FORM)), T(quensola::Tables()) {
   for (int i = 0; i < T.faderStyleCount; ++i) {
@@ -203,30 +177,19 @@ void CNovaView::OnInitialUpdate() {
   SetTimer(kTimer, 70, nullptr);
   CRect client;
   GetClientRect(&client);
-  panel_log("started card=%d cards=%d served=%d type=%d view=%dx%d", m_card, m_cardCount, m_servedCount, m_cardType,
+  face::PanelLog("started card=%d cards=%d served=%d type=%d view=%dx%d", m_card, m_cardCount, m_servedCount, m_cardType,
             client.Width(), client.Height());
 }
 
 BOOL CNovaView::FindCards() {
-  m_cardCount = std::clamp(kx_get_num_quen_cards(m_client), 0, 4);
-  m_servedCount = 0;
-  for (int card = 0; card < m_cardCount; ++card) {
-    kx_card_type info{};
-    m_cardTypes[card] = kx_get_quen_card_info(m_client, card, &info) ? static_cast<int>(info.type) : -1;
-    if (face::Serves(T, m_cardTypes[card])) {
-      m_card = card;
-      ++m_servedCount;
-    }
-  }
+  m_servedCount = face::FindCards(m_client, [this](int type) { return face::Serves(T, type); }, &m_cardCount,
+                                  m_cardTypes, &m_card);
   return m_servedCount > 0;
 }
 
 void CNovaView::SelectCard(int card) {
   StoreCardSettings();
-  if (m_settings != nullptr) {
-    RegCloseKey(m_settings);
-    m_settings = nullptr;
-  }
+  face::CloseCardSettings(m_settings);
   m_card = card;
   m_haveSoloMemory = false;
   Set(0x2C01, card);
@@ -259,7 +222,7 @@ void CNovaView::OnCardSelect(int card) {
   RefreshFromCard();
   Invalidate(FALSE);
   CAdvancedDlg::CardChanged();
-  panel_log("card %d type %d", m_card, m_cardType);
+  face::PanelLog("card %d type %d", m_card, m_cardType);
 }
 
 void CNovaView::OnCardCommand(UINT id) { OnCardSelect(static_cast<int>(id - ID_CARD_FIRST)); }
@@ -334,7 +297,7 @@ bool CNovaView::Get(int id, int* value) { return kx_get_control(m_client, m_card
 
 void CNovaView::Set(int id, int value) {
   kx_set_control(m_client, m_card, id, value);
-  panel_log("set 0x%06X %d", id, value);
+  face::PanelLog("set 0x%06X %d", id, value);
 }
 
 LRESULT CNovaView::OnControlChanged(WPARAM card, LPARAM lparam) {
@@ -443,15 +406,7 @@ void CNovaView::ShowClockPosition(int code) {
 
 void CNovaView::ShowClockRate(double khz, bool force) {
   m_khz = khz;
-  if (face::ClockLocked(T, khz)) {
-    if (!force && !m_unlockedShown && std::fabs(khz - m_shownKhz) <= T.rateStepKhz) return;
-    m_shownKhz = khz;
-    m_unlockedShown = false;
-  } else {
-    if (!force && m_unlockedShown) return;
-    m_unlockedShown = true;
-    m_shownKhz = -1;
-  }
+  if (!m_clockShown.Update(face::ClockLocked(T, khz), khz, T.rateStepKhz, force)) return;
   face::ShowReadout(m_clockReadout, face::ClockReadout(T, khz));
   Redraw([&](CDC* dc) { m_clockReadout.Draw(dc, m_pFace); });
 }
@@ -611,23 +566,10 @@ void CNovaView::OnTimer(UINT_PTR id) {
     CFormView::OnTimer(id);
     return;
   }
-  if (m_inTick) {
-    ::MessageBoxA(m_hWnd, "Last message still is been processing", "Error OnTimer", MB_OK);
-    return;
-  }
-  m_inTick = true;
-  Tick();
-  m_fullRedraw = false;
-  m_inTick = false;
-}
-
-void CNovaView::ExitAfterMeterFailure() {
-  // The service is gone: the panel settings are kept before the program ends.
-  StoreCardSettings();
-  if (m_settings != nullptr) RegCloseKey(m_settings);
-  m_settings = nullptr;
-  panel_log("meters failed");
-  AfxExitProcess(0);
+  m_tickGuard.OnTimer(m_hWnd, [this] {
+    Tick();
+    m_fullRedraw = false;
+  });
 }
 
 void CNovaView::Tick() {
@@ -659,7 +601,7 @@ void CNovaView::Tick() {
   // 1-10 and the monitor (the playback nodes are read only), and the needles.
   const face::MeterSet meters{&m_meters, &m_clipLamps, &m_clips, &m_meterReadouts, &m_shownMeterReadouts,
                               &m_levelsDb, m_needles, m_needleState, m_drawnNeedle};
-  if (!face::ReadMeters(T, m_client, m_card, m_meterNodes, meters)) ExitAfterMeterFailure();
+  if (!face::ReadMeters(T, m_client, m_card, m_meterNodes, meters)) face::ExitAfterMeterFailure(m_settings, [this] { StoreCardSettings(); });
   Redraw([&](CDC* dc) { face::ShowMeters(T, dc, m_pFace, m_peakHold != 0, true, meters); });
 }
 
@@ -668,53 +610,48 @@ void CNovaView::Tick() {
 void CNovaView::OnDestroy() {
   CAdvancedDlg::CloseCurrent();
   CFormView::OnDestroy();
-  KillTimer(kTimer);
-  StoreCardSettings();
-  if (m_settings != nullptr) RegCloseKey(m_settings);
-  m_settings = nullptr;
-  if (m_client != 0) kx_close(m_client);
-  m_client = 0;
+  face::EndSession(this, kTimer, m_settings, m_client, [this] { StoreCardSettings(); });
 }
 
 // The face's state, for whoever watches the panel: one "panel: " line of
 // each widget kind.
 LRESULT CNovaView::OnReport(WPARAM, LPARAM) {
   std::string faders, readouts, mutes, solos, levels, labels, meters, clips, meterTexts, adat, routing;
-  for (const CFader& f : m_faders) append(faders, " %d", static_cast<int>(std::lround(f.GetValue())));
-  for (CReadout& r : m_faderReadouts) append(readouts, " [%s]", r.Text().GetString());
+  for (const CFader& f : m_faders) face::Append(faders, " %d", static_cast<int>(std::lround(f.GetValue())));
+  for (CReadout& r : m_faderReadouts) face::Append(readouts, " [%s]", r.Text().GetString());
   for (int i = 0; i < kStripCount; ++i) {
-    append(mutes, "%d", m_buttons[kMuteButton + i].GetState());
-    append(solos, "%d", m_buttons[kSoloButton + i].GetState());
+    face::Append(mutes, "%d", m_buttons[kMuteButton + i].GetState());
+    face::Append(solos, "%d", m_buttons[kSoloButton + i].GetState());
   }
-  for (const CLedSwitch& l : m_levels) append(levels, "%d", l.GetState() == 1 ? 4 : l.GetState() == 2 ? 0 : 9);
-  for (CReadout& l : m_labels) append(labels, " [%s]", l.Text().GetString());
+  for (const CLedSwitch& l : m_levels) face::Append(levels, "%d", l.GetState() == 1 ? 4 : l.GetState() == 2 ? 0 : 9);
+  for (CReadout& l : m_labels) face::Append(labels, " [%s]", l.Text().GetString());
   for (int i = 0; i < T.meterCount; ++i) {
-    append(meters, " %.1f", m_levelsDb[i]);
-    append(clips, "%d", m_clipLamps[i].GetState());
+    face::Append(meters, " %.1f", m_levelsDb[i]);
+    face::Append(clips, "%d", m_clipLamps[i].GetState());
   }
-  for (CReadout& r : m_meterReadouts) append(meterTexts, " [%s]", r.Text().GetString());
-  for (CIndicator& a : m_adat) append(adat, "%d", a.GetState());
-  for (int r = 0; r < kRoutingRows; ++r) append(routing, " %d", RowValue(r, m_routing[r]));
+  for (CReadout& r : m_meterReadouts) face::Append(meterTexts, " [%s]", r.Text().GetString());
+  for (CIndicator& a : m_adat) face::Append(adat, "%d", a.GetState());
+  for (int r = 0; r < kRoutingRows; ++r) face::Append(routing, " %d", RowValue(r, m_routing[r]));
   if (m_routingDialog != nullptr && m_routingDialog->GetSafeHwnd() != nullptr) {
     routing += " shown";
-    for (int r = 0; r < kRoutingRows; ++r) append(routing, " %d", m_routingDialog->Shown(r));
+    for (int r = 0; r < kRoutingRows; ++r) face::Append(routing, " %d", m_routingDialog->Shown(r));
   }
-  panel_log("state tick=%u card=%d type=%d clock=%d:%s rate=[%s] lock=%d adat=%s selectors=%d%d%d links=%d%d%d%d%d "
+  face::PanelLog("state tick=%u card=%d type=%d clock=%d:%s rate=[%s] lock=%d adat=%s selectors=%d%d%d links=%d%d%d%d%d "
             "monitor=%d:%d mono=%d",
             m_ticks, m_card, m_cardType, m_clock.GetSelection(), m_clock.Name(m_clock.GetSelection()).GetString(),
             m_clockReadout.Text().GetString(), m_lock.GetState(), adat.c_str(), m_selectors[0], m_selectors[1],
             m_selectors[2], m_links[0], m_links[1], m_links[2], m_links[3], m_links[4], m_monitor,
             m_buttons[kMonitorMuteButton].GetState(), m_buttons[kMonoButton].GetState());
-  panel_log("focus %s", quensola::NavRowName(m_focus));
-  panel_log("selector texts [%s] [%s] [%s]", m_selectorTexts[0].Text().GetString(),
+  face::PanelLog("focus %s", quensola::NavRowName(m_focus));
+  face::PanelLog("selector texts [%s] [%s] [%s]", m_selectorTexts[0].Text().GetString(),
             m_selectorTexts[1].Text().GetString(), m_selectorTexts[2].Text().GetString());
-  panel_log("faders%s", faders.c_str());
-  panel_log("fader readouts%s", readouts.c_str());
-  panel_log("mutes %s solos %s levels %s", mutes.c_str(), solos.c_str(), levels.c_str());
-  panel_log("labels%s", labels.c_str());
-  panel_log("routing%s", routing.c_str());
-  panel_log("meters%s", meters.c_str());
-  panel_log("meter readouts%s clips %s needles %.3f %.3f", meterTexts.c_str(), clips.c_str(),
+  face::PanelLog("faders%s", faders.c_str());
+  face::PanelLog("fader readouts%s", readouts.c_str());
+  face::PanelLog("mutes %s solos %s levels %s", mutes.c_str(), solos.c_str(), levels.c_str());
+  face::PanelLog("labels%s", labels.c_str());
+  face::PanelLog("routing%s", routing.c_str());
+  face::PanelLog("meters%s", meters.c_str());
+  face::PanelLog("meter readouts%s clips %s needles %.3f %.3f", meterTexts.c_str(), clips.c_str(),
             m_needles[0].GetLevel(), m_needles[1].GetLevel());
   return 0;
 }

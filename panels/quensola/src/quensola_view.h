@@ -9,6 +9,7 @@
 
 #include "afxext.h"
 #include "afxwin.h"
+#include "face_host.h"
 #include "face_tables.h"
 #include "panel_page.h"
 #include "quensola_tables.h"
@@ -121,13 +122,11 @@ class CNovaView : public CFormView, public PanelSession {
   const face::FaceTables& T;
 
   // drawing
-  CBitmap* Bitmap(UINT id);
+  CBitmap* Bitmap(UINT id) { return m_bitmaps.Get(id); }
   void MapFace(CDC* dc);
   template <typename Draw>
   void Redraw(Draw draw) {
-    CClientDC dc(this);
-    MapFace(&dc);
-    draw(&dc);
+    face::DrawOnClient(this, [this](CDC* dc) { MapFace(dc); }, draw);
   }
   void BuildWidgets();
   void LoadSkin(int skin);
@@ -147,7 +146,6 @@ class CNovaView : public CFormView, public PanelSession {
   double MeasuredRate(double zeroCounterKhz);
   void ShowStatusLights(int status);
   void ShowAdatLights(bool on);
-  void ExitAfterMeterFailure();
   CRect FocusRect(int row) const;
   void DrawFocusMark(CDC* dc);
   void CloseClockList();
@@ -165,7 +163,7 @@ class CNovaView : public CFormView, public PanelSession {
 
   void Tick();
 
-  std::map<UINT, CBitmap> m_bitmaps;
+  face::BitmapCache m_bitmaps;
   CBitmap m_skin;
   CBitmap* m_pFace = &m_skin;
   int m_format = 2;
@@ -209,14 +207,14 @@ class CNovaView : public CFormView, public PanelSession {
   bool m_haveSoloMemory = false;  // taken on the current card
   int m_peakHold = 0;
   int m_lastRate = -1, m_lastLock = -1, m_lastAdat = -1;
-  double m_khz = 0, m_shownKhz = -1;
-  bool m_unlockedShown = false;
+  double m_khz = 0;
+  face::ClockRateShown m_clockShown;
   std::vector<kx_control_node_type> m_meterNodes;
   std::vector<double> m_levelsDb;
   std::vector<float> m_shownMeterReadouts;
   double m_drawnNeedle[2] = {1, 1};
   bool m_fullRedraw = false;
-  bool m_inTick = false;
+  face::TickGuard m_tickGuard{false};
   bool m_suppressSend = false;
   HKEY m_settings = nullptr;
   CFont m_font, m_smallFont;

@@ -2,8 +2,10 @@
 // the panel reads.
 #pragma once
 
+#include "face_host.h"
+
 namespace vir {
 
-void PanelLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+using face::PanelLog;
 
 }  // namespace vir

@@ -29,28 +29,9 @@ constexpr const char* kErrorTitle = "Quenalto Control Panel Error";
 constexpr int kSoloNone = -1;
 constexpr int kMenuColours[4] = {6, 23, 18, 32};
 
-void append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void append(std::string& out, const char* format, ...) {
-  char text[64];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  out += text;
-}
-
 int rounded(float value) { return static_cast<int>(std::lround(value)); }
 
 }  // namespace
-
-void vir::PanelLog(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  OutputDebugStringA((CString("panel: ") + text).GetString());
-}
 
 IMPLEMENT_DYNCREATE(CVirView, CFormView)
 
@@ -74,12 +55,6 @@ BEGIN_MESSAGE_MAP(CVirView, CFormView)
   ON_COMMAND(ID_EXPORT_PRESETS, OnExportPresets)
   ON_COMMAND(ID_IMPORT_PRESETS, OnImportPresets)
 END_MESSAGE_MAP()
-
-CBitmap* CVirView::Bitmap(UINT id) {
-  auto [it, added] = m_bitmaps.try_emplace(id);
-  if (added) it->second.LoadBitmap(id);
-  return &it->second;
-}
 
 CVirView::CVirView() : CFormView(MAKEINTRESOURCEA(IDD_VIR_FORM)) {
   // track, cap, cap mask; start, end, track size, cap size, range
@@ -213,22 +188,14 @@ void CVirView::OnInitialUpdate() {
 }
 
 BOOL CVirView::FindCards() {
-  m_cardCount = std::clamp(kx_get_num_quen_cards(m_client), 0, 4);
-  m_matching = 0;
-  for (int card = 0; card < m_cardCount; ++card) {
-    kx_card_type info{};
-    m_cardTypes[card] = kx_get_quen_card_info(m_client, card, &info) ? static_cast<int>(info.type) : -1;
-    if (m_cardTypes[card] == kDuo || m_cardTypes[card] == kKappa) {
-      m_card = card;
-      ++m_matching;
-    }
-  }
+  m_matching = face::FindCards(m_client, [](int type) { return type == kDuo || type == kKappa; }, &m_cardCount,
+                               m_cardTypes, &m_card);
   return m_matching > 0;
 }
 
 void CVirView::SelectCard(int card) {
   StoreCardSettings();
-  CloseCardSettings();
+  face::CloseCardSettings(m_settings);
   m_card = card;
   m_prevMenuCard = card;
   Set(0x2C01, card);
@@ -503,15 +470,7 @@ void CVirView::ShowKnobValue(int knob, int value) {
 }
 
 void CVirView::ShowClockRate(double khz, bool force) {
-  if (ClockLocked(khz)) {
-    if (!force && !m_unlockedShown && std::fabs(khz - m_shownKhz) <= 0.01) return;
-    m_shownKhz = khz;
-    m_unlockedShown = false;
-  } else {
-    if (!force && m_unlockedShown) return;
-    m_unlockedShown = true;
-    m_shownKhz = -1;
-  }
+  if (!m_clockShown.Update(ClockLocked(khz), khz, 0.01, force)) return;
   ShowReadout(m_clockReadout, ClockReadout(khz));
   Redraw([&](CDC* dc) { m_clockReadout.Draw(dc, m_pFace); });
 }
@@ -562,11 +521,6 @@ void CVirView::OpenCardSettings() {
   if (m_settings == nullptr) m_settings = face::OpenCardSettings(m_card);
   m_background = static_cast<int>(face::BackgroundColour(m_settings));
   LoadSkin();
-}
-
-void CVirView::CloseCardSettings() {
-  if (m_settings != nullptr) RegCloseKey(m_settings);
-  m_settings = nullptr;
 }
 
 void CVirView::LoadSkin() {
@@ -753,27 +707,7 @@ void CVirView::OnTimer(UINT_PTR id) {
     CFormView::OnTimer(id);
     return;
   }
-  if (m_inTick) {
-    // One message for a tick that comes while the last one still runs; the
-    // ticks that come while it is shown are skipped.
-    if (!m_busyShown) {
-      m_busyShown = true;
-      ::MessageBoxA(m_hWnd, "Last message still is been processing", "Error OnTimer", MB_OK);
-    }
-    return;
-  }
-  m_inTick = true;
-  Tick();
-  m_inTick = false;
-  m_busyShown = false;
-}
-
-void CVirView::ExitAfterMeterFailure() {
-  // The service is gone: the panel settings are kept before the program ends.
-  StoreCardSettings();
-  CloseCardSettings();
-  PanelLog("meters failed");
-  AfxExitProcess(0);
+  m_tickGuard.OnTimer(m_hWnd, [this] { Tick(); });
 }
 
 void CVirView::Tick() {
@@ -818,7 +752,7 @@ void CVirView::Tick() {
   }
   // 6. The twelve meters in one request.
   for (int i = 0; i < kMeterCount; ++i) m_meterNodes[i] = {kMeterIds[i], 0};
-  if (kx_get_controls(m_client, m_card, kMeterCount, m_meterNodes.data()) == 0) ExitAfterMeterFailure();
+  if (kx_get_controls(m_client, m_card, kMeterCount, m_meterNodes.data()) == 0) face::ExitAfterMeterFailure(m_settings, [this] { StoreCardSettings(); });
   for (int i = 0; i < kMeterCount; ++i) {
     uint32_t raw = static_cast<uint32_t>(m_meterNodes[i].value);
     m_levels[i] = face::MeterLevelDb(raw > 0x7FFFFFFFu ? 0 : static_cast<long long>(raw));
@@ -860,36 +794,32 @@ void CVirView::Tick() {
 
 void CVirView::OnDestroy() {
   CFormView::OnDestroy();
-  KillTimer(kTimer);
-  StoreCardSettings();
-  CloseCardSettings();
-  if (m_client != 0) kx_close(m_client);
-  m_client = 0;
+  face::EndSession(this, kTimer, m_settings, m_client, [this] { StoreCardSettings(); });
 }
 
 // The face's state, for whoever watches the panel: one "panel: " line of
 // each widget kind.
 LRESULT CVirView::OnReport(WPARAM, LPARAM) {
   std::string faders, knobs, buttons, meters, clips, levels, faderTexts, switches;
-  for (const CFader& f : m_faders) append(faders, " %d", rounded(f.GetValue()));
+  for (const CFader& f : m_faders) face::Append(faders, " %d", rounded(f.GetValue()));
   for (int knob = 0; knob < kKnobIndexCount; ++knob) {
     int r = KnobReadoutOf(knob);
     if (r < 0) continue;
-    append(knobs, " %d=%d:%s", knob, rounded(m_knobs[knob].GetValue()),
+    face::Append(knobs, " %d=%d:%s", knob, rounded(m_knobs[knob].GetValue()),
            KnobShown(knob) ? m_knobReadouts[r].Text().GetString() : "-");
   }
-  for (const CStateButton& b : m_buttons) append(buttons, "%d", b.GetState());
+  for (const CStateButton& b : m_buttons) face::Append(buttons, "%d", b.GetState());
   for (int i = 0; i < kMeterCount; ++i) {
-    append(meters, " %.1f", m_levels[i]);
-    append(clips, "%d", m_clipLamps[i].GetState());
+    face::Append(meters, " %.1f", m_levels[i]);
+    face::Append(clips, "%d", m_clipLamps[i].GetState());
   }
-  for (CReadout& r : m_levelReadouts) append(levels, " [%s]", r.Text().GetString());
-  for (CReadout& r : m_faderReadouts) append(faderTexts, " [%s]", r.Text().GetString());
+  for (CReadout& r : m_levelReadouts) face::Append(levels, " [%s]", r.Text().GetString());
+  for (CReadout& r : m_faderReadouts) face::Append(faderTexts, " [%s]", r.Text().GetString());
   for (int k = 0; k < 4; ++k)
-    append(switches, " %d:%s:%s", m_switches[k].GetState(), k < 2 || m_source == 0 ? "shown" : "hidden",
+    face::Append(switches, " %d:%s:%s", m_switches[k].GetState(), k < 2 || m_source == 0 ? "shown" : "hidden",
            m_switchLabels[k].Text().GetString());
   std::string solos;
-  for (int s = 0; s < kStripCount; ++s) append(solos, "%d", m_solo[s]);
+  for (int s = 0; s < kStripCount; ++s) face::Append(solos, "%d", m_solo[s]);
   PanelLog("state tick=%u card=%d type=%d source=%d links=%d%d solo=%s peak=%d nav=%d reverb=%d clock=%d:%s "
            "rate=[%s] labels=[%s|%s] signals=%d%d bkg=%d",
            m_ticks, m_card, m_cardType, m_source, m_links[0], m_links[1], solos.c_str(), m_peakHold, m_navRow,

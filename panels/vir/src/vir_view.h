@@ -8,6 +8,7 @@
 
 #include "afxwin.h"
 #include "afxext.h"
+#include "face_host.h"
 #include "face_tables.h"
 #include "patch_bay.h"
 #include "preset_values.h"
@@ -89,14 +90,12 @@ class CVirView : public CFormView,
 
  private:
   // drawing
-  CBitmap* Bitmap(UINT id);
+  CBitmap* Bitmap(UINT id) { return m_bitmaps.Get(id); }
   void MapFace(CDC* dc);
   bool FitClient(int attempts);
   template <typename Draw>
   void Redraw(Draw draw) {
-    CClientDC dc(this);
-    MapFace(&dc);
-    draw(&dc);
+    face::DrawOnClient(this, [this](CDC* dc) { MapFace(dc); }, draw);
   }
   void BuildWidgets();
   void LoadSkin();
@@ -119,7 +118,6 @@ class CVirView : public CFormView,
   void ShowButton(int button, int state);
   void ShowClockRate(double khz, bool force);
   void CopyInput(int from, int to, bool withGain, bool withDigitalGain);
-  void ExitAfterMeterFailure();
 
   // buttons
   void PressButton(int button, bool shift);
@@ -149,7 +147,6 @@ class CVirView : public CFormView,
 
   // per-card settings
   void OpenCardSettings();
-  void CloseCardSettings();
   void StoreCardSettings();
   DWORD ReadSetting(const char* name, DWORD fallback);
   void WriteSetting(const char* name, DWORD value);
@@ -169,7 +166,7 @@ class CVirView : public CFormView,
   void RoutingChanged();     // a routing control was notified
   void SourceModeChanged();  // the source of inputs 3-4 changed
 
-  std::map<UINT, CBitmap> m_bitmaps;
+  face::BitmapCache m_bitmaps;
   CBitmap m_skin;
   CBitmap* m_pFace = &m_skin;
   int m_format = 2;
@@ -224,16 +221,16 @@ class CVirView : public CFormView,
   int m_background = 10;
   int m_knobLaw[vir::kKnobIndexCount] = {0};
   int m_lastSignal[2] = {-1, -1};
-  double m_shownKhz = -1;
-  bool m_unlockedShown = false;
+  face::ClockRateShown m_clockShown;
   std::vector<kx_control_node_type> m_meterNodes;
   double m_levels[vir::kMeterCount] = {0};
   float m_shownLevelReadouts[6] = {1000, 1000, 1000, 1000, 1000, 1000};
   double m_drawnNeedle[2] = {1, 1};
   int m_linkPressing = -1;
   bool m_firstPaintPending = false;
-  bool m_inTick = false;
-  bool m_busyShown = false;
+  // One message for a tick that comes while the last one still runs; the
+  // ticks that come while it is shown are skipped.
+  face::TickGuard m_tickGuard{true};
   HKEY m_settings = nullptr;
   CFont m_font, m_smallFont;
   unsigned m_ticks = 0;
