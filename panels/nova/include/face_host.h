@@ -95,13 +95,15 @@ void ShowReadout(CReadout& readout, const ReadoutText& text);
 
 // The meters of a face with their read-outs, clip lamps and the two needles
 // the last two meters drive, as the tick shows them.
+// Each list holds one entry a meter of the tables, the read-outs one a
+// read-out.
 struct MeterSet {
-  std::vector<CLevelMeter>* meters;
-  std::vector<CIndicator>* clipLamps;
-  std::vector<ClipLamp>* clips;
-  std::vector<CReadout>* readouts;      // by the tables' meterReadoutOf
-  std::vector<float>* shownReadouts;    // what each read-out shows, to draw only changes
-  std::vector<double>* levels;          // each meter's level in dB
+  CLevelMeter* meters;
+  CIndicator* clipLamps;
+  ClipLamp* clips;
+  CReadout* readouts;      // by the tables' meterReadoutOf
+  float* shownReadouts;    // what each read-out shows, to draw only changes
+  double* levels;          // each meter's level in dB
   CNeedleMeter* needles;                // two
   Needle* needleState;                  // two
   double* drawnNeedle;                  // two

@@ -110,8 +110,8 @@ bool ReadMeters(const FaceTables& t, int client, int card, std::vector<kx_contro
   for (int i = 0; i < t.meterCount; ++i) {
     // A value with bit 31 set is no level.
     long long v = static_cast<uint32_t>(nodes[i].value) > 0x7FFFFFFFu ? 0 : nodes[i].value;
-    (*m.levels)[i] = MeterLevelDb(v);
-    (*m.meters)[i].SetLevel(BarLevel((*m.levels)[i]));
+    m.levels[i] = MeterLevelDb(v);
+    m.meters[i].SetLevel(BarLevel(m.levels[i]));
   }
   return true;
 }
@@ -120,26 +120,26 @@ void ShowMeters(const FaceTables& t, CDC* dc, CBitmap* face, bool peakHold, bool
   for (int i = 0; i < t.meterCount; ++i) {
     int r = t.meterReadoutOf[i];
     if (onlyWithReadouts && r < 0) continue;
-    CLevelMeter& meter = (*m.meters)[i];
+    CLevelMeter& meter = m.meters[i];
     meter.DrawChange(dc);
-    double level = (*m.levels)[i];
+    double level = m.levels[i];
     double shown = peakHold ? std::max<double>(meter.GetPeak(), level) : level;
     if (r >= 0) {
       ReadoutText text = MeterReadout(shown);
       float key = text.textOnly ? 1.0f : text.value;
-      if (std::fabs(key - (*m.shownReadouts)[r]) > 0.01f) {
-        (*m.shownReadouts)[r] = key;
-        ShowReadout((*m.readouts)[r], text);
-        (*m.readouts)[r].Draw(dc, face);
+      if (std::fabs(key - m.shownReadouts[r]) > 0.01f) {
+        m.shownReadouts[r] = key;
+        ShowReadout(m.readouts[r], text);
+        m.readouts[r].Draw(dc, face);
       }
     }
-    if ((*m.clips)[i].Tick(shown)) {
-      (*m.clipLamps)[i].SetState((*m.clips)[i].lit ? 1 : 0);
-      (*m.clipLamps)[i].Draw(dc, face);
+    if (m.clips[i].Tick(shown)) {
+      m.clipLamps[i].SetState(m.clips[i].lit ? 1 : 0);
+      m.clipLamps[i].Draw(dc, face);
     }
   }
   for (int k = 0; k < 2; ++k) {
-    double shown = m.needleState[k].Tick((*m.levels)[t.meterCount - 2 + k]);
+    double shown = m.needleState[k].Tick(m.levels[t.meterCount - 2 + k]);
     if (std::fabs(shown - m.drawnNeedle[k]) < 0.008) continue;
     m.drawnNeedle[k] = shown;
     m.needles[k].SetLevel(static_cast<float>(shown));

@@ -653,9 +653,10 @@ void CNovaView::Tick() {
       if (Get(0x6041 + out, &value)) m_routing[out] = value;
   }
   // 6.-9. The 22 meters in one request, their read-outs, clip lamps and the needles.
-  const face::MeterSet meters{&m_meters, &m_clipLamps, &m_clips, &m_meterReadouts, &m_shownMeterReadouts,
-                              &m_levels, m_needles, m_needleState, m_drawnNeedle};
-  if (!face::ReadMeters(T, m_client, m_card, m_meterNodes, meters)) face::ExitAfterMeterFailure(m_settings, [this] { StoreCardSettings(); });
+  const face::MeterSet meters{m_meters.data(), m_clipLamps.data(), m_clips.data(), m_meterReadouts.data(),
+                              m_shownMeterReadouts.data(), m_levels.data(), m_needles, m_needleState, m_drawnNeedle};
+  if (!face::ReadMeters(T, m_client, m_card, m_meterNodes, meters))
+    face::ExitAfterMeterFailure(m_settings, [this] { StoreCardSettings(); });
   Redraw([&](CDC* dc) { face::ShowMeters(T, dc, m_pFace, m_peakHold != 0, false, meters); });
 }
 

@@ -599,9 +599,10 @@ void CNovaView::Tick() {
   }
   // 5. The 22 meters in one request; bars, read-outs and clip lamps of inputs
   // 1-10 and the monitor (the playback nodes are read only), and the needles.
-  const face::MeterSet meters{&m_meters, &m_clipLamps, &m_clips, &m_meterReadouts, &m_shownMeterReadouts,
-                              &m_levelsDb, m_needles, m_needleState, m_drawnNeedle};
-  if (!face::ReadMeters(T, m_client, m_card, m_meterNodes, meters)) face::ExitAfterMeterFailure(m_settings, [this] { StoreCardSettings(); });
+  const face::MeterSet meters{m_meters.data(), m_clipLamps.data(), m_clips.data(), m_meterReadouts.data(),
+                              m_shownMeterReadouts.data(), m_levelsDb.data(), m_needles, m_needleState, m_drawnNeedle};
+  if (!face::ReadMeters(T, m_client, m_card, m_meterNodes, meters))
+    face::ExitAfterMeterFailure(m_settings, [this] { StoreCardSettings(); });
   Redraw([&](CDC* dc) { face::ShowMeters(T, dc, m_pFace, m_peakHold != 0, true, meters); });
 }
 

@@ -118,10 +118,12 @@ struct FaderReadoutState {
 int ClockCodeOfPosition(int position);
 int ClockPositionOfCode(int code);
 extern const char kClockNames[];
-// The measured clock counts as locked above 30 kHz: "%6.3f" with " kHz",
-// else "Unlocked".
-bool ClockLocked(double khz);
-face::ReadoutText ClockReadout(double khz);
+// What the shared face procedures read of the panel: the card types it
+// serves and their titles, the card menu's model names, the measured clock
+// (locked above 30 kHz, redrawn on moves of more than 0.01 kHz) and the
+// meters of the one meter request with their read-outs (inputs 1-4 and the
+// monitor).
+const face::FaceTables& Tables();
 extern const char kReverbNames[];
 
 // ---- keyboard navigation ----

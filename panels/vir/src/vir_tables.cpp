@@ -251,10 +251,31 @@ int ClockPositionOfCode(int code) {
   return code >= 0 && code < 10 ? kPositions[code] : 0;
 }
 
-bool ClockLocked(double khz) { return khz > 30; }
+namespace {
 
-face::ReadoutText ClockReadout(double khz) {
-  return ClockLocked(khz) ? number("%6.3f", static_cast<float>(khz), " kHz") : text_only("Unlocked");
+constexpr face::CardTitle kCards[] = {{kDuo, "Vireo Duo  Control Panel"}, {kKappa, "Vireo Kappa  Control Panel"}};
+constexpr const char* kModelNames[] = {" QuenAlto", " Mira",      " QuenAlto+",   " Mira v.2",
+                                       " VirDuo",   " Quen Sola", " Vireo Kappa", " Nova"};
+constexpr int kMeterReadoutOf[kMeterCount] = {0, 1, 2, 3, -1, -1, -1, -1, -1, -1, 4, 5};
+
+}  // namespace
+
+const face::FaceTables& Tables() {
+  static const face::FaceTables tables = [] {
+    face::FaceTables t{};
+    t.cards = kCards;
+    t.cardTitleCount = 2;
+    t.otherTitle = kCards[0].title;
+    t.modelNames = kModelNames;
+    t.lockedAboveKhz = 30;
+    t.rateStepKhz = 0.01;
+    t.meterIds = kMeterIds;
+    t.meterCount = kMeterCount;
+    t.meterReadoutOf = kMeterReadoutOf;
+    t.meterReadoutCount = 6;
+    return t;
+  }();
+  return tables;
 }
 
 const char kClockNames[] = "Int 32  Int 44.1Int 48  Int 88.2Int 96  S/PDIF  ";

@@ -188,7 +188,7 @@ void CVirView::OnInitialUpdate() {
 }
 
 BOOL CVirView::FindCards() {
-  m_matching = face::FindCards(m_client, [](int type) { return type == kDuo || type == kKappa; }, &m_cardCount,
+  m_matching = face::FindCards(m_client, [this](int type) { return face::Serves(T, type); }, &m_cardCount,
                                m_cardTypes, &m_card);
   return m_matching > 0;
 }
@@ -212,7 +212,7 @@ void CVirView::SelectCard(int card) {
     m_knobs[k].SetStyle(&m_knobStyles[kappa ? 13 : 0]);
     m_knobLaw[k] = kappa ? 15 : 2;
   }
-  GetParentFrame()->SetWindowText(kappa ? "Vireo Kappa  Control Panel" : "Vireo Duo  Control Panel");
+  GetParentFrame()->SetWindowText(face::TitleOf(T, m_cardType));
   ShowModelLabels();
   Redraw([&](CDC* dc) {
     for (int k = 0; k < 4; ++k) DrawSwitchRow(dc, k);
@@ -470,8 +470,8 @@ void CVirView::ShowKnobValue(int knob, int value) {
 }
 
 void CVirView::ShowClockRate(double khz, bool force) {
-  if (!m_clockShown.Update(ClockLocked(khz), khz, 0.01, force)) return;
-  ShowReadout(m_clockReadout, ClockReadout(khz));
+  if (!m_clockShown.Update(face::ClockLocked(T, khz), khz, T.rateStepKhz, force)) return;
+  ShowReadout(m_clockReadout, face::ClockReadout(T, khz));
   Redraw([&](CDC* dc) { m_clockReadout.Draw(dc, m_pFace); });
 }
 
@@ -594,19 +594,15 @@ void CVirView::OnUpdateCardCommand(CCmdUI* pCmdUI) {
     pCmdUI->Enable(FALSE);
     return;
   }
-  static const char* const kModels[] = {" QuenAlto", " Mira",      " QuenAlto+",   " Mira v.2",
-                                        " VirDuo",   " Quen Sola", " Vireo Kappa", " Nova"};
   int type = m_cardTypes[card];
-  char text[32];
-  std::snprintf(text, sizeof text, "&%d:%.12s", card + 1, type >= 1 && type <= 8 ? kModels[type - 1] : "");
-  pCmdUI->SetText(text);
-  pCmdUI->Enable(type == kDuo || type == kKappa);
+  pCmdUI->SetText(face::CardMenuText(T, card, type).c_str());
+  pCmdUI->Enable(face::Serves(T, type));
   pCmdUI->SetCheck(card == m_prevMenuCard);
 }
 
 void CVirView::OnCardSelect(int card) {
   if (card == m_card || card < 0 || card >= m_cardCount) return;
-  if (m_cardTypes[card] != kDuo && m_cardTypes[card] != kKappa) return;
+  if (!face::Serves(T, m_cardTypes[card])) return;
   Set(0x2901, card);
   SelectCard(card);
   OpenCardSettings();
@@ -751,43 +747,13 @@ void CVirView::Tick() {
       if (Get(kRoutingFirst + d, &value)) m_routing[d] = value;
   }
   // 6. The twelve meters in one request.
-  for (int i = 0; i < kMeterCount; ++i) m_meterNodes[i] = {kMeterIds[i], 0};
-  if (kx_get_controls(m_client, m_card, kMeterCount, m_meterNodes.data()) == 0) face::ExitAfterMeterFailure(m_settings, [this] { StoreCardSettings(); });
-  for (int i = 0; i < kMeterCount; ++i) {
-    uint32_t raw = static_cast<uint32_t>(m_meterNodes[i].value);
-    m_levels[i] = face::MeterLevelDb(raw > 0x7FFFFFFFu ? 0 : static_cast<long long>(raw));
-    m_meters[i].SetLevel(face::BarLevel(m_levels[i]));
-  }
-  Redraw([&](CDC* dc) {
-    for (CLevelMeter& m : m_meters) m.DrawChange(dc);
-    // 7. Level read-outs of inputs 1-4 and the monitor.
-    for (int r = 0; r < 6; ++r) {
-      int i = r < 4 ? r : r + 6;
-      double shown = m_peakHold ? std::max<double>(m_meters[i].GetPeak(), m_levels[i]) : m_levels[i];
-      face::ReadoutText text = face::MeterReadout(shown);
-      float key = text.textOnly ? 1.0f : text.value;
-      if (std::fabs(key - m_shownLevelReadouts[r]) <= 0.01f) continue;
-      m_shownLevelReadouts[r] = key;
-      ShowReadout(m_levelReadouts[r], text);
-      m_levelReadouts[r].Draw(dc, m_pFace);
-    }
-    // 8. Clip lamps.
-    for (int i = 0; i < kMeterCount; ++i) {
-      double tested = m_peakHold ? std::max<double>(m_meters[i].GetPeak(), m_levels[i]) : m_levels[i];
-      if (m_clips[i].Tick(tested)) {
-        m_clipLamps[i].SetState(m_clips[i].lit ? 1 : 0);
-        m_clipLamps[i].Draw(dc, m_pFace);
-      }
-    }
-    // 9. Needles from the monitor meters.
-    for (int k = 0; k < 2; ++k) {
-      double shown = m_needleState[k].Tick(m_levels[10 + k]);
-      if (std::fabs(shown - m_drawnNeedle[k]) < 0.008) continue;
-      m_drawnNeedle[k] = shown;
-      m_needles[k].SetLevel(static_cast<float>(shown));
-      m_needles[k].DrawNeedle(dc);
-    }
-  });
+  const face::MeterSet meters{m_meters, m_clipLamps, m_clips, m_levelReadouts, m_shownLevelReadouts,
+                              m_levels, m_needles, m_needleState, m_drawnNeedle};
+  if (!face::ReadMeters(T, m_client, m_card, m_meterNodes, meters))
+    face::ExitAfterMeterFailure(m_settings, [this] { StoreCardSettings(); });
+  // 7.-9. Bars, the level read-outs of inputs 1-4 and the monitor, clip
+  // lamps and the needles of the monitor meters.
+  Redraw([&](CDC* dc) { face::ShowMeters(T, dc, m_pFace, m_peakHold != 0, false, meters); });
 }
 
 // ---- end ----

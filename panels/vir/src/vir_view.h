@@ -89,6 +89,7 @@ class CVirView : public CFormView,
   DECLARE_MESSAGE_MAP()
 
  private:
+  const face::FaceTables& T = vir::Tables();
   // drawing
   CBitmap* Bitmap(UINT id) { return m_bitmaps.Get(id); }
   void MapFace(CDC* dc);
