@@ -126,6 +126,11 @@ void WriteSetting(HKEY key, const char* name, DWORD value);
 // is rewritten as 10) and the skin it shows: the four menu colours 6, 23, 18
 // and 32 stand for skins 0 to 3, every other colour shows skin 0.
 DWORD BackgroundColour(HKEY key);
+// A Card select menu entry (`first` the command of card 0): the card's
+// model name, enabled for the types the panel serves and checked for the
+// `checked` card; entries past the cards are disabled.
+void UpdateCardMenuItem(const FaceTables& t, CCmdUI* item, UINT first, int cardCount, const int types[4],
+                        int checked);
 // Closes a settings key; null after.
 void CloseCardSettings(HKEY& key);
 // The service is gone: the panel's settings are stored by `store` and their

@@ -179,6 +179,18 @@ DWORD BackgroundColour(HKEY key) {
   return colour;
 }
 
+void UpdateCardMenuItem(const FaceTables& t, CCmdUI* item, UINT first, int cardCount, const int types[4],
+                        int checked) {
+  int card = static_cast<int>(item->m_nID - first);
+  if (card >= cardCount) {
+    item->Enable(FALSE);
+    return;
+  }
+  item->SetText(CardMenuText(t, card, types[card]).c_str());
+  item->Enable(Serves(t, types[card]));
+  item->SetCheck(card == checked);
+}
+
 void CloseCardSettings(HKEY& key) {
   if (key != nullptr) RegCloseKey(key);
   key = nullptr;

@@ -256,15 +256,7 @@ void CNovaView::OnImportPresets() { presets::OnImportPresets(this); }
 void CNovaView::OnCardCommand(UINT id) { OnCardSelect(static_cast<int>(id - ID_CARD_FIRST)); }
 
 void CNovaView::OnUpdateCardCommand(CCmdUI* pCmdUI) {
-  int card = static_cast<int>(pCmdUI->m_nID - ID_CARD_FIRST);
-  if (card >= m_cardCount) {
-    pCmdUI->Enable(FALSE);
-    return;
-  }
-  int type = m_cardTypes[card];
-  pCmdUI->SetText(face::CardMenuText(T, card, type).c_str());
-  pCmdUI->Enable(face::Serves(T, type));
-  pCmdUI->SetCheck(card == m_card);
+  face::UpdateCardMenuItem(T, pCmdUI, ID_CARD_FIRST, m_cardCount, m_cardTypes, m_card);
 }
 
 void CNovaView::BuildWidgets() {

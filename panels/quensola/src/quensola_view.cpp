@@ -228,14 +228,7 @@ void CNovaView::OnCardSelect(int card) {
 void CNovaView::OnCardCommand(UINT id) { OnCardSelect(static_cast<int>(id - ID_CARD_FIRST)); }
 
 void CNovaView::OnUpdateCardCommand(CCmdUI* pCmdUI) {
-  int card = static_cast<int>(pCmdUI->m_nID - ID_CARD_FIRST);
-  if (card >= m_cardCount) {
-    pCmdUI->Enable(FALSE);
-    return;
-  }
-  pCmdUI->SetText(face::CardMenuText(T, card, m_cardTypes[card]).c_str());
-  pCmdUI->Enable(face::Serves(T, m_cardTypes[card]));
-  pCmdUI->SetCheck(card == m_card);
+  face::UpdateCardMenuItem(T, pCmdUI, ID_CARD_FIRST, m_cardCount, m_cardTypes, m_card);
 }
 
 // The four menu colours pick their skins.

@@ -589,15 +589,7 @@ void CVirView::ApplyPeakHold(bool fromSettings) {
 void CVirView::OnCardCommand(UINT id) { OnCardSelect(static_cast<int>(id - ID_CARD_FIRST)); }
 
 void CVirView::OnUpdateCardCommand(CCmdUI* pCmdUI) {
-  int card = static_cast<int>(pCmdUI->m_nID - ID_CARD_FIRST);
-  if (card >= m_cardCount) {
-    pCmdUI->Enable(FALSE);
-    return;
-  }
-  int type = m_cardTypes[card];
-  pCmdUI->SetText(face::CardMenuText(T, card, type).c_str());
-  pCmdUI->Enable(face::Serves(T, type));
-  pCmdUI->SetCheck(card == m_prevMenuCard);
+  face::UpdateCardMenuItem(T, pCmdUI, ID_CARD_FIRST, m_cardCount, m_cardTypes, m_prevMenuCard);
 }
 
 void CVirView::OnCardSelect(int card) {
