@@ -1,10 +1,13 @@
 // The Vireo Nova face's rows of the face tables.
 #include "face_tables.h"
 #include "routing_tables.h"
+#include "face_common.h"
 #include "nova_ids.h"
 
 namespace face {
 namespace {
+
+using namespace common;
 
 #define COUNT(a) static_cast<int>(sizeof(a) / sizeof((a)[0]))
 
@@ -109,9 +112,6 @@ constexpr int kFaderIds[] = {0x010401, 0x020401, 0x030401, 0x040401, 0x050401, 0
                              0x070401, 0x080401, 0x090401, 0x0A0401, 0x410401, 0x430401,
                              0x450401, 0x470401, 0x490401, 0x810401, 0x820401};
 constexpr int kPairedFaderIds[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x420401, 0x440401, 0x460401, 0x480401, 0x4A0401, 0, 0};
-constexpr Point kFaderReadouts[] = {{3, 206},   {50, 206},  {97, 206},  {144, 206}, {191, 206}, {238, 206},
-                                    {285, 206}, {332, 206}, {377, 206}, {397, 206}, {435, 206}, {486, 206},
-                                    {537, 206}, {588, 206}, {639, 206}, {680, 191}, {710, 191}};
 constexpr int kPanIds[] = {0x010501, 0x020501, 0x030501, 0x040501, 0x050501, 0x060501, 0x070501, 0x080501};
 
 constexpr int kMuteIds[] = {0x010601, 0x020601, 0x030601, 0x040601, 0x050601, 0x060601, 0x070601,
@@ -119,19 +119,8 @@ constexpr int kMuteIds[] = {0x010601, 0x020601, 0x030601, 0x040601, 0x050601, 0x
 constexpr int kPairedMuteIds[] = {0, 0, 0, 0, 0, 0, 0, 0, 0x0A0601, 0x420601, 0x440601, 0x460601, 0x480601, 0x4A0601};
 constexpr int kMuteButtons[] = {48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61};
 constexpr int kSoloButtons[] = {62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75};
-constexpr int kLinkIds[] = {0x012201, 0x032201, 0x052201, 0x072201, 0x092201};
-constexpr int kLinkButtons[] = {0, 1, 2, 3, 4};
 constexpr int kSourceIds[] = {0x010101, 0x020101, 0x030101, 0x040101, 0x050101, 0x060101, 0x070101, 0x080101};
 
-constexpr int kMeterIds[] = {0x015101, 0x025101, 0x035101, 0x045101, 0x055101, 0x065101, 0x075101, 0x085101,
-                             0x095101, 0x0A5101, 0x415101, 0x425101, 0x435101, 0x445101, 0x455101, 0x465101,
-                             0x475101, 0x485101, 0x495101, 0x4A5101, 0x815201, 0x825201};
-constexpr Point kMeterPlaces[] = {{29, 88},  {76, 88},  {123, 88}, {170, 88}, {217, 88}, {264, 88},
-                                  {311, 88}, {358, 88}, {383, 88}, {403, 88}, {427, 235}, {458, 235},
-                                  {478, 235}, {509, 235}, {529, 235}, {560, 235}, {580, 235}, {611, 235},
-                                  {631, 235}, {662, 235}, {698, 214}, {708, 214}};
-constexpr int kMeterStyle[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1};
-constexpr int kMeterReadoutOf[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 10, 11};
 // Above the input meters, under the gain read-outs; the monitor's above its meters.
 constexpr Point kMeterReadouts[] = {{22, 66},  {69, 66},  {116, 66}, {163, 66}, {210, 66}, {257, 66},
                                     {304, 66}, {351, 66}, {374, 66}, {400, 66}, {684, 178}, {710, 178}};
@@ -143,8 +132,6 @@ constexpr int kClockPositionOfCode[] = {0, 1, 2, 8, 4, 9, 5, 6, 7, 3};
 constexpr UINT kSkins[] = {IDB_SKIN_SILVER, IDB_SKIN_GOLD, IDB_SKIN_RED, IDB_SKIN_BLUE};
 
 constexpr CardTitle kCards[] = {{8, "Vireo Nova  Control Panel"}};
-constexpr const char* kModelNames[] = {" QuenAlto", " Mira",       " QuenAlto+",   " Mira v.2",
-                                       " VirDuo",   " Quen Sola", " Vireo Kappa", "Vir Nova"};
 
 const FaceTables kNova = {
     kCards, COUNT(kCards), "Vireo Nova  Control Panel", kModelNames, 11, 30, 0.01,

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 
+#include "face_common.h"
 #include "quensola_ids.h"
 
 namespace quensola {
 namespace {
 
 using namespace face;
+using namespace face::common;
 
 #define COUNT(a) static_cast<int>(sizeof(a) / sizeof((a)[0]))
 
@@ -60,9 +62,6 @@ constexpr int kFaderIds[] = {0x01C401, 0x02C401, 0x03C401, 0x04C401, 0x05C401, 0
                              0x07C401, 0x08C401, 0x09C401, 0x0AC401, 0x41C401, 0x43C401,
                              0x45C401, 0x47C401, 0x49C401, 0x81C401, 0x81C401};
 constexpr int kPairedFaderIds[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x42C401, 0x44C401, 0x46C401, 0x48C401, 0x4AC401, 0, 0};
-constexpr Point kFaderReadouts[] = {{3, 206},   {50, 206},  {97, 206},  {144, 206}, {191, 206}, {238, 206},
-                                    {285, 206}, {332, 206}, {377, 206}, {397, 206}, {435, 206}, {486, 206},
-                                    {537, 206}, {588, 206}, {639, 206}, {680, 191}, {710, 191}};
 constexpr int kPanIds[] = {0x01C402, 0x02C402, 0x03C402, 0x04C402, 0x05C402, 0x06C402, 0x07C402, 0x08C402};
 
 constexpr int kMuteIds[] = {0x01C403, 0x02C403, 0x03C403, 0x04C403, 0x05C403, 0x06C403, 0x07C403,
@@ -70,19 +69,7 @@ constexpr int kMuteIds[] = {0x01C403, 0x02C403, 0x03C403, 0x04C403, 0x05C403, 0x
 constexpr int kPairedMuteIds[] = {0, 0, 0, 0, 0, 0, 0, 0, 0x0AC403, 0x42C403, 0x44C403, 0x46C403, 0x48C403, 0x4AC403};
 constexpr int kMuteButtons[] = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
 constexpr int kSoloButtons[] = {19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
-constexpr int kLinkIds[] = {0x012201, 0x032201, 0x052201, 0x072201, 0x092201};
-constexpr int kLinkButtons[] = {0, 1, 2, 3, 4};
 
-constexpr int kMeterIds[] = {0x015101, 0x025101, 0x035101, 0x045101, 0x055101, 0x065101, 0x075101, 0x085101,
-                             0x095101, 0x0A5101, 0x415101, 0x425101, 0x435101, 0x445101, 0x455101, 0x465101,
-                             0x475101, 0x485101, 0x495101, 0x4A5101, 0x815201, 0x825201};
-constexpr Point kMeterPlaces[] = {{29, 88},  {76, 88},  {123, 88}, {170, 88}, {217, 88}, {264, 88},
-                                  {311, 88}, {358, 88}, {383, 88}, {403, 88}, {427, 235}, {458, 235},
-                                  {478, 235}, {509, 235}, {529, 235}, {560, 235}, {580, 235}, {611, 235},
-                                  {631, 235}, {662, 235}, {698, 214}, {708, 214}};
-constexpr int kMeterStyle[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1};
-// Inputs 1-10 and the monitor show their levels; the playback nodes are read only.
-constexpr int kMeterReadoutOf[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 10, 11};
 constexpr Point kMeterReadouts[] = {{22, 66},  {69, 66},  {116, 66}, {163, 66}, {210, 66}, {257, 66},
                                     {304, 66}, {351, 66}, {374, 66}, {400, 66}, {684, 160}, {710, 160}};
 
@@ -95,8 +82,6 @@ constexpr UINT kSkins[] = {IDB_SKIN_SILVER, IDB_SKIN_GOLD, IDB_SKIN_RED, IDB_SKI
 
 constexpr CardTitle kCards[] = {
     {6, "Quen Sola  Control Panel"}, {3, "Quen Alto+  Control Panel"}, {1, "Quen Alto  Control Panel"}};
-constexpr const char* kModelNames[] = {" QuenAlto", " Mira",       " QuenAlto+",   " Mira v.2",
-                                       " VirDuo",   " Quen Sola", " Vireo Kappa", "Vir Nova"};
 
 const FaceTables kQuenSola = {
     kCards, COUNT(kCards), "Unknown card type", kModelNames, 0, 10, 0.001,
