@@ -9,7 +9,7 @@
 
 #include "panel_page.h"
 
-// The page's template and control ids (the Nova and QuenSola panels' by default).
+// The page's template, control ids and behaviour (the Nova and QuenSola panels' by default).
 struct AsioDxIds {
   UINT templateId = 191;
   UINT inputLimit = 1240, inputSpin = 1236, inputEdit = 1234, inputLabel = 1241;
@@ -21,6 +21,15 @@ struct AsioDxIds {
   UINT refuse = 1165;
   UINT latency = 1239;
   UINT dsTrack = 1242, dsText = 1243;
+  // Where the panels' pages behave differently: the rate measured last is
+  // forgotten when the page opens (its first tick then shows the latency
+  // again); the format a moved slider's value is shown with; whether moving
+  // the ASIO buffer slider recomputes the latency; whether a notification of
+  // another card re-reads the page too (its controls are card-wide).
+  bool freshRate = false;
+  const char* movedFormat = "%1d";
+  bool latencyFollowsBuffer = false;
+  bool anyCard = false;
 };
 
 // The page's notification message.

@@ -57,6 +57,10 @@ class CPanelPage : public CDialog {
   void ApplyPanelFont();
   // A single-line list box shows `text`: its line removed, the text inserted at 0.
   void ShowLine(UINT listId, const std::string& text);
+  // Enter is kept from the dialog's keys: it moves the focus to the page, so
+  // it neither closes the Advanced dialog nor presses a button. True when
+  // `msg` was Enter (for PreTranslateMessage).
+  bool KeepEnter(const MSG* msg);
 
   void DoDataExchange(CDataExchange*) override {}
   void OnOK() override {}

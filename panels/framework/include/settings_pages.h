@@ -13,13 +13,18 @@ inline constexpr UINT WM_GENERAL_CHANGED = 0x7407, WM_OUTPUT_LEVELS_CHANGED = 0x
 // The General page's template and controls.
 struct GeneralPageIds {
   UINT templateId = 107;
-  UINT warnings = 1161, channelStatus = 1162;  // check box; list of "Consumer", "Professional"
+  // Check box; list of "Consumer", "Professional" (0: none, and no timer).
+  UINT warnings = 1161, channelStatus = 1162;
   UINT driverVersion = 1168, dspVersion = 1169;  // single-line list boxes
   // The recording source of channels 9 and 10 and the input meters' point
   // (radio buttons); 0 where the page has no such choice.
   UINT recordSpdif = 1019, recordMonitor = 1020, postFader = 1021, preFader = 1022;
   // Enter neither closes the dialog nor presses a button: it puts the focus on the page.
   bool enterFocusesPage = true;
+  UINT message = WM_GENERAL_CHANGED;  // of the page's own connection
+  // The output level of the playback channels, 0x2E01 (radio buttons: 1
+  // +4dBu, 0 -10dBV); 0 where the page has no such choice.
+  UINT plus4 = 0, minus10 = 0;
 };
 
 // The Output Levels page's template and its eight pairs of radio buttons:
@@ -46,12 +51,14 @@ class CGener : public CPanelPage {
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
-  afx_msg LRESULT OnControlChanged(WPARAM card, LPARAM id);
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  LRESULT OnControlChanged(WPARAM card, LPARAM id);
   afx_msg void OnTimer(UINT_PTR id);
   DECLARE_MESSAGE_MAP()
 
  private:
   void OnWarnings();
+  void OnOutputLevel(int value);
   void OnChannelStatus();
   void OnRecordSource(bool spdif);
   void OnMeterPoint(int value);

@@ -73,6 +73,7 @@ int CAsioDxPage::SnapToStep(int position, int max) { return std::min((position +
 BOOL CAsioDxPage::OnInitDialog() {
   CPanelPage::OnInitDialog();
   OpenConnection(WM_ASIO_DX_CHANGED);
+  if (m_ids.freshRate) LastMeasuredRate() = 0;
   m_maxPairs = 0;
   for (int i = 0; i < Session().CardCount(); ++i) m_maxPairs += MaxPairsOfType(Session().CardType(i));
   auto* buffer = static_cast<CSliderCtrl*>(GetDlgItem(static_cast<int>(m_ids.bufferTrack)));
@@ -228,11 +229,12 @@ void CAsioDxPage::OnHScroll(UINT code, UINT pos, CScrollBar* bar) {
     }
     if (asio) {
       m_buffer = value;
-      ShowNumber(m_ids.bufferText, "%1d", value);
+      ShowNumber(m_ids.bufferText, m_ids.movedFormat, value);
       Set(kAsioBuffer, value);
+      if (m_ids.latencyFollowsBuffer) UpdateLatency();
     } else {
       m_dsBuffer = value;
-      ShowNumber(m_ids.dsText, "%1d", value);
+      ShowNumber(m_ids.dsText, m_ids.movedFormat, value);
       Set(kDirectSoundBuffer, value);
     }
   }
@@ -240,7 +242,8 @@ void CAsioDxPage::OnHScroll(UINT code, UINT pos, CScrollBar* bar) {
 }
 
 LRESULT CAsioDxPage::OnControlChanged(WPARAM card, LPARAM id) {
-  if (static_cast<int>(card) == Session().Card() && Watched(static_cast<int>(id))) RefreshFromCard();
+  bool ours = m_ids.anyCard || static_cast<int>(card) == Session().Card();
+  if (ours && Watched(static_cast<int>(id))) RefreshFromCard();
   return 0;
 }
 
@@ -255,12 +258,6 @@ void CAsioDxPage::OnTimer(UINT_PTR id) {
   CPanelPage::OnTimer(id);
 }
 
-// Enter is kept from the dialog's keys: it moves the focus to the page, so it
-// neither closes the Advanced dialog nor presses a button.
 BOOL CAsioDxPage::PreTranslateMessage(MSG* pMsg) {
-  if ((pMsg->message == WM_KEYDOWN || pMsg->message == WM_KEYUP) && pMsg->wParam == VK_RETURN) {
-    if (pMsg->message == WM_KEYDOWN) SetFocus();
-    return TRUE;
-  }
-  return CPanelPage::PreTranslateMessage(pMsg);
+  return KeepEnter(pMsg) || CPanelPage::PreTranslateMessage(pMsg);
 }

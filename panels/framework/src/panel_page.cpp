@@ -47,6 +47,12 @@ void CPanelPage::ShowLine(UINT listId, const std::string& text) {
   ::SendMessageA(list, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+bool CPanelPage::KeepEnter(const MSG* msg) {
+  if ((msg->message != WM_KEYDOWN && msg->message != WM_KEYUP) || msg->wParam != VK_RETURN) return false;
+  if (msg->message == WM_KEYDOWN) SetFocus();
+  return true;
+}
+
 void ApplyPanelFont(CWnd* window) {
   CFont* font = Panel().panelFont;
   if (font == nullptr || font->GetSafeHandle() == nullptr || window == nullptr) return;

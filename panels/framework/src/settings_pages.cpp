@@ -7,7 +7,7 @@ namespace {
 constexpr UINT kGuardTimer = 1004;
 constexpr int kGuardTicks = 3;
 constexpr int kWarnings = 0x2D01, kChannelStatus = 0x2801, kRecordLeft = 0x6009, kRecordRight = 0x600A;
-constexpr int kDriverVersion = 0x5601, kDspVersion = 0x5701;
+constexpr int kDriverVersion = 0x5601, kDspVersion = 0x5701, kOutputLevel = 0x2E01;
 // The meter points of inputs 1 to 10 are 0x012301 to 0x0A2301.
 int meter_point(int input) { return input << 16 | 0x2301; }
 // Output n's reference level, when each output has a control of its own.
@@ -25,9 +25,14 @@ bool chosen(WPARAM wParam, UINT id) { return id != 0 && LOWORD(wParam) == id && 
 // ---- General ----
 
 BEGIN_MESSAGE_MAP(CGener, CPanelPage)
-  ON_MESSAGE(WM_GENERAL_CHANGED, OnControlChanged)
   ON_WM_TIMER()
 END_MESSAGE_MAP()
+
+// The notification message is the panel's own.
+LRESULT CGener::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == m_ids.message) return OnControlChanged(wParam, lParam);
+  return CPanelPage::WindowProc(message, wParam, lParam);
+}
 
 CGener::CGener(PanelSession& session, const GeneralPageIds& ids)
     : CPanelPage(ids.templateId, session), m_ids(ids) {}
@@ -40,13 +45,13 @@ std::string CGener::VersionText(int value) {
 
 BOOL CGener::OnInitDialog() {
   CPanelPage::OnInitDialog();
-  OpenConnection(WM_GENERAL_CHANGED);
+  OpenConnection(m_ids.message);
   int value = 0;
   if (Get(kDriverVersion, &value)) ShowLine(m_ids.driverVersion, VersionText(value));
   if (Get(kDspVersion, &value)) ShowLine(m_ids.dspVersion, VersionText(value));
   ApplyPanelFont();
   Refresh();
-  SetTimer(kGuardTimer, 200, nullptr);
+  if (m_ids.channelStatus != 0) SetTimer(kGuardTimer, 200, nullptr);
   return TRUE;
 }
 
@@ -59,6 +64,8 @@ BOOL CGener::OnCommand(WPARAM wParam, LPARAM lParam) {
     OnRecordSource(LOWORD(wParam) == m_ids.recordSpdif);
   else if (clicked(wParam, m_ids.postFader) || clicked(wParam, m_ids.preFader))
     OnMeterPoint(LOWORD(wParam) == m_ids.postFader ? 1 : 0);
+  else if (clicked(wParam, m_ids.plus4) || clicked(wParam, m_ids.minus10))
+    OnOutputLevel(LOWORD(wParam) == m_ids.plus4 ? 1 : 0);
   else
     return CPanelPage::OnCommand(wParam, lParam);
   return TRUE;
@@ -78,7 +85,7 @@ void CGener::Refresh() {
     m_warnings = value != 0 ? 1 : 0;
     Check(m_ids.warnings, m_warnings == 1);
   }
-  if (Get(kChannelStatus, &value))
+  if (m_ids.channelStatus != 0 && Get(kChannelStatus, &value))
     ::SendDlgItemMessageA(m_hWnd, static_cast<int>(m_ids.channelStatus), CB_SETCURSEL, static_cast<WPARAM>(value & 1), 0);
   if (m_ids.recordSpdif != 0 && Get(kRecordLeft, &value) && (value == kSpdifLeft || value == kMonitorLeft)) {
     Check(m_ids.recordSpdif, value == kSpdifLeft);
@@ -88,13 +95,17 @@ void CGener::Refresh() {
     Check(m_ids.postFader, (value & 1) != 0);
     Check(m_ids.preFader, (value & 1) == 0);
   }
+  if (m_ids.plus4 != 0 && Get(kOutputLevel, &value)) {
+    Check(m_ids.plus4, value != 0);
+    Check(m_ids.minus10, value == 0);
+  }
 }
 
 LRESULT CGener::OnControlChanged(WPARAM card, LPARAM lparam) {
   int id = static_cast<int>(lparam);
   if (static_cast<int>(card) != Session().Card()) return 0;
   if (id == kChannelStatus || id == kWarnings || (m_ids.recordSpdif != 0 && id == kRecordLeft) ||
-      (m_ids.postFader != 0 && id == meter_point(1)))
+      (m_ids.postFader != 0 && id == meter_point(1)) || (m_ids.plus4 != 0 && id == kOutputLevel))
     Refresh();
   return 0;
 }
@@ -132,12 +143,14 @@ void CGener::OnMeterPoint(int value) {
   for (int input = 1; input <= 10; ++input) Set(meter_point(input), value);
 }
 
+void CGener::OnOutputLevel(int value) {
+  Check(m_ids.plus4, value != 0);
+  Check(m_ids.minus10, value == 0);
+  Set(kOutputLevel, value);
+}
+
 BOOL CGener::PreTranslateMessage(MSG* pMsg) {
-  if (m_ids.enterFocusesPage && (pMsg->message == WM_KEYDOWN || pMsg->message == WM_KEYUP) &&
-      pMsg->wParam == VK_RETURN) {
-    if (pMsg->message == WM_KEYDOWN) SetFocus();
-    return TRUE;
-  }
+  if (m_ids.enterFocusesPage && KeepEnter(pMsg)) return TRUE;
   return CPanelPage::PreTranslateMessage(pMsg);
 }
 

@@ -1,10 +1,11 @@
 // The dialogs the Vir face opens: the presets manager of the five preset
-// types, the PATCH BAY and the Advanced settings; and the start-up check
+// types, the PATCH BAY and the Advanced dialog; and the start-up check
 // of the default presets.
 #include "presets_dialog.h"
 #include "preset_file.h"
 #include "preset_store.h"
 #include "vir_log.h"
+#include "vir_settings.h"
 #include "vir_view.h"
 
 using namespace vir;
@@ -104,10 +105,26 @@ void CVirView::SourceModeChanged() {
 
 // ---- the Advanced dialog ----
 
-// The framework's Advanced dialog takes the Vir pages when it has them;
-// until then the button only shows itself pressed and back.
-void CVirView::OpenAdvanced() { ShowButton(kAdvanced, CStateButton::kOff); }
+void CVirView::OpenAdvanced() {
+  m_advancedDown = true;
+  ShowButton(kAdvanced, CStateButton::kOn);
+  if (CAdvancedDlg::IsOpen()) return;
+  if (m_advancedPanel.tabs.empty()) m_advancedPanel = VirAdvancedPanel();
+  CAdvancedDlg::Open(m_advancedPanel, *this, this);
+  PanelLog("advanced %s", CAdvancedDlg::IsOpen() ? "open" : "not open");
+}
 
-bool CVirView::AdvancedOpen() const { return false; }
+bool CVirView::AdvancedOpen() const { return CAdvancedDlg::IsOpen(); }
 
-void CVirView::AdvancedTick() {}
+// The first tick after the dialog the button opened has gone puts the button back.
+void CVirView::AdvancedTick() {
+  if (!m_advancedDown || CAdvancedDlg::IsOpen()) return;
+  m_advancedDown = false;
+  ShowButton(kAdvanced, enter_or_space_held() ? CStateButton::kPressed : CStateButton::kOff);
+}
+
+bool CVirView::MeterValue(int node, int* value) const {
+  if (node < 0 || node >= static_cast<int>(m_meterNodes.size())) return false;
+  *value = static_cast<int>(m_meterNodes[static_cast<size_t>(node)].value);
+  return true;
+}

@@ -199,6 +199,7 @@ void CVirView::SelectCard(int card) {
   m_card = card;
   m_prevMenuCard = card;
   Set(0x2C01, card);
+  CAdvancedDlg::CardChanged();
   if (m_cardTypes[card] == m_cardType) return;
   m_cardType = m_cardTypes[card];
   bool kappa = m_cardType == kKappa;
@@ -751,6 +752,7 @@ void CVirView::Tick() {
 // ---- end ----
 
 void CVirView::OnDestroy() {
+  CAdvancedDlg::CloseCurrent();
   CFormView::OnDestroy();
   face::EndSession(this, kTimer, m_settings, m_client, [this] { StoreCardSettings(); });
 }

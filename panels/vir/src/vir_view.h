@@ -8,6 +8,7 @@
 
 #include "afxwin.h"
 #include "afxext.h"
+#include "advanced_dialog.h"
 #include "face_host.h"
 #include "face_tables.h"
 #include "patch_bay.h"
@@ -25,11 +26,13 @@ inline constexpr UINT ID_BACKGROUND_FIRST = 32785, ID_BACKGROUND_LAST = 32788, I
 inline constexpr UINT ID_VIR_ALWAYS_ON_TOP = 32782;
 
 // The view is also what its presets are built from and applied to, what
-// a recall asks about links, and the PATCH BAY's host.
+// a recall asks about links, the PATCH BAY's host and what the Advanced
+// dialog's pages read the card through.
 class CVirView : public CFormView,
                  public presets::PresetTarget,
                  public presets::LinkQuery,
-                 public CPatchBayDlg::Host {
+                 public CPatchBayDlg::Host,
+                 public PanelSession {
   DECLARE_DYNCREATE(CVirView)
  public:
   CVirView();
@@ -65,6 +68,12 @@ class CVirView : public CFormView,
   // CPatchBayDlg::Host
   int* Routing() override { return m_routing; }
   void RunPatchBayPresets() override;
+  // PanelSession
+  int Client() const override { return m_client; }
+  int Card() const override { return m_card; }
+  int CardCount() const override { return m_cardCount; }
+  int CardType(int index) const override { return index >= 0 && index < 4 ? m_cardTypes[index] : -1; }
+  bool MeterValue(int node, int* value) const override;
 
  protected:
   void DoDataExchange(CDataExchange*) override {}
@@ -237,6 +246,8 @@ class CVirView : public CFormView,
   unsigned m_ticks = 0;
   int m_routing[3] = {0, 0, 0};
   CPatchBayDlg* m_patchBay = nullptr;  // while the PATCH BAY runs
+  AdvancedPanel m_advancedPanel;
+  bool m_advancedDown = false;  // the Advanced button opened the dialog that is (or was) open
 
   // keyboard and mouse
   int m_navRow = -1;
