@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <fstream>
 #include <regex>
 
 #include "../../framework/tests/panel_pc.h"
@@ -345,6 +346,58 @@ TEST_F(VirPanel, AllColoursPicksABackgroundInTheColourDialogAndTheMenuChecksIt) 
   SendMessageA(frame, WM_COMMAND, 32787, 0);
   EXPECT_NE(report(kKappaTitle)["state"].find(" bkg=18"), std::string::npos);
   pc_.screenshot(kKappaTitle, "vir_face_kappa_red");
+}
+
+// File > Export Presets... and Import Presets... through their file dialogs:
+// a preset exported, then deleted, comes back with the import and recalls
+// the card's words it was stored from.
+TEST_F(VirPanel, PresetsExportedThroughTheFileMenuAreImportedBackAndRecalled) {
+  pc_.start();
+  ASSERT_NE(pc_.line("started"), "");
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+  const int eq[5] = {0x010301, 0x010302, 0x010303, 0x010304, 0x010305};
+  const int values[5] = {12, 22, 32, 42, 1};
+  ASSERT_NE(kx_set_control(client, 2, 0x012201, 0), 0);
+  for (int i = 0; i < 5; ++i) ASSERT_NE(kx_set_control(client, 2, eq[i], values[i]), 0);
+  EXPECT_TRUE(eventually([&] { return knob(report(kKappaTitle), 32).rfind("42:", 0) == 0; }));
+  auto run_presets = [&](const std::vector<std::vector<std::string>>& steps) {
+    ASSERT_EQ(pc_.click(kKappaTitle, 12, 283), 0);  // the EQ presets button of input 1
+    ASSERT_EQ(pc_.simpc({"wait-window", "--timeout", "60000", "Presets"}), 0);
+    for (const auto& step : steps) ASSERT_EQ(pc_.simpc(step), 0);
+    ASSERT_EQ(pc_.simpc({"click-control", "Presets", "1158"}), 0);  // Close
+    ASSERT_EQ(pc_.simpc({"wait-window", "--gone", "--timeout", "60000", "Presets"}), 0);
+  };
+  // The file dialogs show their faces and are answered through them.
+  auto through_file_dialog = [&](UINT command, const char* dialog, const char* log) {
+    std::ofstream(pc_.root() / "run" / "answers.txt", std::ios::app) << (command == 32783 ? "save" : "open")
+                                                                      << " wait\n";
+    PostMessageA(FindWindowA(nullptr, kKappaTitle), WM_COMMAND, command, 0);
+    ASSERT_EQ(pc_.simpc({"wait-window", "--timeout", "60000", dialog}), 0);
+    ASSERT_EQ(pc_.simpc({"type-control", dialog, "1152", "C:\\vir presets.prs"}), 0);
+    ASSERT_EQ(pc_.simpc({"click-control", dialog, "1"}), 0);
+    ASSERT_EQ(pc_.simpc({"wait-window", "--timeout", "60000", log}), 0);
+    ASSERT_EQ(pc_.simpc({"click-control", log, "1"}), 0);
+    ASSERT_EQ(pc_.simpc({"wait-window", "--gone", "--timeout", "60000", log}), 0);
+  };
+  run_presets({{"type-control", "Presets", "1152", "Airy"}, {"click-control", "Presets", "1156"}});
+  through_file_dialog(32783, "Save As", "Exporting procedure");
+  std::string file = panel_test::read_file(pc_.root() / "drive_c" / "vir presets.prs");
+  EXPECT_NE(file.find("Airy"), std::string::npos) << file.substr(0, 400);
+
+  // Deleted from the store (it was added last), then imported back.
+  run_presets({{"select-control", "Presets", "1151", "Airy"}, {"click-control", "Presets", "1155"}});
+  ASSERT_EQ(pc_.click(kKappaTitle, 12, 283), 0);
+  ASSERT_EQ(pc_.simpc({"wait-window", "--timeout", "60000", "Presets"}), 0);
+  EXPECT_NE(pc_.simpc({"select-control", "Presets", "1151", "Airy"}), 0) << "the list has no Airy any more";
+  ASSERT_EQ(pc_.simpc({"click-control", "Presets", "1158"}), 0);
+  ASSERT_EQ(pc_.simpc({"wait-window", "--gone", "--timeout", "60000", "Presets"}), 0);
+  for (int i = 0; i < 5; ++i) ASSERT_NE(kx_set_control(client, 2, eq[i], 0), 0);
+  through_file_dialog(32784, "Open", "Importing procedure");
+  run_presets({{"select-control", "Presets", "1151", "Airy"}, {"click-control", "Presets", "1157"}});
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(control(client, 2, eq[i]), values[i]) << std::hex << eq[i];
+  EXPECT_EQ(knob(report(kKappaTitle), 32), "42: 15kHz");
+  kx_close(client);
 }
 
 class VirWithoutCards : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};

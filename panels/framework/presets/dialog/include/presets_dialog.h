@@ -78,7 +78,9 @@ class CLogDlg : public CDialog {
  public:
   CLogDlg();
   ~CLogDlg() override;
-  BOOL Create(const char* title, CWnd* parent = nullptr);
+  // Makes and shows the modeless window with its caption (not an overload of
+  // CDialog::Create, whose template-name form calls back through the class).
+  BOOL Open(const char* title, CWnd* parent = nullptr);
   void AddLine(const std::string& line);
   // Shows the last line and takes the focus.
   void Finish();

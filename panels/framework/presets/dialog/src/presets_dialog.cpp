@@ -189,7 +189,7 @@ END_MESSAGE_MAP()
 CLogDlg::CLogDlg() : CDialog(IDD_LOG) {}
 CLogDlg::~CLogDlg() = default;
 
-BOOL CLogDlg::Create(const char* title, CWnd* parent) {
+BOOL CLogDlg::Open(const char* title, CWnd* parent) {
   if (!CDialog::Create(IDD_LOG, parent)) return FALSE;
   SetWindowText(title);
   ShowWindow(SW_SHOW);
@@ -243,7 +243,7 @@ void OnExportPresets(CWnd* owner) {
   // The file is made first, so that a folder that cannot be written is said at once.
   if (!WriteWholeFile(path, "")) return CannotOpen(owner);
   auto* log = new CLogDlg;
-  if (!log->Create("Exporting procedure", owner)) {
+  if (!log->Open("Exporting procedure", owner)) {
     delete log;
     log = nullptr;
   }
@@ -262,7 +262,7 @@ ImportResult ImportPresetsFile(const std::string& path, bool interactive, CWnd* 
   }
   if (!interactive) return ImportPresets(*text, nullptr, nullptr, false);
   auto* log = new CLogDlg;
-  if (!log->Create("Importing procedure", owner)) {
+  if (!log->Open("Importing procedure", owner)) {
     delete log;
     log = nullptr;
   }
