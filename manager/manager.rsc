@@ -749,11 +749,167 @@ dialog 190 0 0 400 250 {
   style WS_CHILD
   caption "I/O Levels"
   font 8 "MS Sans Serif"
+  groupbox "Analog Input Levels" -1 6 4 124 200
+  ctext "Consumer" -1 46 16 40 8
+  ctext "Professional" -1 86 16 40 8
+  ltext "Input  1" -1 12 29 32 8
+  autoradiobutton "-10dBV" 2090 50 28 36 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "+4dBu" 2098 90 28 36 10
+  ltext "Input  2" -1 12 47 32 8
+  autoradiobutton "-10dBV" 2091 50 46 36 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "+4dBu" 2099 90 46 36 10
+  ltext "Input  3" -1 12 65 32 8
+  autoradiobutton "-10dBV" 2092 50 64 36 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "+4dBu" 2100 90 64 36 10
+  ltext "Input  4" -1 12 83 32 8
+  autoradiobutton "-10dBV" 2093 50 82 36 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "+4dBu" 2101 90 82 36 10
+  ltext "Input  5" -1 12 101 32 8
+  autoradiobutton "-10dBV" 2094 50 100 36 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "+4dBu" 2102 90 100 36 10
+  ltext "Input  6" -1 12 119 32 8
+  autoradiobutton "-10dBV" 2095 50 118 36 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "+4dBu" 2103 90 118 36 10
+  ltext "Input  7" -1 12 137 32 8
+  autoradiobutton "-10dBV" 2096 50 136 36 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "+4dBu" 2104 90 136 36 10
+  ltext "Input  8" -1 12 155 32 8
+  autoradiobutton "-10dBV" 2097 50 154 36 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "+4dBu" 2105 90 154 36 10
+  pushbutton "All Consumer" 1074 12 180 54 14 WS_GROUP
+  pushbutton "All Professional" 2106 70 180 56 14
+  groupbox "Analog Output Levels" -1 136 4 124 200
+  ctext "Consumer" -1 176 16 40 8
+  ctext "Professional" -1 216 16 40 8
+  ltext "Output 1" -1 142 29 32 8
+  autoradiobutton "-10dBV" 2107 180 28 36 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "+4dBu" 2115 220 28 36 10
+  ltext "Output 2" -1 142 47 32 8
+  autoradiobutton "-10dBV" 2108 180 46 36 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "+4dBu" 2116 220 46 36 10
+  ltext "Output 3" -1 142 65 32 8
+  autoradiobutton "-10dBV" 2109 180 64 36 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "+4dBu" 2117 220 64 36 10
+  ltext "Output 4" -1 142 83 32 8
+  autoradiobutton "-10dBV" 2110 180 82 36 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "+4dBu" 2118 220 82 36 10
+  ltext "Output 5" -1 142 101 32 8
+  autoradiobutton "-10dBV" 2111 180 100 36 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "+4dBu" 2119 220 100 36 10
+  ltext "Output 6" -1 142 119 32 8
+  autoradiobutton "-10dBV" 2112 180 118 36 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "+4dBu" 2120 220 118 36 10
+  ltext "Output 7" -1 142 137 32 8
+  autoradiobutton "-10dBV" 2113 180 136 36 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "+4dBu" 2121 220 136 36 10
+  ltext "Output 8" -1 142 155 32 8
+  autoradiobutton "-10dBV" 2114 180 154 36 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "+4dBu" 2122 220 154 36 10
+  pushbutton "All Consumer" 2123 142 180 54 14 WS_GROUP
+  pushbutton "All Professional" 2124 200 180 56 14
+  groupbox "ADAT MIDI Time Code Generator" -1 266 4 128 200
+  autoradiobutton "On" 2163 274 20 40 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "Off" 2164 318 20 40 10
+  ltext "ADAT Sampling Rate" -1 274 40 110 8 WS_GROUP
+  combobox 1015 274 50 80 40 CBS_DROPDOWNLIST { "48    kHz" "44.1 kHz" }
+  groupbox "Generated MIDI Time Code Format" -1 272 74 116 72
+  autoradiobutton "24 Frame" 2165 280 88 100 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "25 Frame" 2166 280 102 100 10
+  autoradiobutton "30 Drop Frame" 2167 280 116 100 10
+  autoradiobutton "30 Non-Drop Frame" 2168 280 130 100 10
 }
 dialog 107 0 0 400 250 {
   style WS_CHILD
   caption "Test Page"
   font 8 "MS Sans Serif"
+  groupbox "Input Source" -1 6 4 94 118
+  ltext "Channel 1" -1 12 14 40 8
+  pushbutton "MIC" 1074 12 26 38 14
+  pushbutton "-10dBv" 2171 12 42 38 14
+  pushbutton "+4dBu" 2172 12 58 38 14
+  control "" 2170 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" WS_TABSTOP 60 22 28 28 { "17=175" "18=255" "8=175" }
+  ltext "175" -1 56 50 16 8
+  rtext "255" -1 76 50 16 8
+  ctext "Input Level" -1 52 58 44 8
+  groupbox "Input Source" -1 104 4 94 118
+  ltext "Channel 2" -1 110 14 40 8
+  pushbutton "MIC" 1075 110 26 38 14
+  pushbutton "-10dBv" 2173 110 42 38 14
+  pushbutton "+4dBu" 2174 110 58 38 14
+  control "" 2175 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" WS_TABSTOP 158 22 28 28 { "17=0" "18=127" "8=0" }
+  ltext "0" -1 154 50 16 8
+  rtext "127" -1 174 50 16 8
+  ctext "Input Level" -1 150 58 44 8
+  groupbox "Input Source" -1 202 4 94 118
+  ltext "Channel 3" -1 208 14 40 8
+  pushbutton "MIC" 1076 208 26 38 14
+  pushbutton "-10dBv" 2176 208 42 38 14
+  pushbutton "+4dBu" 2177 208 58 38 14
+  control "" 2178 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" WS_TABSTOP 256 16 24 24 { "17=0" "18=127" "8=0" }
+  ltext "0" -1 252 40 16 8
+  rtext "127" -1 268 40 16 8
+  ctext "Analog Input Level" -1 248 48 40 8
+  control "" 2182 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" WS_TABSTOP 256 66 24 24 { "17=0" "18=127" "8=0" }
+  ltext "0" -1 252 90 16 8
+  rtext "127" -1 268 90 16 8
+  ctext "SPDIF Input Level" -1 248 98 40 8
+  autoradiobutton "Analog" 2188 208 84 40 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "SPDIF" 2184 208 98 40 10
+  groupbox "Input Source" -1 300 4 94 118
+  ltext "Channel 4" -1 306 14 40 8
+  pushbutton "MIC" 1077 306 26 38 14
+  pushbutton "-10dBv" 2179 306 42 38 14
+  pushbutton "+4dBu" 2180 306 58 38 14
+  control "" 2181 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" WS_TABSTOP 354 16 24 24 { "17=0" "18=127" "8=0" }
+  ltext "0" -1 350 40 16 8
+  rtext "127" -1 366 40 16 8
+  ctext "Analog Input Level" -1 346 48 40 8
+  control "" 2183 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" WS_TABSTOP 354 66 24 24 { "17=0" "18=127" "8=0" }
+  ltext "0" -1 350 90 16 8
+  rtext "127" -1 366 90 16 8
+  ctext "SPDIF Input Level" -1 346 98 40 8
+  autoradiobutton "Analog" 2189 306 84 40 10 WS_GROUP | WS_TABSTOP
+  autoradiobutton "SPDIF" 2185 306 98 40 10
+  groupbox "Compressor" -1 6 126 194 96
+  control "" 2187 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" WS_TABSTOP 20 138 26 26 { "17=0" "18=127" "8=0" }
+  ltext "0" -1 16 164 16 8
+  rtext "127" -1 34 164 16 8
+  ctext "Tresh" -1 12 172 42 8
+  control "" 2190 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" WS_TABSTOP 66 138 26 26 { "17=0" "18=127" "8=0" }
+  ltext "0" -1 62 164 16 8
+  rtext "127" -1 80 164 16 8
+  ctext "Ratio" -1 58 172 42 8
+  control "" 2191 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" WS_TABSTOP 112 138 26 26 { "17=0" "18=127" "8=0" }
+  ltext "0" -1 108 164 16 8
+  rtext "127" -1 126 164 16 8
+  ctext "Attack" -1 104 172 42 8
+  control "" 2192 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" WS_TABSTOP 158 138 26 26 { "17=0" "18=127" "8=0" }
+  ltext "0" -1 154 164 16 8
+  rtext "127" -1 172 164 16 8
+  ctext "Release" -1 150 172 42 8
+  autocheckbox "Bypass" 1049 12 204 50 10
+  groupbox "EQ" -1 204 126 190 96
+  control "" 2193 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" WS_TABSTOP 218 138 26 26 { "17=0" "18=127" "8=0" }
+  ltext "0" -1 214 164 16 8
+  rtext "127" -1 232 164 16 8
+  ctext "High" -1 210 172 42 8
+  control "" 2194 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" WS_TABSTOP 264 138 26 26 { "17=0" "18=127" "8=0" }
+  ltext "0" -1 260 164 16 8
+  rtext "127" -1 278 164 16 8
+  ctext "Low" -1 256 172 42 8
+  control "" 2195 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" WS_TABSTOP 310 138 26 26 { "17=0" "18=127" "8=0" }
+  ltext "0" -1 306 164 16 8
+  rtext "127" -1 324 164 16 8
+  ctext "Mid" -1 302 172 42 8
+  control "" 2196 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" WS_TABSTOP 356 138 26 26 { "17=0" "18=127" "8=0" }
+  ltext "0" -1 352 164 16 8
+  rtext "127" -1 370 164 16 8
+  ctext "Freq" -1 348 172 42 8
+  autocheckbox "Bypass" 2197 210 204 50 10
+  control "" 2186 "{9A905420-364F-11CF-8377-F5ABEBDFD918}" WS_TABSTOP 12 226 20 20 { "17=0" "18=127" "8=0" }
+  ltext "Room Size" -1 36 232 40 8
+  edittext 1001 78 230 30 12 ES_READONLY
+  autocheckbox "Check2" 2198 130 232 50 10
 }
 dialog 102 0 0 400 250 {
   style WS_CHILD

@@ -2,8 +2,10 @@
 
 #include "asio_page.h"
 #include "hardware_page.h"
+#include "io_page.h"
 #include "soft_page.h"
 #include "stat_page.h"
+#include "test_page.h"
 
 #include "manager.h"
 
@@ -223,8 +225,8 @@ CPropertyPage* MakePage(PageKind kind) {
     case PageKind::Statistic: return new CStatPage(143);
     case PageKind::STATALTOP: return new CStatPage(188);
     case PageKind::STATMIRA: return new CStatPage(174);
-    case PageKind::I_O_ALTOP: return new CPlainPage(190);
-    case PageKind::TestAltop: return new CPlainPage(107);
+    case PageKind::I_O_ALTOP: return new CIoPage;
+    case PageKind::TestAltop: return new CTestPage;
     case PageKind::ASIODXCONFIG: return new CAsioPage;
   }
   return new CAsioPage;

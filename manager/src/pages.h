@@ -2,7 +2,6 @@
 // (the master pair, and on the hardware pages the eight inputs) with their
 // peaks, the measured rate and the cable warning, and the monitor bus's
 // master dial; the hardware pages with pans have a pan dial per input.
-// Pages whose controls are not built yet show their template as it is.
 #pragma once
 
 #include <afxdisp.h>
@@ -72,10 +71,4 @@ class CMeterPage : public CDeskPage {
 
   DECLARE_MESSAGE_MAP()
   DECLARE_EVENTSINK_MAP()
-};
-
-// A page whose controls are not built yet: only its template.
-class CPlainPage : public CDeskPage {
- public:
-  explicit CPlainPage(UINT templateId) : CDeskPage(templateId) {}
 };
