@@ -4,6 +4,7 @@
 //                         meter and a signal on a blue plate
 //   OUT_DIR/picture.bmp   the Advanced page's picture, over the statistics
 //                         while diagnostics are off: a card and its signal
+//   OUT_DIR/*.bmp         the hardware pages' connectors and logos (connector_art.h)
 //
 // Drawn by code on every build; nothing drawn is kept in the source tree.
 #include <cairo.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "art.h"
+#include "connector_art.h"
 
 namespace fs = std::filesystem;
 using art::Rgb;
@@ -301,6 +303,7 @@ int main(int argc, char** argv) {
     fs::path out = argv[1];
     WriteIcon(out / "manager.ico", {32, 16}, DrawIcon);
     art::picture(out / "picture.bmp", kPictureWidth, kPictureHeight, DrawPicture);
+    DrawConnectorPictures(out);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "manager_art: %s\n", e.what());
     return 1;

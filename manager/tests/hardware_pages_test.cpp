@@ -4,8 +4,8 @@
 // its own control, the ADAT inputs, the output sources and what the card's
 // output then plays, a routing word set by another process read back into
 // the lists, a slider moved by the keys and an enable clicked, the digital
-// input's signal as its cable is pulled out and plugged in, and the Mira's
-// TDIF status.
+// input's signal as its cable is pulled out and plugged in, the Mira's TDIF
+// status, and a second Alto+ without the ADAT port.
 #include <sndfile.h>
 
 #include <algorithm>
@@ -23,7 +23,8 @@ const char* kCards =
     "[card0]\nslot = 1\nsubsystem_id = 0x7F30\ndsp_version = 0x0105\ninput1 = tone 440 -6\n"
     "[card1]\nslot = 2\nsubsystem_id = 0x7F32\nboard = alto+\ndsp_version = 0x0108\nstatus_bits = 0x004000\n"
     "input1 = tone 440 -6\ninput2 = tone 1000 -20\noutput1 = file out1.wav\n"
-    "[card2]\nslot = 3\nsubsystem_id = 0x7F31\ndsp_version = 0x0105\nstatus_bits = 0x060000\n";
+    "[card2]\nslot = 3\nsubsystem_id = 0x7F31\ndsp_version = 0x0105\nstatus_bits = 0x060000\n"
+    "[card3]\nslot = 4\nsubsystem_id = 0x7F32\nboard = alto+\ndsp_version = 0x0108\n";
 
 // The changes the service reports to a client watching one card, in the order made.
 constexpr UINT kWatchMessage = 0x7500;
@@ -52,7 +53,7 @@ double last_peak(const fs::path& file, sf_count_t frames) {
 
 TEST(CardManagerHardware, ListsRoutingInputRowsAndStatusThroughTheScreen) {
   ManagerPc pc(kCards);
-  ASSERT_TRUE(eventually([&] { return kx_get_num_quen_cards(pc.client()) == 3; }));
+  ASSERT_TRUE(eventually([&] { return kx_get_num_quen_cards(pc.client()) == 4; }));
   auto selected_text = [&](const char* title, int id) {
     auto s = pc.state(title, id);
     return s["item" + s["selected"]];
@@ -186,6 +187,21 @@ TEST(CardManagerHardware, ListsRoutingInputRowsAndStatusThroughTheScreen) {
   EXPECT_EQ(pc.state(kMira, 1127)["text"], "48 kHz");
   EXPECT_FALSE(pc.visible(kMira, 1122));
   pc.screenshot(kMira, "manager_hardware_mira");
+
+  // A Quen Alto+ without the ADAT port (sub-type 0): analog inputs and the
+  // Toslink output whatever the card holds, nothing sent, no ADAT clock.
+  int plugs = pc.card_value(3, 0xFF8503), optical = pc.card_value(3, 0xFF8502);
+  ASSERT_EQ(pc.simpc({"select-control", kMira, "68000", "4:Quen Alto+"}), 0);
+  ASSERT_NE(pc.window(kAltoPlus), nullptr);
+  EXPECT_EQ(pc.state(kAltoPlus, 2086)["enabled"], "0");
+  EXPECT_EQ(pc.state(kAltoPlus, 2088)["enabled"], "0");
+  EXPECT_EQ(pc.state(kAltoPlus, 2085)["checked"], "1");
+  EXPECT_EQ(pc.state(kAltoPlus, 2089)["checked"], "1");
+  auto sync = pc.state(kAltoPlus, 1121);
+  EXPECT_EQ(sync["items"], "5");
+  for (int i = 0; i < 5; ++i) EXPECT_NE(sync["item" + std::to_string(i)], "ADAT");
+  EXPECT_EQ(pc.card_value(3, 0xFF8503), plugs);
+  EXPECT_EQ(pc.card_value(3, 0xFF8502), optical);
   run.kill_hard();
 }
 
