@@ -19,7 +19,7 @@ constexpr int kRowLabelFirst = 2077, kJackFirst = 2151;
 constexpr int kSignalText = 1013;
 constexpr int kCoaxialPresent = 2134, kOpticalAbsent = 2137, kOpticalPresent = 2138, kCoaxialAbsent = 2139;
 constexpr int kAdatPresent = 2159, kAdatAbsent = 2160;
-constexpr int kDigitalPan = 2059, kPanFirst = 2051, kMasterDial = 1131;
+constexpr int kDigitalPan = 2059, kMasterDial = 1131;
 constexpr int kMonoSources = 24, kStereoSources = 13, kSyncSources = 6;
 // The Quen Mira's meter source list: the analog pairs as inputs, then the first four playback pairs.
 constexpr int kMiraSources[8] = {62100, 62101, 62102, 62103, 62105, 62106, 62107, 62108};
