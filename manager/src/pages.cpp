@@ -29,6 +29,7 @@ BEGIN_MESSAGE_MAP(CMeterPage, CDeskPage)
   ON_WM_DESTROY()
   ON_BN_CLICKED(kPeakHold, OnPeakHold)
   ON_BN_CLICKED(kPeakReset, OnPeakReset)
+  ON_MESSAGE(WM_PAGE_TICKS, OnTickCount)
 END_MESSAGE_MAP()
 
 BEGIN_EVENTSINK_MAP(CMeterPage, CDeskPage)
@@ -133,8 +134,19 @@ void CMeterPage::MeterTick(int meter) {
   m_readouts[meter].SetTextColor(static_cast<long>(c.colour));
 }
 
+LRESULT CMeterPage::OnTickCount(WPARAM what, LPARAM) {
+  switch (what) {
+    case 1: return CableWarningCount().count;
+    case 2: return m_ticks;
+    case 3: return static_cast<LRESULT>(m_lastTickTime);
+    default: return m_tickTotal;
+  }
+}
+
 void CMeterPage::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent == 1 && m_hWnd != nullptr) {
+    ++m_tickTotal;
+    m_lastTickTime = GetTickCount();
     int meters = m_inputMeters ? 10 : 2;
     for (int i = 0; i < meters; ++i) MeterTick(i);
     if (++m_ticks == 11) {

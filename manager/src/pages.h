@@ -14,6 +14,12 @@ enum class PageKind {
   I_O_ALTOP, TestAltop, ASIODXCONFIG
 };
 
+// Asked of a page with meters, for whoever watches the program: the timer
+// ticks the page has handled since it was made (wParam 0), the cable
+// warning's count of failing read-outs (1), the ticks since the page's last
+// slow read-out (2), the machine time of its last tick in ms (3).
+inline constexpr UINT WM_PAGE_TICKS = WM_APP + 21;
+
 // Makes the page of that kind (the sheet owns it).
 CPropertyPage* MakePage(PageKind kind);
 
@@ -40,6 +46,7 @@ class CMeterPage : public CDeskPage {
   afx_msg void OnDestroy();
   afx_msg void OnPeakHold();
   afx_msg void OnPeakReset();
+  afx_msg LRESULT OnTickCount(WPARAM, LPARAM);
   void OnMasterChange(short* value);
   BOOL OnPanChange(UINT id, short* value);
   BOOL OnPanDblClick(UINT id);
@@ -61,6 +68,8 @@ class CMeterPage : public CDeskPage {
   bool m_altoVariant;   // Hardsetup: the master dial also centres the master pan
   bool m_hideMasters;   // the Quen Mira pages
   int m_ticks = 0;
+  int m_tickTotal = 0;
+  DWORD m_lastTickTime = 0;
   float m_smoothed[10] = {};
   int m_warningGuard = 2;
   UINT_PTR m_timer = 0;

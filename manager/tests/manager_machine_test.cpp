@@ -28,6 +28,14 @@ const char* kThreeCards =
     "[card1]\nslot = 2\nsubsystem_id = 0x7F30\ndsp_version = 0x0105\ninput1 = tone 440 -6\n"
     "[card2]\nslot = 3\nsubsystem_id = 0x7F31\ndsp_version = 0x0105\ninput1 = tone 220 -20\n";
 
+// A screenshot of each of the sheet's pages, named PREFIX_<page number>.
+void screenshot_pages(ManagerPc& pc, const char* title, const std::string& prefix, int pages) {
+  for (int i = 0; i < pages; ++i) {
+    ASSERT_EQ(pc.simpc({"select-control", title, "12320", "#" + std::to_string(i)}), 0);
+    pc.screenshot(title, prefix + "_page" + std::to_string(i + 1));
+  }
+}
+
 TEST(CardManager, ShowsTheCardsNoPanelServesAndFollowsTheCardAndTheScreen) {
   ManagerPc pc(kThreeCards);
   ASSERT_TRUE(eventually([&] { return kx_get_num_quen_cards(pc.client()) == 3; }));
@@ -88,6 +96,9 @@ TEST(CardManager, ShowsTheCardsNoPanelServesAndFollowsTheCardAndTheScreen) {
   pc.screenshot(kAlto, "manager_advanced");
   ASSERT_EQ(pc.simpc({"select-control", kAlto, "12320", "Hardware"}), 0);
 
+  screenshot_pages(pc, kAlto, "manager_alto", 4);
+  ASSERT_EQ(pc.simpc({"select-control", kAlto, "12320", "#0"}), 0);
+
   // A second start brings the sheet forward and ends.
   EXPECT_EQ(pc.start().wait(), 0);
   EXPECT_EQ(FindWindowA(nullptr, kAlto), sheet);
@@ -109,6 +120,7 @@ TEST(CardManager, ShowsTheCardsNoPanelServesAndFollowsTheCardAndTheScreen) {
   // Its hardware page watches the Mira's inputs: a tone at -20 dB on input 1.
   EXPECT_TRUE(eventually([&] { return pc.state(kMira, 2001)["prop-518"] == "-20"; }));
   pc.screenshot(kMira, "manager_mira");
+  screenshot_pages(pc, kMira, "manager_mira", 4);
 
   // The Mira's Advanced page shows the card's TDIF option word; a click on
   // the other emphasis button sends the word rebuilt from the buttons.
@@ -172,34 +184,62 @@ TEST(CardManager, ShowsTheCardsNoPanelServesAndFollowsTheCardAndTheScreen) {
 
 TEST(CardManager, AnAltoPlusGetsItsPagesAndTheCableWarningOnceAfterItsTime) {
   // A Quen Alto+ (bit 14: its ADAT port) whose status bit 15 says the
-  // interface cable fails. The machine runs five times faster.
+  // interface cable fails.
   ManagerPc pc("[card0]\nslot = 1\nsubsystem_id = 0x7F32\nboard = alto+\ndsp_version = 0x0108\n"
-               "status_bits = 0x00C000\ninput1 = tone 440 -6\n",
-               "clock_rate = 5\n");
+               "status_bits = 0x00C000\ninput1 = tone 440 -6\n");
   ASSERT_TRUE(eventually([&] { return kx_get_num_quen_cards(pc.client()) == 1; }));
   std::ofstream(pc.root() / "run" / "answers.txt") << "messagebox wait\n";
-  auto clock_ms = [&] {
-    test_support::ChildProcess run(bin_dir() / "simpc", {"--root", pc.root().string(), "clock"}, kOutside, true);
-    std::string line = run.read_line();
-    run.wait();
-    return std::stoull(line.substr(line.find(' ') + 1));
-  };
-  uint64_t started = clock_ms();
   auto& run = pc.start();
-  ASSERT_NE(pc.window(kAltoPlus), nullptr);
+  HWND sheet = pc.window(kAltoPlus);
+  ASSERT_NE(sheet, nullptr);
   auto tabs = pc.state(kAltoPlus, 0x3020);
   EXPECT_EQ(tabs["items"], "5");
   EXPECT_EQ(tabs["item0"], " Hardware");
   EXPECT_EQ(tabs["item3"], "I/O Levels");
   EXPECT_EQ(pc.state(kAltoPlus, 2001)["visible"], "1");
   pc.screenshot(kAltoPlus, "manager_altoplus");
+  screenshot_pages(pc, kAltoPlus, "manager_altoplus", 5);
+  ASSERT_TRUE(eventually([&] { return (pc.card_value(0, 0x5901) & 0x8000) != 0; })) << "the card reports the cable";
+
+  // The hardware page again, then the clock moves only when stepped. Every
+  // 11th tick of the page is a slow read-out of the status, and the 21st
+  // failing read-out since the start shows the warning. The page answers how
+  // many ticks it ran, the warning's count and the ticks since its last
+  // read-out, so each step of the clock (a period of the page's timer) is
+  // one tick taken and the tick of the warning is known.
+  ASSERT_EQ(pc.simpc({"select-control", kAltoPlus, "12320", "#0"}), 0);
+  HWND page = nullptr;
+  for (HWND c = GetWindow(sheet, GW_CHILD); c != nullptr && page == nullptr; c = GetWindow(c, GW_HWNDNEXT))
+    if (IsWindowVisible(c) && GetDlgItem(c, 2001) != nullptr) page = c;
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(pc.simpc({"clock", "stop"}), 0);
+  constexpr UINT kPageTicks = WM_APP + 21;
+  auto ask = [&](WPARAM what) { return static_cast<long>(SendMessageA(page, kPageTicks, what, 0)); };
+  auto ticks = [&] { return ask(0); };
+  auto clock_ms = [&] {
+    test_support::ChildProcess run(bin_dir() / "simpc", {"--root", pc.root().string(), "clock"}, kOutside, true);
+    std::string line = run.read_line();
+    run.wait();
+    return static_cast<long>(std::stoull(line.substr(line.find(' ') + 1)) & 0xFFFFFFFF);
+  };
+  // A timer due when the clock stopped may still go off: one step, and the
+  // page's tick at the time the clock then shows, leave none due.
+  ASSERT_EQ(pc.simpc({"clock", "step", "100"}), 0);
+  long now = clock_ms();
+  ASSERT_TRUE(eventually([&] { return ask(3) == now; }));
+  long counted = ask(1), since = ask(2);
+  ASSERT_LT(counted, 20) << "read-outs before the clock stopped";
   const char* text = "Quen Interface  cable is either disconnected";
-  ASSERT_TRUE(eventually([&] { return pc.log("messagebox").find(text) != std::string::npos; }));
-  // 21 slow read-outs of 1.1 s; the box stays up while more read-outs pass.
-  uint64_t shown = clock_ms();
-  EXPECT_GE(shown, started + 23100) << "not before 21 read-outs of the status, 1.1 s apart";
-  ASSERT_TRUE(eventually([&] { return clock_ms() > shown + 30000; }));
-  EXPECT_EQ(count_of(pc.log("messagebox"), text), 1u) << pc.log("messagebox");
+  const long due = (11 - since) + 11 * (20 - counted), first = ticks();
+  for (long tick = 1; tick <= due + 300; ++tick) {
+    ASSERT_EQ(pc.simpc({"clock", "step", "100"}), 0);
+    ASSERT_TRUE(eventually([&] { return ticks() - first == tick; })) << "tick " << tick;
+    // Answered once the tick is over, or once its box is up (and logged).
+    ticks();
+    size_t boxes = count_of(pc.log("messagebox"), text);
+    if (tick == due - 1 || tick == due) ASSERT_EQ(boxes, tick == due ? 1u : 0u) << "tick " << tick;
+  }
+  EXPECT_EQ(count_of(pc.log("messagebox"), text), 1u) << "the box stays up while 300 more ticks pass";
   run.kill_hard();
 }
 
