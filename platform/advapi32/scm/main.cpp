@@ -16,7 +16,7 @@
 #include "account.h"
 #include "machine.h"
 #include "manager.h"
-#include "protocol.h"
+#include "scm/protocol.h"
 
 namespace {
 

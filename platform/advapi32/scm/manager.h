@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol.h"
+#include "scm/protocol.h"
 #include "service_database.h"
 
 namespace scm {
