@@ -24,6 +24,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include <device_channel.h>
 #include <device_wire.h>
@@ -364,35 +365,53 @@ class Connection final : public Caller {
     return reply(wire::Type::IoctlDone, done, data, length);
   }
 
-  // Admits a request on the file (counting it outstanding, so the file
-  // object stays), or says why not.
-  NTSTATUS admit(uint32_t code) {
-    if (!file_) return STATUS_INVALID_HANDLE;
-    {
-      std::lock_guard lock(file_->mutex);
-      if (file_->handle_closed) return STATUS_FILE_CLOSED;
-      ++file_->outstanding;
+  // A request admitted on the file: outstanding, so the file object stays,
+  // until the admission goes (then the file is closed if it was the last
+  // one on a closed handle).
+  class Admission {
+   public:
+    Admission() = default;
+    Admission(const Admission&) = delete;
+    Admission& operator=(Admission&& other) noexcept {
+      std::swap(file_, other.file_);
+      return *this;
     }
-    NTSTATUS refused = STATUS_SUCCESS;
-    ULONG method = METHOD_FROM_CTL_CODE(code);
-    ULONG access = (code >> 14) & 3;
-    if (io::is_deleted(file_->device))
-      refused = STATUS_DEVICE_DOES_NOT_EXIST;
-    else if (method == METHOD_IN_DIRECT || method == METHOD_OUT_DIRECT)
-      refused = STATUS_NOT_SUPPORTED;
-    else if (((access & FILE_READ_ACCESS) && !file_->object->ReadAccess) ||
-             ((access & FILE_WRITE_ACCESS) && !file_->object->WriteAccess))
-      refused = STATUS_ACCESS_DENIED;
-    if (!NT_SUCCESS(refused)) finish_request();
-    return refused;
-  }
+    ~Admission() {
+      if (!file_) return;
+      {
+        std::lock_guard lock(file_->mutex);
+        --file_->outstanding;
+      }
+      maybe_close(file_);
+    }
 
-  void finish_request() {
-    {
-      std::lock_guard lock(file_->mutex);
-      --file_->outstanding;
+    // Counts a request outstanding on `file`; false when its handle is closed.
+    bool take(const std::shared_ptr<File>& file) {
+      std::lock_guard lock(file->mutex);
+      if (file->handle_closed) return false;
+      ++file->outstanding;
+      file_ = file;
+      return true;
     }
-    maybe_close(file_);
+
+   private:
+    std::shared_ptr<File> file_;
+  };
+
+  // Admits a request on the file, or says why not.
+  NTSTATUS admit(uint32_t code, Admission* admission) {
+    if (!file_) return STATUS_INVALID_HANDLE;
+    Admission taken;
+    if (!taken.take(file_)) return STATUS_FILE_CLOSED;
+    const ULONG method = METHOD_FROM_CTL_CODE(code);
+    const ULONG access = (code >> 14) & 3;
+    if (io::is_deleted(file_->device)) return STATUS_DEVICE_DOES_NOT_EXIST;
+    if (method == METHOD_IN_DIRECT || method == METHOD_OUT_DIRECT) return STATUS_NOT_SUPPORTED;
+    if (((access & FILE_READ_ACCESS) && !file_->object->ReadAccess) ||
+        ((access & FILE_WRITE_ACCESS) && !file_->object->WriteAccess))
+      return STATUS_ACCESS_DENIED;
+    *admission = std::move(taken);
+    return STATUS_SUCCESS;
   }
 
   // An I/O control request that came on the socket: its buffers follow.
@@ -406,15 +425,10 @@ class Connection final : public Caller {
     Buffers b;
     NTSTATUS refused = prepare(req.code, in, out, &b);
     if (!NT_SUCCESS(refused)) return wire::skip_bytes(sock_, body) && answer_ioctl(refused, 0, nullptr, 0);
-    if (!wire::recv_exact(sock_, b.in, in) || (neither && !wire::recv_exact(sock_, b.out, out))) {
-      finish_request();
-      return false;
-    }
+    if (!wire::recv_exact(sock_, b.in, in) || (neither && !wire::recv_exact(sock_, b.out, out))) return false;
     if (!neither && out > in) std::memset(b.in + in, 0, out - in);
     const Result r = dispatch(req.code, in, out, b);
-    bool ok = !r.gone && !broken_ && answer_ioctl(r.status, r.information, r.data, r.length);
-    finish_request();
-    return ok;
+    return !r.gone && !broken_ && answer_ioctl(r.status, r.information, r.data, r.length);
   }
 
   // The block of the connection's shared-memory channel, mapped here.
@@ -496,7 +510,6 @@ class Connection final : public Caller {
     serving_channel_ = false;
     const bool ok = !r.gone && !broken_;
     if (ok) answer(r.status, r.information, r.data, r.length);
-    finish_request();
     return ok;
   }
 
@@ -506,9 +519,12 @@ class Connection final : public Caller {
     if (serving_channel_ && !broken_) wire::channel_set(channel_, wire::ChannelState::Callback);
   }
 
+  // A request's buffers, and its admission: the request is outstanding
+  // while they are.
   struct Buffers {
     uint8_t* in = nullptr;
     uint8_t* out = nullptr;
+    Admission admission;
   };
   struct Result {
     NTSTATUS status = STATUS_SUCCESS;
@@ -518,21 +534,19 @@ class Connection final : public Caller {
     bool gone = false;  // the caller went away while the request was pending
   };
 
-  // Admits a request and finds room for its buffers; on success the request
-  // is outstanding until finish_request().
+  // Admits a request and finds room for its buffers.
   NTSTATUS prepare(uint32_t code, uint64_t in, uint64_t out, Buffers* b) {
     if (in > wire::kMaxTransfer || out > wire::kMaxTransfer) return STATUS_INSUFFICIENT_RESOURCES;
-    NTSTATUS refused = admit(code);
+    Admission admission;
+    NTSTATUS refused = admit(code, &admission);
     if (!NT_SUCCESS(refused)) return refused;
     const bool neither = METHOD_FROM_CTL_CODE(code) == METHOD_NEITHER;
     const uint64_t out_at = wire::channel_output_at(neither, in);
     uint8_t* base = buffer_.ensure(neither ? out_at + out : std::max(in, out));
-    if (!base) {
-      finish_request();
-      return STATUS_INSUFFICIENT_RESOURCES;
-    }
+    if (!base) return STATUS_INSUFFICIENT_RESOURCES;
     b->in = base;
     b->out = base + out_at;
+    b->admission = std::move(admission);
     return STATUS_SUCCESS;
   }
 
