@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "../card/tests/card_host.h"
+#include "card_host.h"
 
 namespace {
 
