@@ -155,6 +155,13 @@ void CDeskPresetsDlg::OnChangeName() {
   std::vector<int> values = s.StoredPreset(old);
   DeletePresetKey(old);
   s.StorePresetValues(name, values);
+  // A rename onto another preset's name took that preset's place: its
+  // entry goes, so the list names each preset once.
+  int other = m_list.FindStringExact(-1, name.c_str());
+  if (other != LB_ERR && other != at) {
+    m_list.DeleteString(other);
+    if (other < at) --at;
+  }
   m_list.DeleteString(at);
   m_list.SetCurSel(m_list.InsertString(at, name.c_str()));
 }

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,7 +64,7 @@ class ManagerPc {
  public:
   ManagerPc(const std::string& cards, const std::string& machine = "clock_rate = 1\n") {
     char dir[] = "/tmp/manager-test.XXXXXX";
-    EXPECT_NE(::mkdtemp(dir), nullptr);
+    if (::mkdtemp(dir) == nullptr) throw std::runtime_error("no machine folder under /tmp");
     dir_ = dir;
     root_ = dir_ / "pc";
     EXPECT_EQ(simpc({"create", root_.string()}, false), 0);

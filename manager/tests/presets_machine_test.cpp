@@ -130,6 +130,16 @@ TEST(CardManagerPresets, AddRecallRenameRefuseHideAndDeleteThroughTheScreen) {
   EXPECT_EQ(listed(pc), std::vector<std::string>{"Live Show"});
   EXPECT_EQ(query(pc, std::string(kStore) + "\\.hidden").dwords(), 74u);
 
+  // A rename onto another preset's name takes its place, listed once.
+  type_name(pc, "Encore");
+  ASSERT_EQ(pc.simpc({"click-control", kPresets, "4"}), 0);
+  EXPECT_EQ(listed(pc), (std::vector<std::string>{"Live Show", "Encore"}));
+  type_name(pc, "Live Show");
+  ASSERT_EQ(pc.simpc({"click-control", kPresets, "2"}), 0);
+  EXPECT_EQ(listed(pc), std::vector<std::string>{"Live Show"});
+  EXPECT_EQ(query(pc, std::string(kStore) + "\\Live Show").dwords(), 74u);
+  EXPECT_FALSE(query(pc, std::string(kStore) + "\\Encore").exists);
+
   // Delete: the last preset goes, the list and the name field are empty.
   ASSERT_EQ(pc.simpc({"select-control", kPresets, "2201", "Live Show"}), 0);
   ASSERT_EQ(pc.simpc({"click-control", kPresets, "5"}), 0);

@@ -102,6 +102,10 @@ class ChildProcess {
   }
   // Writes `line` and a line end to the child's input; false when it could not.
   bool send(const std::string& line) {
+    // A child that has ended makes the write fail with EPIPE instead of
+    // ending the test program with SIGPIPE.
+    static const bool pipe_signal_ignored = ::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    (void)pipe_signal_ignored;
     const std::string text = line + "\n";
     return in_ >= 0 && ::write(in_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   }

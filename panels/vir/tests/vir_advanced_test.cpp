@@ -129,10 +129,9 @@ TEST_F(VirAdvanced, ThreeTabsHiddenPagesAndTheStatisticsControl) {
     measured = state(kAdvanced, 1206)["item0"];
     return std::regex_match(measured, std::regex("\\d+\\.\\d{6} kHz"));
   })) << measured;
-  int counter = control(1, 0x58FE);
-  if (counter > 0) {
-    EXPECT_NEAR(std::stod(measured), 2.2528e10 / counter * 0.001, 0.1 * 2.2528e10 / counter * 0.001) << measured;
-  }
+  const int counter = control(1, 0x58FE);
+  ASSERT_GT(counter, 0);
+  EXPECT_NEAR(std::stod(measured), 2.2528e10 / counter * 0.001, 0.1 * 2.2528e10 / counter * 0.001) << measured;
   EXPECT_EQ(state(kAdvanced, 1167)["items"], "4") << "a second double-click adds nothing";
   pc_.screenshot(kAdvanced, "vir_advanced_pci_statistics");
 
