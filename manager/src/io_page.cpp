@@ -44,10 +44,12 @@ BOOL CIoPage::OnSetActive() {
   if (auto* list = static_cast<CComboBox*>(GetDlgItem(kAdatRate))) list->SetCurSel(io_levels_law::AdatListIndex(s[kMtcAdatRate]));
   CheckRadioButton(kFormatFirst, kFormatFirst + 3,
                    kFormatFirst + io_levels_law::FormatButton(s[kMtcFrameRate], s[kMtcDropFrame]));
+  m_shown = true;
   return shown;
 }
 
 void CIoPage::SendLevels() {
+  if (!m_shown) return;
   bool outputs[8], inputs[8];
   for (int i = 0; i < 8; ++i) {
     outputs[i] = IsDlgButtonChecked(kOutputProfessional + i) == BST_CHECKED;
@@ -73,12 +75,14 @@ void CIoPage::OnAllOutputs(UINT id) {
 }
 
 void CIoPage::OnGenerator(UINT id) {
+  if (!m_shown) return;
   int on = id == kGeneratorOn ? 1 : 0;
   Settings()[kMtcGenerate] = on;
   Card().Set(0x2A0A, on);
 }
 
 void CIoPage::OnFormat(UINT id) {
+  if (!m_shown) return;
   io_levels_law::Format f = io_levels_law::kFormats[id - kFormatFirst];
   CardSettings& s = Settings();
   s[kMtcFrameRate] = f.frameRate;

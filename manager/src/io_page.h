@@ -22,5 +22,9 @@ class CIoPage : public CDeskPage {
   void SendLevels();
   void ShowRow(int consumer, int professional, bool isProfessional);
 
+  // False until the page first showed the snapshot: the radio button that
+  // takes the focus as the page is made checks itself, which is no user's choice.
+  bool m_shown = false;
+
   DECLARE_MESSAGE_MAP()
 };

@@ -22,13 +22,13 @@ TEST(IoLevelsPage, ChangesTheCardsLevelsAndTimeCodeWhichMtcreadReads) {
   ASSERT_TRUE(eventually([&] { return kx_get_num_quen_cards(pc.client()) == 1; }));
   ASSERT_EQ(kx_set_control(pc.client(), 0, 0x2601, 2), 1);
   ASSERT_EQ(kx_set_control(pc.client(), 0, 0x2A0A, 0), 1);
+  // Input 1 and output 2 professional.
+  ASSERT_EQ(kx_set_control(pc.client(), 0, 0xFF8400, 0x840102), 1);
   auto& run = pc.start();
   ASSERT_NE(pc.window(kAltoPlus), nullptr);
   ASSERT_EQ(pc.simpc({"select-control", kAltoPlus, std::to_string(kTabs), "I/O Levels"}), 0);
 
-  // Another process makes input 1 and output 2 professional: the page shows the card's word.
-  ASSERT_EQ(kx_set_control(pc.client(), 0, 0xFF8400, 0x840102), 1);
-  EXPECT_TRUE(eventually([&] { return pc.state(kAltoPlus, 2098)["checked"] == "1"; }));
+  // The page shows the card's word; making the page sent nothing.
 
   struct Shown {
     int id;
@@ -37,12 +37,19 @@ TEST(IoLevelsPage, ChangesTheCardsLevelsAndTimeCodeWhichMtcreadReads) {
                {2115, "0"}, {2164, "1"}, {2163, "0"}};
   for (const Shown& s : shown) EXPECT_EQ(pc.state(kAltoPlus, s.id)["checked"], s.checked) << s.id;
   EXPECT_EQ(pc.state(kAltoPlus, 1015)["item0"], "48    kHz");
+  EXPECT_EQ(low_word(pc), 0x0102);
 
-  // Output 1 professional; every input professional; every output consumer.
+  // Another process makes output 1 and input 8 professional instead.
+  ASSERT_EQ(kx_set_control(pc.client(), 0, 0xFF8400, 0x848001), 1);
+  EXPECT_TRUE(eventually([&] { return pc.state(kAltoPlus, 2105)["checked"] == "1"; }));
+  EXPECT_EQ(pc.state(kAltoPlus, 2115)["checked"], "1");
+  EXPECT_EQ(pc.state(kAltoPlus, 2098)["checked"], "0");
+
+  // Output 2 professional; every input professional; every output consumer; input 1 consumer.
   struct Click {
     const char* id;
     int word;
-  } clicks[] = {{"2115", 0x0103}, {"2106", 0xFF03}, {"2123", 0xFF00}, {"2090", 0xFE00}};
+  } clicks[] = {{"2116", 0x8003}, {"2106", 0xFF03}, {"2123", 0xFF00}, {"2090", 0xFE00}};
   for (const Click& c : clicks) {
     ASSERT_EQ(pc.simpc({"click-control", kAltoPlus, c.id}), 0);
     EXPECT_TRUE(eventually([&] { return low_word(pc) == c.word; })) << c.id << " " << std::hex << low_word(pc);
