@@ -26,7 +26,10 @@ TEST(IoLevelsPage, ChangesTheCardsLevelsAndTimeCodeWhichMtcreadReads) {
   ASSERT_EQ(kx_set_control(pc.client(), 0, 0xFF8400, 0x840102), 1);
   auto& run = pc.start();
   ASSERT_NE(pc.window(kAltoPlus), nullptr);
+  // The sheet is up once its first page shows its meters.
+  ASSERT_TRUE(eventually([&] { return pc.state(kAltoPlus, 2001)["visible"] == "1"; }));
   ASSERT_EQ(pc.simpc({"select-control", kAltoPlus, std::to_string(kTabs), "I/O Levels"}), 0);
+  ASSERT_TRUE(eventually([&] { return pc.state(kAltoPlus, kTabs)["selected"] == "3"; }));
 
   // The page shows the card's word; making the page sent nothing.
 

@@ -29,7 +29,10 @@ TEST(SoftwarePages, ChangeTheCardFromTheScreenAndFollowTheCard) {
   for (int card : {0, 2}) ASSERT_EQ(kx_set_control(pc.client(), card, 0x2601, 2), 1);
   auto& run = pc.start();
   ASSERT_NE(pc.window(kAlto), nullptr);
+  // The sheet is up once its first page shows its meters.
+  ASSERT_TRUE(eventually([&] { return pc.state(kAlto, 2001)["visible"] == "1"; }));
   ASSERT_EQ(pc.simpc({"select-control", kAlto, std::to_string(kTabs), "Software"}), 0);
+  ASSERT_TRUE(eventually([&] { return pc.state(kAlto, kTabs)["selected"] == "1"; }));
 
   // The Quen Alto's page: the recording list, its rows, the status read from the card.
   auto list = pc.state(kAlto, 1016);
