@@ -62,6 +62,18 @@ struct ColorPanel {
 };
 const ColorPanel& NovaColorPanel();
 
+// ---- a face's background ----
+
+// Recolours a loaded skin by the tint list of colour index `colour` of the
+// panel's table, through the face buffer (face-sized, the display's format):
+// the skin's pixels into the buffer, the list's transforms, and back.
+void TintSkin(const ColorPanel& panel, int colour, CBitmap& skin, const FaceBuffer& face);
+// The colour dialog over a face showing `colour`: when another colour is
+// chosen, its tinted skin (which the dialog leaves in the face buffer)
+// becomes the pixels of `skin` and the new index is returned; -1 when the
+// dialog is cancelled or the colour stays.
+int ChooseBackground(const ColorPanel& panel, int colour, CBitmap& skin, const FaceBuffer& face, CWnd* parent);
+
 // ---- the dialog ----
 
 // What the dialog shares with the main view.

@@ -11,7 +11,35 @@ constexpr UINT kIconId = 128;
 
 size_t BytesPerPixel(int bits) { return bits == 16 ? 2 : bits == 24 ? 3 : 4; }
 
+// The bytes of a bitmap's pixels that fit a buffer of `buffer` bytes.
+size_t BitmapBytes(CBitmap& bitmap, size_t buffer) {
+  BITMAP info{};
+  bitmap.GetBitmap(&info);
+  return std::min(buffer, static_cast<size_t>(info.bmWidthBytes) * static_cast<size_t>(info.bmHeight));
+}
+
 }  // namespace
+
+void TintSkin(const ColorPanel& panel, int colour, CBitmap& skin, const FaceBuffer& face) {
+  HBITMAP bitmap = static_cast<HBITMAP>(skin.GetSafeHandle());
+  if (bitmap == nullptr || face.bytes == nullptr) return;
+  size_t size = BitmapBytes(skin, face.bytes->size());
+  ::GetBitmapBits(bitmap, static_cast<LONG>(size), face.bytes->data());
+  int list = panel.colors[static_cast<size_t>(std::clamp(colour, 0, 47))].tintList;
+  if (list >= 0 && list < static_cast<int>(panel.tintLists.size()))
+    ApplyTintList(panel.tintLists[static_cast<size_t>(list)], face);
+  ::SetBitmapBits(bitmap, static_cast<DWORD>(size), face.bytes->data());
+}
+
+int ChooseBackground(const ColorPanel& panel, int colour, CBitmap& skin, const FaceBuffer& face, CWnd* parent) {
+  colour = std::clamp(colour, 0, 47);
+  ColorState state{colour, panel.colors[static_cast<size_t>(colour)].tintList, face.bytes, face.bitsPerPixel};
+  CColorDlg dialog(panel, state, parent);
+  if (dialog.DoModal() != IDOK || state.colour == colour || face.bytes == nullptr) return -1;
+  if (HBITMAP bitmap = static_cast<HBITMAP>(skin.GetSafeHandle()))
+    ::SetBitmapBits(bitmap, static_cast<DWORD>(BitmapBytes(skin, face.bytes->size())), face.bytes->data());
+  return std::clamp(state.colour, 0, 47);
+}
 
 bool& CColorDlg::AllowPreview() {
   static bool allow = true;
@@ -58,9 +86,7 @@ bool CColorDlg::LoadSkinPixels(int skin, CBitmap& bitmap) {
   bitmap.DeleteObject();
   if (skin < 0 || skin > 3 || !bitmap.LoadBitmap(m_panel.skins[static_cast<size_t>(skin)]) || m_state.face == nullptr)
     return false;
-  BITMAP info{};
-  bitmap.GetBitmap(&info);
-  size_t size = std::min(m_state.face->size(), static_cast<size_t>(info.bmWidthBytes) * static_cast<size_t>(info.bmHeight));
+  size_t size = BitmapBytes(bitmap, m_state.face->size());
   ::GetBitmapBits(static_cast<HBITMAP>(bitmap.GetSafeHandle()), static_cast<LONG>(size), m_state.face->data());
   return true;
 }
@@ -78,14 +104,8 @@ void CColorDlg::SamplePixel(uint8_t out[4]) const {
 }
 
 void CColorDlg::RecolorPreview() {
-  const BackgroundColor& colour = m_panel.colors[static_cast<size_t>(m_selection)];
-  if (!LoadSkinPixels(colour.skin, m_preview)) return;
-  if (colour.tintList >= 0 && colour.tintList < static_cast<int>(m_panel.tintLists.size()))
-    ApplyTintList(m_panel.tintLists[static_cast<size_t>(colour.tintList)], Face());
-  BITMAP info{};
-  m_preview.GetBitmap(&info);
-  size_t size = std::min(m_state.face->size(), static_cast<size_t>(info.bmWidthBytes) * static_cast<size_t>(info.bmHeight));
-  ::SetBitmapBits(static_cast<HBITMAP>(m_preview.GetSafeHandle()), static_cast<DWORD>(size), m_state.face->data());
+  if (!LoadSkinPixels(m_panel.colors[static_cast<size_t>(m_selection)].skin, m_preview)) return;
+  TintSkin(m_panel, m_selection, m_preview, Face());
 }
 
 BOOL CColorDlg::OnInitDialog() {

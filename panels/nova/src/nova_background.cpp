@@ -13,12 +13,6 @@ namespace {
 // The menu's entries and the colours they stand for: the four skins untinted.
 constexpr int kMenuColours[] = {6, 23, 18, 32};
 
-size_t FaceBytes(CBitmap& bitmap, size_t buffer) {
-  BITMAP info{};
-  bitmap.GetBitmap(&info);
-  return std::min(buffer, static_cast<size_t>(info.bmWidthBytes) * static_cast<size_t>(info.bmHeight));
-}
-
 }  // namespace
 
 int CNovaView::BitsPerPixel() const { return m_format == 0 ? 16 : m_format == 1 ? 24 : 32; }
@@ -36,24 +30,13 @@ void CNovaView::SelectBackground(int entry) {
 }
 
 void CNovaView::ApplyBackgroundColor() {
-  const ColorPanel& panel = NovaColorPanel();
-  HBITMAP skin = static_cast<HBITMAP>(m_skin.GetSafeHandle());
-  size_t bytes = FaceBytes(m_skin, m_faceBuffer.size());
+  const FaceBuffer face{&m_faceBuffer, BitsPerPixel()};
   if (!m_tinted) {
     m_tinted = true;
-    ::GetBitmapBits(skin, static_cast<LONG>(bytes), m_faceBuffer.data());
-    int list = panel.colors[static_cast<size_t>(m_colour)].tintList;
-    if (list >= 0 && list < static_cast<int>(panel.tintLists.size()))
-      ApplyTintList(panel.tintLists[static_cast<size_t>(list)], FaceBuffer{&m_faceBuffer, BitsPerPixel()});
-    ::SetBitmapBits(skin, static_cast<DWORD>(bytes), m_faceBuffer.data());
-  } else {
-    ColorState state{m_colour, panel.colors[static_cast<size_t>(m_colour)].tintList, &m_faceBuffer, BitsPerPixel()};
-    CColorDlg dialog(panel, state, this);
-    if (dialog.DoModal() == IDOK && state.colour != m_colour) {
-      m_colour = std::clamp(state.colour, 0, 47);
-      WriteSetting("BkgColor", static_cast<DWORD>(m_colour));
-      ::SetBitmapBits(skin, static_cast<DWORD>(bytes), m_faceBuffer.data());
-    }
+    TintSkin(NovaColorPanel(), m_colour, m_skin, face);
+  } else if (int chosen = ChooseBackground(NovaColorPanel(), m_colour, m_skin, face, this); chosen >= 0) {
+    m_colour = chosen;
+    WriteSetting("BkgColor", static_cast<DWORD>(m_colour));
   }
   Invalidate(FALSE);
   UpdateWindow();

@@ -148,22 +148,23 @@ void CNovaView::OnAdvancedButton() {
   ShowButton(kAdvancedButton, CStateButton::kOff);
 }
 
-void CNovaView::OnAllColours() {
+const ColorPanel& QuenSolaColorPanel() {
   static const ColorPanel panel = [] {
     ColorPanel p = NovaColorPanel();
     p.templateId = 139;
     p.skins = {IDB_SKIN_SILVER, IDB_SKIN_GOLD, IDB_SKIN_RED, IDB_SKIN_BLUE};
     return p;
   }();
-  ColorState state;
-  state.colour = static_cast<int>(face::BackgroundColour(m_settings));
-  state.face = &m_faceBuffer;
-  state.bitsPerPixel = m_format == 0 ? 16 : m_format == 1 ? 24 : 32;
-  CColorDlg dialog(panel, state, this);
-  if (dialog.DoModal() != IDOK) return;
-  int colour = std::clamp(state.colour, 0, 47);
-  face::WriteSetting(m_settings, "BkgColor", static_cast<DWORD>(colour));
-  LoadSkin(panel.colors[static_cast<size_t>(colour)].skin);
+  return panel;
+}
+
+int CNovaView::BitsPerPixel() const { return m_format == 0 ? 16 : m_format == 1 ? 24 : 32; }
+
+void CNovaView::OnAllColours() {
+  int chosen = ChooseBackground(QuenSolaColorPanel(), m_colour, m_skin, FaceBuffer{&m_faceBuffer, BitsPerPixel()}, this);
+  if (chosen < 0) return;
+  m_colour = chosen;
+  face::WriteSetting(m_settings, "BkgColor", static_cast<DWORD>(m_colour));
   Invalidate(FALSE);
 }
 

@@ -197,13 +197,12 @@ void CNovaView::SetFocusRow(int row) {
   Redraw([&](CDC* dc) { DrawFocusMark(dc); });
 }
 
-// The focus mark: a frame round the focused widget, light on the dark skins, dark on the light ones.
+// The focus mark: a frame round the focused widget in the colour that goes with the background.
 void CNovaView::DrawFocusMark(CDC* dc) {
   if (m_focus < 0) return;
   CRect r = FocusRect(m_focus);
   r.InflateRect(2, 2);
-  bool dark = m_skinShown >= 2;
-  CBrush brush(dark ? RGB(255, 255, 160) : RGB(20, 20, 120));
+  CBrush brush(face::FocusColour(m_colour));
   dc->FrameRect(&r, &brush);
 }
 

@@ -235,7 +235,7 @@ void CNovaView::OnUpdateCardCommand(CCmdUI* pCmdUI) {
 void CNovaView::OnBackgroundCommand(UINT id) {
   DWORD colour = id == ID_SILVER ? 6 : id == ID_GOLD ? 23 : id == ID_RED ? 18 : 32;
   face::WriteSetting(m_settings, "BkgColor", colour);
-  LoadSkin(face::SkinOfColour(colour));
+  ShowBackground(static_cast<int>(colour));
   Invalidate(FALSE);
 }
 
@@ -487,14 +487,20 @@ void CNovaView::RefreshFromCard() {
 void CNovaView::OpenCardSettings() {
   if (m_settings != nullptr) return;
   m_settings = face::OpenCardSettings(m_card);
-  LoadSkin(face::SkinOfColour(face::BackgroundColour(m_settings)));
+  ShowBackground(static_cast<int>(face::BackgroundColour(m_settings)));
 }
 
 void CNovaView::LoadSkin(int skin) {
   m_skin.DeleteObject();
-  m_skinShown = std::clamp(skin, 0, T.skinCount - 1);
-  m_skin.LoadBitmap(T.skins[m_skinShown]);
+  m_skin.LoadBitmap(T.skins[std::clamp(skin, 0, T.skinCount - 1)]);
   m_pFace = &m_skin;
+}
+
+void CNovaView::ShowBackground(int colour) {
+  const ColorPanel& panel = QuenSolaColorPanel();
+  m_colour = std::clamp(colour, 0, 47);
+  LoadSkin(panel.colors[static_cast<size_t>(m_colour)].skin);
+  TintSkin(panel, m_colour, m_skin, FaceBuffer{&m_faceBuffer, BitsPerPixel()});
 }
 
 void CNovaView::StoreCardSettings() {
@@ -631,11 +637,11 @@ LRESULT CNovaView::OnReport(WPARAM, LPARAM) {
     for (int r = 0; r < kRoutingRows; ++r) face::Append(routing, " %d", m_routingDialog->Shown(r));
   }
   face::PanelLog("state tick=%u card=%d type=%d clock=%d:%s rate=[%s] lock=%d adat=%s selectors=%d%d%d links=%d%d%d%d%d "
-            "monitor=%d:%d mono=%d",
+            "monitor=%d:%d mono=%d colour=%d",
             m_ticks, m_card, m_cardType, m_clock.GetSelection(), m_clock.Name(m_clock.GetSelection()).GetString(),
             m_clockReadout.Text().GetString(), m_lock.GetState(), adat.c_str(), m_selectors[0], m_selectors[1],
             m_selectors[2], m_links[0], m_links[1], m_links[2], m_links[3], m_links[4], m_monitor,
-            m_buttons[kMonitorMuteButton].GetState(), m_buttons[kMonoButton].GetState());
+            m_buttons[kMonitorMuteButton].GetState(), m_buttons[kMonoButton].GetState(), m_colour);
   face::PanelLog("focus %s", quensola::NavRowName(m_focus));
   face::PanelLog("selector texts [%s] [%s] [%s]", m_selectorTexts[0].Text().GetString(),
             m_selectorTexts[1].Text().GetString(), m_selectorTexts[2].Text().GetString());

@@ -9,6 +9,7 @@
 
 #include "afxext.h"
 #include "afxwin.h"
+#include "color_dialog.h"
 #include "face_host.h"
 #include "face_tables.h"
 #include "panel_page.h"
@@ -24,6 +25,9 @@ inline constexpr UINT ID_EXPORT_PRESETS = 32771, ID_IMPORT_PRESETS = 32777, ID_A
 inline constexpr UINT ID_ALWAYS_ON_TOP_QUENSOLA = 32778;
 
 class CRoutingDlg;
+
+// The colour dialog's data for the QuenSola faces.
+const ColorPanel& QuenSolaColorPanel();
 
 class CNovaView : public CFormView, public PanelSession {
   DECLARE_DYNCREATE(CNovaView)
@@ -130,6 +134,9 @@ class CNovaView : public CFormView, public PanelSession {
   }
   void BuildWidgets();
   void LoadSkin(int skin);
+  // The skin of colour index `colour`, tinted by its tint list.
+  void ShowBackground(int colour);
+  int BitsPerPixel() const;
   void ShowButton(int button, int state);
   void DrawLevelSwitch(int input);
   CPoint FacePoint(CPoint client) const;
@@ -227,7 +234,7 @@ class CNovaView : public CFormView, public PanelSession {
   int m_focus = -1;
   UINT m_heldKey = 0;
   bool m_enterHeld = false, m_spaceHeld = false;
-  int m_skinShown = 0;
+  int m_colour = 10;  // the card's background colour index
 
   // mouse
   bool m_captured = false;
