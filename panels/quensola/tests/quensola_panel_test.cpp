@@ -321,6 +321,13 @@ TEST(QuenSolaPanel, TheRoutingDialogRoutesItsSixteenRowsAndFollowsOtherProcesses
     EXPECT_TRUE(eventually([&] { return control(client, 1, s.id) == s.value; }))
         << std::hex << s.id << " holds " << control(client, 1, s.id);
   }
+  // A double click opens a row's list (output 3, at input 1); a click on its fourth item picks input 4.
+  ASSERT_NE(kx_set_control(client, 1, 0xFFC502, 0x0000), 0);
+  EXPECT_TRUE(eventually([&] { return rows({2}) == "0 "; })) << shown();
+  ASSERT_EQ(pc.simpc({"click", "--double", "Routing", "151", "69"}), 0);
+  ASSERT_EQ(pc.simpc({"click", "Routing", "140", "118"}), 0);
+  EXPECT_TRUE(eventually([&] { return control(client, 1, 0xFFC502) == 0x0300; }))
+      << std::hex << control(client, 1, 0xFFC502);
   // Another process routes output 4 to playback 1 and recording pair 9/10 to silence.
   ASSERT_NE(kx_set_control(client, 1, 0xFFC502, 0x000C), 0);
   ASSERT_NE(kx_set_control(client, 1, 0xFFC50B, 0x1B1B), 0);
@@ -555,5 +562,43 @@ TEST(QuenSolaPanel, APickedColourTintsTheFaceAndSetsTheFocusColourAlsoAfterARest
   EXPECT_EQ(colour(), "colour=0");
   EXPECT_GT(share_equal(face_on_screen(pc, "quensola_face_tinted"), tinted), 0.5);
 }
+
+}  // namespace
+
+namespace {
+
+// The routing dialog shows its whole background with both buttons on it at
+// small and at large fonts (the display's dots per inch), and Escape closes it.
+class QuenSolaRoutingAtDpi : public testing::TestWithParam<int> {};
+
+TEST_P(QuenSolaRoutingAtDpi, TheDialogFitsItsBackgroundWithBothButtons) {
+  panel_test::PcOptions o{kSolaCard};
+  o.screen = "width = 1024\nheight = 768\nbpp = 32\ndpi = " + std::to_string(GetParam()) + "\n";
+  panel_test::PanelPc pc("QuenSola", o);
+  pc.start();
+  ASSERT_NE(pc.line("started card=0"), "");
+  ASSERT_EQ(pc.click(kSola, 445, 142), 0);  // Routing
+  ASSERT_EQ(pc.simpc({"wait-window", "Routing"}), 0);
+  HWND dialog = FindWindowA(nullptr, "Routing");
+  ASSERT_NE(dialog, nullptr);
+  RECT client{};
+  GetClientRect(dialog, &client);
+  EXPECT_EQ(client.right - client.left, 584);
+  EXPECT_EQ(client.bottom - client.top, 360);
+  POINT origin{0, 0};
+  ClientToScreen(dialog, &origin);
+  for (int id : {1018, IDOK}) {
+    RECT button{};
+    GetWindowRect(GetDlgItem(dialog, id), &button);
+    EXPECT_GE(button.left - origin.x, 0) << id;
+    EXPECT_GE(button.top - origin.y, 0) << id;
+    EXPECT_LE(button.right - origin.x, 584) << id;
+    EXPECT_LE(button.bottom - origin.y, 360) << id;
+  }
+  ASSERT_EQ(pc.keys("Routing", {"Escape"}), 0);
+  EXPECT_EQ(pc.simpc({"wait-window", "--gone", "Routing"}), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallAndLargeFonts, QuenSolaRoutingAtDpi, testing::Values(96, 120));
 
 }  // namespace
