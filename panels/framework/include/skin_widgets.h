@@ -249,7 +249,10 @@ class CStepSelector {
   void DrawList(CDC* pDC, CBitmap* face);
   int HitPart(int x) const;
   int ItemFromY(int y) const;  // never past the last item
-  void SetSelection(int index);
+  void SetSelection(int index);  // the highlight goes with it
+  // The item the open list shows lit, where the pointer is; the selection stays.
+  void SetHighlight(int index);
+  int GetHighlight() const { return m_highlight; }
   void SetOpen(BOOL open) {
     m_prevOpen = m_open;
     m_open = open ? 1 : 0;
@@ -264,7 +267,7 @@ class CStepSelector {
   const StepSelectorStyle* m_pStyle = nullptr;
   int m_faceX = 0, m_faceY = 0, m_listX = 0, m_listY = 0;
   int m_open = 0, m_prevOpen = 0;
-  short m_selection = 0;
+  short m_selection = 0, m_highlight = 0;
 };
 
 // ---- 7. CKnob: a rotary knob drawn as a ball on a circle ----

@@ -214,7 +214,7 @@ void CStepSelector::DrawList(CDC* pDC, CBitmap* face) {
   ListFont font(pDC);
   pDC->SetBkMode(OPAQUE);
   for (int i = 0; i < s.count; ++i) {
-    bool lit = i == m_selection;
+    bool lit = i == m_highlight;
     pDC->SetTextColor(lit ? RGB(255, 255, 255) : RGB(0, 0, 0));
     pDC->SetBkColor(lit ? RGB(0, 0, 0) : RGB(255, 255, 255));
     int top = m_listY + i * h + 3;
@@ -232,7 +232,11 @@ int CStepSelector::ItemFromY(int y) const {
 }
 
 void CStepSelector::SetSelection(int index) {
-  m_selection = static_cast<short>(std::clamp(index, 0, std::max(0, m_pStyle->count - 1)));
+  m_selection = m_highlight = static_cast<short>(std::clamp(index, 0, std::max(0, m_pStyle->count - 1)));
+}
+
+void CStepSelector::SetHighlight(int index) {
+  if (index >= 0 && index < m_pStyle->count) m_highlight = static_cast<short>(index);
 }
 
 CRect CStepSelector::GetRect() const {

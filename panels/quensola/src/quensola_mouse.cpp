@@ -30,7 +30,14 @@ int CNovaView::RowOfFader(int f) {
   return NavRowOf(name);
 }
 
+// While a key works the face the mouse does nothing on it. A key whose
+// release never came (the focus went elsewhere) no longer counts.
+bool CNovaView::KeyWorksTheFace() const {
+  return m_heldKey != 0 && (GetKeyState(static_cast<int>(m_heldKey)) & 0x8000) != 0;
+}
+
 void CNovaView::OnLButtonDown(UINT flags, CPoint client) {
+  if (KeyWorksTheFace()) return CFormView::OnLButtonDown(flags, client);
   CPoint p = FacePoint(client);
   SetCapture();
   m_captured = true;
@@ -110,7 +117,12 @@ void CNovaView::OnLButtonDown(UINT flags, CPoint client) {
   }
 }
 
-void CNovaView::OnLButtonUp(UINT, CPoint) {
+void CNovaView::OnLButtonUp(UINT flags, CPoint client) {
+  if (KeyWorksTheFace()) {
+    if (m_captured) ReleaseCapture();
+    m_captured = false;
+    return CFormView::OnLButtonUp(flags, client);
+  }
   m_dragFader = -1;
   int b = m_pressedButton;
   m_pressedButton = -1;
@@ -142,6 +154,7 @@ void CNovaView::OnLButtonUp(UINT, CPoint) {
 }
 
 void CNovaView::OnMouseMove(UINT flags, CPoint client) {
+  if (KeyWorksTheFace()) return CFormView::OnMouseMove(flags, client);
   CPoint p = FacePoint(client);
   if (m_dragFader >= 0 && flags == MK_LBUTTON) {
     CFader& f = m_faders[m_dragFader];
@@ -159,8 +172,8 @@ void CNovaView::OnMouseMove(UINT flags, CPoint client) {
   CRect list = m_clock.GetListRect();
   if (m_clock.IsOpen() && list.PtInRect(p)) {
     int item = m_clock.ItemFromY(p.y - list.top);
-    if (item != m_clock.GetSelection()) {
-      m_clock.SetSelection(item);
+    if (item != m_clock.GetHighlight()) {
+      m_clock.SetHighlight(item);
       Redraw([&](CDC* dc) { m_clock.DrawList(dc, m_pFace); });
     }
   }

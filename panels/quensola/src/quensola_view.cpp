@@ -637,11 +637,12 @@ LRESULT CNovaView::OnReport(WPARAM, LPARAM) {
     for (int r = 0; r < kRoutingRows; ++r) face::Append(routing, " %d", m_routingDialog->Shown(r));
   }
   face::PanelLog("state tick=%u card=%d type=%d clock=%d:%s rate=[%s] lock=%d adat=%s selectors=%d%d%d links=%d%d%d%d%d "
-            "monitor=%d:%d mono=%d colour=%d",
+            "monitor=%d:%d mono=%d colour=%d clocklist=%d:%d",
             m_ticks, m_card, m_cardType, m_clock.GetSelection(), m_clock.Name(m_clock.GetSelection()).GetString(),
             m_clockReadout.Text().GetString(), m_lock.GetState(), adat.c_str(), m_selectors[0], m_selectors[1],
             m_selectors[2], m_links[0], m_links[1], m_links[2], m_links[3], m_links[4], m_monitor,
-            m_buttons[kMonitorMuteButton].GetState(), m_buttons[kMonoButton].GetState(), m_colour);
+            m_buttons[kMonitorMuteButton].GetState(), m_buttons[kMonoButton].GetState(), m_colour,
+            m_clock.IsOpen(), m_clock.GetHighlight());
   face::PanelLog("focus %s", quensola::NavRowName(m_focus));
   face::PanelLog("selector texts [%s] [%s] [%s]", m_selectorTexts[0].Text().GetString(),
             m_selectorTexts[1].Text().GetString(), m_selectorTexts[2].Text().GetString());

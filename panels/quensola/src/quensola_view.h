@@ -140,6 +140,7 @@ class CNovaView : public CFormView, public PanelSession {
   void ShowButton(int button, int state);
   void DrawLevelSwitch(int input);
   CPoint FacePoint(CPoint client) const;
+  bool KeyWorksTheFace() const;
 
   // the card
   bool Get(int id, int* value);

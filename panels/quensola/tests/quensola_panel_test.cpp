@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,20 @@ TEST(QuenSolaPanel, StatusLightsAndSelectorsFollowTheCard) {
   // The clock's right arrow steps: Int 32 to Int 44.1.
   pc.click(729, 140);
   EXPECT_TRUE(eventually([&] { return control(client, 0, 0x2601) == 1; }));
+  // A double click opens the clock list; the pointer over its fourth item
+  // lights it and leaves the selection as it is; a click picks it.
+  auto state_has = [&](const std::string& a, const std::string& b) {
+    std::string s = pc.report()["state"];
+    return s.find(a) != std::string::npos && s.find(b) != std::string::npos;
+  };
+  ASSERT_EQ(pc.simpc({"click", "--double", kSola, "709", "143"}), 0);
+  EXPECT_TRUE(eventually([&] { return state_has("clock=1:", "clocklist=1:1"); })) << pc.report()["state"];
+  PostMessageA(GetDlgItem(FindWindowA(nullptr, kSola), 0xE900), WM_MOUSEMOVE, 0, MAKELPARAM(650, 155));
+  EXPECT_TRUE(eventually([&] { return state_has("clock=1:", "clocklist=1:3"); })) << pc.report()["state"];
+  EXPECT_EQ(control(client, 0, 0x2601), 1);
+  pc.click(650, 155);
+  EXPECT_TRUE(eventually([&] { return control(client, 0, 0x2601) == 3; }));
+  EXPECT_TRUE(eventually([&] { return state_has("clock=3:", "clocklist=0:"); })) << pc.report()["state"];
   kx_close(client);
 }
 
@@ -454,6 +469,54 @@ TEST(QuenSolaPanel, AGeneralPresetStoredInThePresetsDialogIsRecalledOnTheCard) {
   EXPECT_TRUE(eventually([&] { return word(pc.report()["faders"], 0) == "100"; }));
   ASSERT_EQ(pc.simpc({"click-control", "Presets", "1158"}), 0);  // Close
   EXPECT_TRUE(eventually([&] { return FindWindowA(nullptr, "Presets") == nullptr; }));
+  kx_close(client);
+}
+
+}  // namespace
+
+namespace {
+
+// Export and Import of the File menu through the file dialogs: the exported
+// file keeps the preset under the card type's branch; a file changed
+// outside comes back into the store, and its preset recalls on the card.
+TEST(QuenSolaPanel, PresetsExportedAndImportedThroughTheFileMenuComeBackToTheCard) {
+  QuenSolaPc pc(kSolaCard);
+  pc.start();
+  ASSERT_NE(pc.line("started card=0"), "");
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+  ASSERT_NE(kx_set_control(client, 0, 0x01C401, 100), 0);
+  pc.click(493, 142);  // Presets
+  ASSERT_EQ(pc.simpc({"wait-window", "Presets"}), 0);
+  ASSERT_EQ(pc.simpc({"type-control", "Presets", "1152", "Mine"}), 0);
+  ASSERT_EQ(pc.simpc({"click-control", "Presets", "1156"}), 0);  // Add
+  ASSERT_EQ(pc.simpc({"click-control", "Presets", "1158"}), 0);  // Close
+  ASSERT_EQ(pc.simpc({"wait-window", "--gone", "Presets"}), 0);
+
+  const fs::path file = machine::drive_c() / "mine.prs";
+  std::ofstream(pc.root() / "run" / "answers.txt", std::ios::app) << "save C:\\mine\n";
+  ASSERT_EQ(pc.keys(kSola, {"Alt+F", "E"}), 0);
+  ASSERT_EQ(pc.simpc({"wait-window", "Exporting procedure"}), 0);
+  std::string text;
+  EXPECT_TRUE(eventually([&] {
+    text = panel_test::read_file(file);
+    return text.find("Mine") != std::string::npos;
+  })) << text;
+  EXPECT_NE(text.find("Quen Sola"), std::string::npos) << text;
+
+  // Renamed outside, imported, and recalled with the fader where it was stored.
+  for (size_t at = text.find("Mine"); at != std::string::npos; at = text.find("Mine", at)) text.replace(at, 4, "Ours");
+  std::ofstream(file, std::ios::trunc) << text;
+  std::ofstream(pc.root() / "run" / "answers.txt", std::ios::app) << "open C:\\mine.prs\n";
+  ASSERT_EQ(pc.keys(kSola, {"Alt+F", "I"}), 0);
+  ASSERT_EQ(pc.simpc({"wait-window", "Importing procedure"}), 0);
+  ASSERT_NE(kx_set_control(client, 0, 0x01C401, 30), 0);
+  pc.click(493, 142);  // Presets
+  ASSERT_EQ(pc.simpc({"wait-window", "Presets"}), 0);
+  ASSERT_EQ(pc.simpc({"select-control", "Presets", "1151", "Ours"}), 0);
+  ASSERT_EQ(pc.simpc({"click-control", "Presets", "1157"}), 0);  // Recall
+  EXPECT_TRUE(eventually([&] { return control(client, 0, 0x01C401) == 100; })) << control(client, 0, 0x01C401);
+  ASSERT_EQ(pc.simpc({"click-control", "Presets", "1158"}), 0);  // Close
   kx_close(client);
 }
 
