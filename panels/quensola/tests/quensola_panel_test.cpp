@@ -448,7 +448,7 @@ TEST(QuenSolaPanel, TheKeyboardAloneMovesTheFocusByTheTableAndWorksTheFocusedWid
 
 namespace {
 
-TEST(QuenSolaPanel, AGeneralPresetStoredInThePresetsDialogIsRecalledOnTheCard) {
+TEST(QuenSolaPanel, AGeneralPresetStoredInThePresetsDialogIsRecalledAndGoesOutAndBackThroughAFile) {
   QuenSolaPc pc(kSolaCard);
   pc.start();
   ASSERT_NE(pc.line("started card=0"), "");
@@ -469,30 +469,10 @@ TEST(QuenSolaPanel, AGeneralPresetStoredInThePresetsDialogIsRecalledOnTheCard) {
   EXPECT_TRUE(eventually([&] { return word(pc.report()["faders"], 0) == "100"; }));
   ASSERT_EQ(pc.simpc({"click-control", "Presets", "1158"}), 0);  // Close
   EXPECT_TRUE(eventually([&] { return FindWindowA(nullptr, "Presets") == nullptr; }));
-  kx_close(client);
-}
 
-}  // namespace
-
-namespace {
-
-// Export and Import of the File menu through the file dialogs: the exported
-// file keeps the preset under the card type's branch; a file changed
-// outside comes back into the store, and its preset recalls on the card.
-TEST(QuenSolaPanel, PresetsExportedAndImportedThroughTheFileMenuComeBackToTheCard) {
-  QuenSolaPc pc(kSolaCard);
-  pc.start();
-  ASSERT_NE(pc.line("started card=0"), "");
-  int client = kx_open(nullptr, 0);
-  ASSERT_NE(client, 0);
-  ASSERT_NE(kx_set_control(client, 0, 0x01C401, 100), 0);
-  pc.click(493, 142);  // Presets
-  ASSERT_EQ(pc.simpc({"wait-window", "Presets"}), 0);
-  ASSERT_EQ(pc.simpc({"type-control", "Presets", "1152", "Mine"}), 0);
-  ASSERT_EQ(pc.simpc({"click-control", "Presets", "1156"}), 0);  // Add
-  ASSERT_EQ(pc.simpc({"click-control", "Presets", "1158"}), 0);  // Close
-  ASSERT_EQ(pc.simpc({"wait-window", "--gone", "Presets"}), 0);
-
+  // Export and Import of the File menu through the file dialogs: the
+  // exported file keeps the preset under the card type's branch; the file
+  // changed outside comes back into the store, and its preset recalls.
   const fs::path file = machine::drive_c() / "mine.prs";
   std::ofstream(pc.root() / "run" / "answers.txt", std::ios::app) << "save C:\\mine\n";
   ASSERT_EQ(pc.keys(kSola, {"Alt+F", "E"}), 0);
@@ -511,11 +491,13 @@ TEST(QuenSolaPanel, PresetsExportedAndImportedThroughTheFileMenuComeBackToTheCar
   ASSERT_EQ(pc.keys(kSola, {"Alt+F", "I"}), 0);
   ASSERT_EQ(pc.simpc({"wait-window", "Importing procedure"}), 0);
   ASSERT_NE(kx_set_control(client, 0, 0x01C401, 30), 0);
+  ASSERT_NE(kx_set_control(client, 0, 0xFFC50D, 0x1B1B), 0);
   pc.click(493, 142);  // Presets
   ASSERT_EQ(pc.simpc({"wait-window", "Presets"}), 0);
   ASSERT_EQ(pc.simpc({"select-control", "Presets", "1151", "Ours"}), 0);
   ASSERT_EQ(pc.simpc({"click-control", "Presets", "1157"}), 0);  // Recall
-  EXPECT_TRUE(eventually([&] { return control(client, 0, 0x01C401) == 100; })) << control(client, 0, 0x01C401);
+  EXPECT_TRUE(eventually([&] { return control(client, 0, 0x01C401) == 100 && control(client, 0, 0xFFC50D) == 0x1C1D; }))
+      << control(client, 0, 0x01C401);
   ASSERT_EQ(pc.simpc({"click-control", "Presets", "1158"}), 0);  // Close
   kx_close(client);
 }
