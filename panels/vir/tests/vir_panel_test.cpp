@@ -400,6 +400,36 @@ TEST_F(VirPanel, PresetsExportedThroughTheFileMenuAreImportedBackAndRecalled) {
   kx_close(client);
 }
 
+// A General preset from the face's Presets button stores and recalls the
+// playback pairs' reverb sends (both channels of each pair), the reverb, the
+// monitor gain (both sides) and the patch bay.
+TEST_F(VirPanel, AGeneralPresetRecallsBothReverbSendsOfEachPlaybackPairTheReverbMonitorAndPatchBay) {
+  pc_.start();
+  ASSERT_NE(pc_.line("started"), "");
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+  struct Word {
+    int id, stored, other;
+  } words[] = {{0x414101, 20, 0}, {0x424101, 20, 7}, {0x454101, 33, 0}, {0x464101, 33, 0},
+               {0x701, 30, 3},    {0x810401, 40, 10}, {0x820401, 40, 10}, {0x802, 5, 1}};
+  for (const Word& w : words) ASSERT_NE(kx_set_control(client, 2, w.id, w.stored), 0) << std::hex << w.id;
+  auto run_presets = [&](const std::vector<std::vector<std::string>>& steps) {
+    ASSERT_EQ(pc_.click(kKappaTitle, 385, 258), 0);  // the face's Presets button
+    ASSERT_EQ(pc_.simpc({"wait-window", "--timeout", "60000", "Presets"}), 0);
+    for (const auto& step : steps) ASSERT_EQ(pc_.simpc(step), 0);
+    ASSERT_EQ(pc_.simpc({"click-control", "Presets", "1158"}), 0);  // Close
+    ASSERT_EQ(pc_.simpc({"wait-window", "--gone", "--timeout", "60000", "Presets"}), 0);
+  };
+  EXPECT_TRUE(eventually([&] { return knob(report(kKappaTitle), 46).rfind("30:", 0) == 0; }));
+  run_presets({{"type-control", "Presets", "1152", "Live"}, {"click-control", "Presets", "1156"}});
+  for (const Word& w : words) ASSERT_NE(kx_set_control(client, 2, w.id, w.other), 0) << std::hex << w.id;
+  EXPECT_TRUE(eventually([&] { return knob(report(kKappaTitle), 46).rfind("3:", 0) == 0; }));
+  run_presets({{"select-control", "Presets", "1151", "Live"}, {"click-control", "Presets", "1157"}});
+  for (const Word& w : words) EXPECT_EQ(control(client, 2, w.id), w.stored) << std::hex << w.id;
+  EXPECT_EQ(knob(report(kKappaTitle), 46).substr(0, 3), "30:");
+  kx_close(client);
+}
+
 class VirWithoutCards : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
 
 TEST_P(VirWithoutCards, SaysSoAndEndsWithCode0) {
