@@ -59,23 +59,27 @@ void stop() {
     KeFlushQueuedDpcs();
     g_state.armed = false;
   }
+  // Under the lock: a card request still completing reads the page there.
+  KIRQL irql;
+  KeAcquireSpinLock(&g_state.lock, &irql);
   if (g_state.page) quen::ring_store_word(g_state.page, quen::DRIVER_STATUS_WORD_KEPT, 0);
   g_state.page = nullptr;
+  KeReleaseSpinLock(&g_state.lock, irql);
 }
 
 void refresh(ULONG card) {
-  if (!g_state.page || card >= quen::MAX_CARDS) return;
+  if (card >= quen::MAX_CARDS) return;
   KIRQL irql;
   KeAcquireSpinLock(&g_state.lock, &irql);
-  store(card);
+  if (g_state.page) store(card);
   KeReleaseSpinLock(&g_state.lock, irql);
 }
 
 void gsif_periods_changed() {
-  if (!g_state.page) return;
   KIRQL irql;
   KeAcquireSpinLock(&g_state.lock, &irql);
-  quen::ring_store_word(g_state.page, quen::DRIVER_STATUS_WORD_GSIF, gsif::periods_due() ? 1 : 0);
+  if (g_state.page)
+    quen::ring_store_word(g_state.page, quen::DRIVER_STATUS_WORD_GSIF, gsif::periods_due() ? 1 : 0);
   KeReleaseSpinLock(&g_state.lock, irql);
 }
 

@@ -132,7 +132,8 @@ TEST_F(DspPort, StatusWordsOnTheRingPageShowTheInboundMailboxWithoutARequest) {
   // Handed back, the next MIB shows on the page while nothing asks the driver.
   EXPECT_EQ(service_.ioctl(IOCTL_CMD_63, {card}, 4).words, std::vector<uint32_t>{DRIVER_OK});
   EXPECT_TRUE(comes_true([&] { return kept_bit4() != held; }));
-  EXPECT_EQ(status(IOCTL_STATUS_BIT4, card), kept_bit4());
+  const uint32_t answer = status(IOCTL_STATUS_BIT4, card);
+  EXPECT_EQ(kept_bit4(), answer) << "the answer's refresh is on the page";
 
   ASSERT_TRUE(service_.poke(page + 4 * DRIVER_STATUS_WORD_KEPT, 0));
   EXPECT_TRUE(comes_true([&] { return word(DRIVER_STATUS_WORD_KEPT) == DRIVER_STATUS_KEPT; }));
