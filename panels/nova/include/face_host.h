@@ -139,6 +139,5 @@ void ExitAfterMeterFailure(HKEY& key, const std::function<void()>& store);
 // The view's end: its timer stopped, its settings stored by `store` and
 // closed, its connection to the service closed.
 void EndSession(CWnd* view, UINT timer, HKEY& key, int& client, const std::function<void()>& store);
-int SkinOfColour(DWORD colour);
 
 }  // namespace face

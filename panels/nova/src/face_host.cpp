@@ -211,6 +211,4 @@ void EndSession(CWnd* view, UINT timer, HKEY& key, int& client, const std::funct
   client = 0;
 }
 
-int SkinOfColour(DWORD colour) { return colour == 23 ? 1 : colour == 18 ? 2 : colour == 32 ? 3 : 0; }
-
 }  // namespace face

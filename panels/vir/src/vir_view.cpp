@@ -518,6 +518,27 @@ void CVirView::RefreshFace() {
 
 // ---- per-card settings ----
 
+// The colour dialog's data for the Vir faces: Vir's template, swatches,
+// skins and face, over the colour table and tint lists of the Nova faces.
+const ColorPanel& VirColorPanel() {
+  static const ColorPanel panel = [] {
+    ColorPanel p = NovaColorPanel();
+    p.templateId = 185;
+    p.colorsGroup = 1238;
+    p.previewFrame = 1082;
+    p.allowPreview = 1081;
+    p.swatches = {1029, 1030, 1031, 1032, 1033, 1034, 1035, 1036, 1037, 1038, 1039, 1040, 1041, 1042, 1043, 1044,
+                  1045, 1046, 1047, 1048, 1049, 1050, 1051, 1052, 1053, 1054, 1056, 1058, 1059, 1060, 1062, 1063,
+                  1064, 1065, 1066, 1067, 1068, 1069, 1070, 1071, 1072, 1073, 1074, 1076, 1077, 1078, 1079, 1080};
+    p.skins = {IDB_FACE_SILVER, IDB_FACE_GOLD, IDB_FACE_RED, IDB_FACE_BLUE};
+    p.faceWidth = kFaceWidth;
+    p.faceHeight = kFaceHeight;
+    p.sample = {330, 290};
+    return p;
+  }();
+  return panel;
+}
+
 void CVirView::OpenCardSettings() {
   if (m_settings == nullptr) m_settings = face::OpenCardSettings(m_card);
   m_background = static_cast<int>(face::BackgroundColour(m_settings));
@@ -527,9 +548,13 @@ void CVirView::OpenCardSettings() {
 void CVirView::LoadSkin() {
   static const UINT kSkins[4] = {IDB_FACE_SILVER, IDB_FACE_GOLD, IDB_FACE_RED, IDB_FACE_BLUE};
   m_skin.DeleteObject();
-  m_skin.LoadBitmap(kSkins[face::SkinOfColour(static_cast<DWORD>(m_background))]);
+  const ColorPanel& panel = VirColorPanel();
+  m_skin.LoadBitmap(kSkins[std::clamp(panel.colors[static_cast<size_t>(m_background)].skin, 0, 3)]);
+  TintSkin(panel, m_background, m_skin, FaceBuffer{&m_faceBuffer, BitsPerPixel()});
   m_pFace = &m_skin;
 }
+
+int CVirView::BitsPerPixel() const { return m_format == 0 ? 16 : m_format == 1 ? 24 : 32; }
 
 void CVirView::ApplyBackground(int colour) {
   m_background = std::clamp(colour, 0, 47);
@@ -627,28 +652,9 @@ void CVirView::OnUpdateBackgroundCommand(CCmdUI* pCmdUI) {
 
 // The framework's colour dialog on the Vir template, swatches and face.
 void CVirView::OnAllColors() {
-  static const ColorPanel panel = [] {
-    ColorPanel p = NovaColorPanel();
-    p.templateId = 185;
-    p.colorsGroup = 1238;
-    p.previewFrame = 1082;
-    p.allowPreview = 1081;
-    p.swatches = {1029, 1030, 1031, 1032, 1033, 1034, 1035, 1036, 1037, 1038, 1039, 1040, 1041, 1042, 1043, 1044,
-                  1045, 1046, 1047, 1048, 1049, 1050, 1051, 1052, 1053, 1054, 1056, 1058, 1059, 1060, 1062, 1063,
-                  1064, 1065, 1066, 1067, 1068, 1069, 1070, 1071, 1072, 1073, 1074, 1076, 1077, 1078, 1079, 1080};
-    p.skins = {IDB_FACE_SILVER, IDB_FACE_GOLD, IDB_FACE_RED, IDB_FACE_BLUE};
-    p.faceWidth = kFaceWidth;
-    p.faceHeight = kFaceHeight;
-    p.sample = {330, 290};
-    return p;
-  }();
-  ColorState state;
-  state.colour = m_background;
-  state.face = &m_faceBuffer;
-  state.bitsPerPixel = m_format == 0 ? 16 : m_format == 1 ? 24 : 32;
-  CColorDlg dialog(panel, state, this);
-  if (dialog.DoModal() != IDOK) return;
-  ApplyBackground(state.colour);
+  int chosen = ChooseBackground(VirColorPanel(), m_background, m_skin, FaceBuffer{&m_faceBuffer, BitsPerPixel()}, this);
+  if (chosen < 0) return;
+  ApplyBackground(chosen);
   PanelLog("colour %d", m_background);
 }
 

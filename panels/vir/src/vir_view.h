@@ -108,7 +108,9 @@ class CVirView : public CFormView,
     face::DrawOnClient(this, [this](CDC* dc) { MapFace(dc); }, draw);
   }
   void BuildWidgets();
+  // The skin of the card's background colour, tinted by its tint list.
   void LoadSkin();
+  int BitsPerPixel() const;
   void ShowReadout(CReadout& readout, const face::ReadoutText& text);
   void DrawKnob(CDC* dc, int knob);
   void DrawFocusMark(int row);

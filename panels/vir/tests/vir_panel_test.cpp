@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "../../framework/tests/panel_pc.h"
+#include "capture.h"
 #include "quenthk.h"
 
 namespace {
@@ -346,6 +347,67 @@ TEST_F(VirPanel, AllColoursPicksABackgroundInTheColourDialogAndTheMenuChecksIt) 
   SendMessageA(frame, WM_COMMAND, 32787, 0);
   EXPECT_NE(report(kKappaTitle)["state"].find(" bkg=18"), std::string::npos);
   pc_.screenshot(kKappaTitle, "vir_face_kappa_red");
+}
+
+// A face skin as drawn for the panel (600 x 500, 24 bits), as 0x00RRGGBB.
+std::vector<uint32_t> read_skin(const std::string& name) {
+  std::string bytes = panel_test::read_file(test_support::bin_dir().parent_path() / "panels" / "art" / "vir" /
+                                            (name + ".bmp"));
+  std::vector<uint32_t> out;
+  if (bytes.size() < 54 + 600 * 500 * 3) return out;
+  for (int y = 0; y < 500; ++y)
+    for (int x = 0; x < 600; ++x) {
+      const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + 54 + (499 - y) * 600 * 3 + x * 3;
+      out.push_back(static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0]);
+    }
+  return out;
+}
+
+// The share of pixels where the face on the screen (inside the view's edge) equals `expected`.
+double share_shown(PanelPc& pc, const std::vector<uint32_t>& expected, const char* name) {
+  std::filesystem::path picture = test_support::bin_dir().parent_path() / "screenshots" / (std::string(name) + ".png");
+  std::filesystem::create_directories(picture.parent_path());
+  EXPECT_EQ(pc.simpc({"screenshot", "--client", kKappaTitle, picture.string()}), 0);
+  auto shown = display::read_png(picture);
+  if (!shown || expected.size() != 600u * 500u) return 0;
+  const int edge = (shown->width - 600) / 2;
+  size_t same = 0;
+  for (int y = 0; y < 500; ++y)
+    for (int x = 0; x < 600; ++x) same += shown->at(x + edge, y + edge) == expected[static_cast<size_t>(y * 600 + x)];
+  return static_cast<double>(same) / expected.size();
+}
+
+TEST_F(VirPanel, APickedColourTintsTheFaceAlsoAfterARestart) {
+  // Colour 0: the blue skin with red and green doubled, then grey.
+  std::vector<uint32_t> tinted = read_skin("face_blue");
+  ASSERT_FALSE(tinted.empty());
+  for (uint32_t& px : tinted) {
+    int r = px >> 16 & 0xFF, g = px >> 8 & 0xFF, b = px & 0xFF;
+    r = r >= 128 ? 255 : 2 * r;
+    g = g >= 128 ? 255 : 2 * g;
+    int grey = (b + g + r) / 3;
+    px = static_cast<uint32_t>(grey << 16 | grey << 8 | grey);
+  }
+  pc_.start();
+  ASSERT_NE(pc_.line("started"), "");
+  HWND frame = FindWindowA(nullptr, kKappaTitle);
+  PostMessageA(frame, WM_COMMAND, 32789, 0);
+  ASSERT_EQ(pc_.simpc({"wait-window", "--timeout", "60000", "Color Selection"}), 0);
+  ASSERT_EQ(pc_.simpc({"click-control", "Color Selection", "1029"}), 0);  // the first colour: index 0
+  ASSERT_EQ(pc_.simpc({"click-control", "Color Selection", "1"}), 0);
+  ASSERT_NE(pc_.line("colour 0"), "");
+  EXPECT_GT(share_shown(pc_, tinted, "vir_face_kappa_tinted"), 0.5);
+  EXPECT_LT(share_shown(pc_, read_skin("face_blue"), "vir_face_kappa_tinted"), 0.5);
+
+  // Started again, the panel shows the card's colour tinted; a menu colour shows its skin as drawn.
+  pc_.stop();
+  pc_.start();
+  ASSERT_NE(pc_.line("started"), "");
+  EXPECT_NE(report(kKappaTitle)["state"].find(" bkg=0"), std::string::npos);
+  EXPECT_GT(share_shown(pc_, tinted, "vir_face_kappa_tinted"), 0.5);
+  SendMessageA(FindWindowA(nullptr, kKappaTitle), WM_COMMAND, 32787, 0);
+  EXPECT_NE(report(kKappaTitle)["state"].find(" bkg=18"), std::string::npos);
+  EXPECT_GT(share_shown(pc_, read_skin("face_red"), "vir_face_kappa_red"), 0.5);
 }
 
 // File > Export Presets... and Import Presets... through their file dialogs:
