@@ -201,6 +201,10 @@ bool ServiceLink::wait_for_answer(DWORD ms) {
       if (pending().load(std::memory_order_acquire) == REQUEST_IDLE) return true;
       // Set, but this request is not done: a late answer to one given up.
       ResetEvent(reply_event_);
+      // Our answer may have landed between the look and the reset, its set
+      // taken away with the late one's: look again. The service marks the
+      // request done before it sets the event, so a later answer sets it anew.
+      if (pending().load(std::memory_order_acquire) == REQUEST_IDLE) return true;
     }
     if (r == WAIT_TIMEOUT || r == WAIT_FAILED || since(start) >= ms) return false;
   }
