@@ -24,6 +24,7 @@
 
 #include "eventually.h"
 #include "machine.h"
+#include "quenthk.h"
 #include "test_processes.h"
 
 namespace panel_test {
@@ -39,6 +40,9 @@ inline std::string read_file(const fs::path& file) {
 
 using test_support::eventually;
 
+// simpc is told the machine by its --root, never by the test's environment.
+inline const test_support::Environment kOutside = {{"SIMPC_ROOT", std::nullopt}, {"SIMPC_ACCOUNT", std::nullopt}};
+
 // The n-th space-separated word of a text.
 inline std::string word(const std::string& text, size_t n) {
   std::istringstream in(text);
@@ -48,8 +52,11 @@ inline std::string word(const std::string& text, size_t n) {
   return w;
 }
 
+// As PcOptions::cards: the cards of the machine `simpc create` makes.
+inline constexpr const char* kMachineCards = "machine's own";
+
 struct PcOptions {
-  std::string cards;  // the [cardN] sections
+  std::string cards = kMachineCards;  // the [cardN] sections
   std::string machine = "clock_rate = 1\n";
   std::string screen = "width = 1024\nheight = 768\nbpp = 32\ndpi = 96\n";
 };
@@ -62,7 +69,12 @@ class PanelPc {
     dir_ = dir;
     root_ = dir_ / "pc";
     EXPECT_EQ(simpc({"create", root_.string()}, false), 0);
-    std::ofstream(root_ / "machine.ini") << "[machine]\n" << o.machine << "[screen]\n" << o.screen << "\n" << o.cards;
+    std::string cards = o.cards;
+    if (cards == kMachineCards) {
+      std::string given = read_file(root_ / "machine.ini");
+      cards = given.substr(std::min(given.find("[card"), given.size()));
+    }
+    std::ofstream(root_ / "machine.ini") << "[machine]\n" << o.machine << "[screen]\n" << o.screen << "\n" << cards;
     EXPECT_EQ(simpc({"boot", "--owner", std::to_string(::getpid())}), 0);
     machine::set_root(root_);
   }
@@ -76,9 +88,37 @@ class PanelPc {
 
   int simpc(std::vector<std::string> args, bool on_machine = true) {
     if (on_machine) args.insert(args.begin(), {"--root", root_.string()});
-    const test_support::Environment outside = {{"SIMPC_ROOT", std::nullopt}, {"SIMPC_ACCOUNT", std::nullopt}};
-    test_support::ChildProcess run(test_support::bin_dir() / "simpc", args, outside);
+    test_support::ChildProcess run(test_support::bin_dir() / "simpc", args, kOutside);
     return run.wait();
+  }
+  // simpc on the machine, its output lines in `out`.
+  int simpc(std::vector<std::string> args, std::vector<std::string>& out) {
+    args.insert(args.begin(), {"--root", root_.string()});
+    test_support::ChildProcess run(test_support::bin_dir() / "simpc", args, kOutside, true);
+    out.clear();
+    for (std::string line = run.read_line(); !line.empty(); line = run.read_line()) {
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      out.push_back(line);
+    }
+    return run.wait();
+  }
+  // The state of control `id` of window `title` ("checked" to "1", ...); a
+  // read the busy window did not answer in time is read again.
+  std::map<std::string, std::string> control_state(const std::string& title, int id) {
+    std::vector<std::string> said;
+    EXPECT_TRUE(eventually([&] { return simpc({"control-state", title, std::to_string(id)}, said) == 0; }))
+        << "control " << id << " of \"" << title << "\" cannot be read";
+    std::map<std::string, std::string> out;
+    for (const std::string& line : said)
+      if (size_t eq = line.find('='); eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
+    return out;
+  }
+  // Rewrites the [screen] section that the next program started reads.
+  void set_screen(const std::string& screen) {
+    std::string ini = read_file(root_ / "machine.ini");
+    size_t from = ini.find("[screen]\n") + 9, to = ini.find("[", from);
+    std::ofstream(root_ / "machine.ini.new") << ini.substr(0, from) << screen << "\n" << ini.substr(to);
+    fs::rename(root_ / "machine.ini.new", root_ / "machine.ini");  // at once: the machine may read it any time
   }
   void start() {
     debug_from_ = read_file(root_ / "log" / "debug.log").size();
@@ -134,12 +174,15 @@ class PanelPc {
         }
     return out;
   }
-  fs::path screenshot(const std::string& title, const std::string& name) {
+  // With `client_only`, the frame's client area: the face inside the view's edge.
+  fs::path screenshot(const std::string& title, const std::string& name, bool client_only = false) {
     fs::path folder = test_support::bin_dir().parent_path() / "screenshots";
     fs::create_directories(folder);
     fs::path picture = folder / (name + ".png");
     fs::remove(picture);
-    EXPECT_EQ(simpc({"screenshot", title, picture.string()}), 0);
+    std::vector<std::string> args{"screenshot", title, picture.string()};
+    if (client_only) args.insert(args.begin() + 1, "--client");
+    EXPECT_EQ(simpc(args), 0);
     return picture;
   }
   // simpc takes points of the frame's client area; the view inside it (with

@@ -15,16 +15,7 @@ using test_support::eventually;
 constexpr const char* kAdvanced = "Advanced";
 
 // What control `id` of the Advanced dialog shows under `key`.
-std::string shown(NovaPc& pc, int id, const std::string& key) {
-  test_support::ChildProcess run(bin_dir() / "simpc",
-                                 {"--root", pc.root().string(), "control-state", kAdvanced, std::to_string(id)},
-                                 kOutside, true);
-  std::string value;
-  for (std::string line = run.read_line(); !line.empty(); line = run.read_line())
-    if (line.rfind(key + "=", 0) == 0) value = line.substr(key.size() + 1);
-  run.wait();
-  return value;
-}
+std::string shown(NovaPc& pc, int id, const std::string& key) { return pc.control_state(kAdvanced, id)[key]; }
 
 TEST(NovaAdvanced, HiddenPagesShowTheCardAndTheViewsMetersAndTheDialogOpensAgain) {
   NovaPc pc(Options{});  // card 0 a Vireo Nova whose input 1 hears a tone at -12 dBFS

@@ -62,8 +62,8 @@ TEST(NovaPanel, WithoutANovaOrWithoutCardsItSaysSoAndEndsWithCode0) {
 TEST(NovaPanel, OpensOnTheHigherOfTwoNovasAndSwitchesCards) {
   Options o;
   o.cards = "[card0]\nslot = 1\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\ninput1 = tone 1000 -12\n"
-            "[card1]\nslot = 3\nsubsystem_id = 0x7F31\ndsp_version = 0x0105\n";
-  o.extraCards = "[card2]\nslot = 4\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\n";
+            "[card1]\nslot = 3\nsubsystem_id = 0x7F31\ndsp_version = 0x0105\n"
+            "[card2]\nslot = 4\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\n";
   NovaPc pc(o);
   pc.start();
   ASSERT_NE(pc.line("started card=2 cards=3 novas=2"), "");

@@ -189,8 +189,7 @@ TEST(NovaStrip, FaderDragMuteAndLinkOfPair3And4) {
 
 TEST(NovaStrip, SoloMutesTheOtherStripsAndSoloOffRestoresThemOnEachCardApart) {
   Options o;
-  o.cards = kNovaCard;
-  o.extraCards = kSecondNova;
+  o.cards = std::string(kNovaCard) + kSecondNova;
   NovaPc pc(o);
   Card card0(0), card1(1);
   mix_of_input_3_alone(card0);
@@ -258,11 +257,6 @@ class Dialog {
   const char* title_;
 };
 
-// The dialog's last line about an output: "code C item I".
-std::string shown_routing(NovaPc& pc, int output) {
-  return pc.line("routing output " + std::to_string(output) + " ").substr(std::string("routing output 10").size() - (output < 10));
-}
-
 TEST(NovaRouting, TheDialogSendsAnotherSourceToOutput2AndFollowsOtherClients) {
   Options o;
   o.cards = kNovaCard;
@@ -324,20 +318,12 @@ namespace {
 
 // What a control of a window shows ("checked", "selected", ...), by simpc control-state.
 std::string state_of(NovaPc& pc, const char* title, int id, const std::string& key) {
-  test_support::ChildProcess run(test_support::bin_dir() / "simpc",
-                                 {"--root", pc.root().string(), "control-state", title, std::to_string(id)}, kOutside,
-                                 true);
-  std::string value;
-  for (std::string line = run.read_line(); !line.empty(); line = run.read_line())
-    if (line.rfind(key + "=", 0) == 0) value = line.substr(key.size() + 1);
-  run.wait();
-  return value;
+  return pc.control_state(title, id)[key];
 }
 
 TEST(NovaPages, GeneralAndOutputLevelsChangeTheCardAndFollowItOnEitherCard) {
   Options o;
-  o.cards = kNovaCard;
-  o.extraCards = kSecondNova;
+  o.cards = std::string(kNovaCard) + kSecondNova;
   NovaPc pc(o);
   Card cards[2] = {Card(0), Card(1)};
   pc.start();

@@ -387,16 +387,7 @@ TEST(QuenSolaPanel, TheSettingsPagesChangeTheCardAndFollowChangesOnCard1) {
   EXPECT_TRUE(eventually([&] { return control(client, 1, 0x2A0B) == 4410000; }));
   // Another process on card 1: the page follows.
   ASSERT_NE(kx_set_control(client, 1, 0xFF8400, 0x0200), 0);
-  auto checked = [&](int id) {
-    const test_support::Environment outside = {{"SIMPC_ROOT", std::nullopt}, {"SIMPC_ACCOUNT", std::nullopt}};
-    test_support::ChildProcess run(test_support::bin_dir() / "simpc",
-                                   {"--root", pc.root().string(), "control-state", "Advanced", std::to_string(id)},
-                                   outside, true);
-    bool on = false;
-    for (std::string l = run.read_line(); !l.empty(); l = run.read_line()) on = on || l == "checked=1";
-    run.wait();
-    return on;
-  };
+  auto checked = [&](int id) { return pc.control_state("Advanced", id)["checked"] == "1"; };
   EXPECT_TRUE(eventually([&] { return checked(1004) && !checked(1005); }));
   ASSERT_NE(kx_set_control(client, 1, 0x2A0D, 29), 0);
   EXPECT_TRUE(eventually([&] { return checked(1147); })) << "an unknown rate shows 24 Frame";
