@@ -185,6 +185,38 @@ class PanelPc {
     EXPECT_EQ(simpc(args), 0);
     return picture;
   }
+  // Stops the machine's clock and steps it a whole `period`: the panel ticks,
+  // and its timer is due again a period after the time the clock stands at.
+  // `tick_of` reads the panel's tick count.
+  void stop_clock_with_a_tick(const std::function<unsigned long()>& tick_of, int period = 70) {
+    ASSERT_EQ(simpc({"clock", "stop"}), 0);
+    unsigned long ticks = tick_of();
+    ASSERT_EQ(simpc({"clock", "step", std::to_string(period)}), 0);
+    ASSERT_TRUE(eventually([&] { return tick_of() > ticks; }));
+  }
+  // On the stopped clock, the panel's next tick that reads what the card
+  // measured in the period before it. The card and the service's tick wake
+  // on the same steps of the clock and a tick runs once for a step: one that
+  // comes before the card has caught up has nothing to collect. So the clock
+  // goes on a millisecond at a time until the service has handed the peaks
+  // of the period (control `peak_id`) to the clients of card `card`, this
+  // process's `client` among them; then the rest of the `period` lets the
+  // panel tick.
+  void step_until_tick(int client, const std::function<unsigned long()>& tick_of, int card = 0,
+                       int peak_id = 0x015101, int period = 70) {
+    unsigned long ticks = tick_of();
+    int peak = 0;
+    ASSERT_NE(kx_get_control(client, card, peak_id, &peak), 0);  // taken: only what comes after counts
+    int stepped = 0;
+    for (peak = 0; peak == 0 && stepped < period - 1; ++stepped) {
+      ASSERT_EQ(simpc({"clock", "step", "1"}), 0);
+      ASSERT_NE(kx_get_control(client, card, peak_id, &peak), 0);
+    }
+    ASSERT_NE(peak, 0) << "the service handed out no peaks in " << stepped << " ms";
+    ASSERT_EQ(tick_of(), ticks) << "the panel ticked before its period was over";
+    ASSERT_EQ(simpc({"clock", "step", std::to_string(period - stepped)}), 0);
+    ASSERT_TRUE(eventually([&] { return tick_of() > ticks; }));
+  }
   // simpc takes points of the frame's client area; the view inside it (with
   // its 2-pixel sunken edge) shows the face from (2, 2) on.
   int click(const std::string& title, int x, int y, std::vector<std::string> options = {}) {

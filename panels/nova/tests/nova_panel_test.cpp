@@ -142,37 +142,15 @@ TEST(NovaPanel, MetersReadOutsAndClipLampsTickByTickOnTheManualClock) {
   NovaPc pc(o);
   pc.start();
   ASSERT_NE(pc.line("started"), "");
-  // From here the machine's clock moves only when stepped.
-  ASSERT_EQ(pc.simpc({"clock", "stop"}), 0);
+  // From here the machine's clock moves only when stepped; each tick after
+  // the first reads what the card measured in the period before it.
   auto tick_of = [&] { return std::stoul(word(pc.report()["state"], 0).substr(5)); };
-  // A step of a whole period makes the panel tick; its timer is due again a
-  // period after the time the clock stands at.
-  unsigned long ticks = tick_of();
-  ASSERT_EQ(pc.simpc({"clock", "step", "70"}), 0);
-  ASSERT_TRUE(eventually([&] { return tick_of() > ticks; }));
-  // Each later tick then reads what the card measured in the period before
-  // it. The card and the service's tick wake on the same steps of the clock
-  // and a tick runs once for a step: one that comes before the card has
-  // caught up has nothing to collect. So the clock goes on a millisecond at
-  // a time until the service has handed the peaks of the period to the
-  // clients of the card (this process's client among them), then the rest of
-  // the period lets the panel tick.
+  ASSERT_NO_FATAL_FAILURE(pc.stop_clock_with_a_tick(tick_of));
   int client = kx_open(nullptr, 0);
   ASSERT_NE(client, 0);
   for (int t = 1; t <= 3; ++t) {
     SCOPED_TRACE("tick " + std::to_string(t));
-    ticks = tick_of();
-    int peak = 0;
-    ASSERT_NE(kx_get_control(client, 0, 0x015101, &peak), 0);  // taken: only what comes after counts
-    int stepped = 0;
-    for (peak = 0; peak == 0 && stepped < 69; ++stepped) {
-      ASSERT_EQ(pc.simpc({"clock", "step", "1"}), 0);
-      ASSERT_NE(kx_get_control(client, 0, 0x015101, &peak), 0);
-    }
-    ASSERT_NE(peak, 0) << "the service handed out no peaks in " << stepped << " ms";
-    ASSERT_EQ(tick_of(), ticks) << "the panel ticked before its period was over";
-    ASSERT_EQ(pc.simpc({"clock", "step", std::to_string(70 - stepped)}), 0);
-    ASSERT_TRUE(eventually([&] { return tick_of() > ticks; }));
+    ASSERT_NO_FATAL_FAILURE(pc.step_until_tick(client, tick_of));
   }
   kx_close(client);
   auto s = pc.report();

@@ -243,6 +243,32 @@ TEST(QuenSolaPanel, StripControlsWorkedThroughTheScreenWriteTheCard) {
   kx_close(client);
 }
 
+TEST(QuenSolaPanel, MetersClipLampsAndNeedlesTickByTickOnTheManualClock) {
+  // Input line 1 feeds inputs 1 and 2 at full scale, line 2 inputs 3 and 4 at -12 dBFS.
+  QuenSolaPc pc(
+      "[card0]\nslot = 1\nsubsystem_id = 0x7F32\nboard = alto+\nstatus_bits = 0x400000\ndsp_version = 0x0108\n"
+      "external_rate = 48000\ninput1 = tone 1000 0\ninput2 = tone 1000 -12\n");
+  pc.start();
+  ASSERT_NE(pc.line("started card=0"), "");
+  // Each tick after the first on the stopped clock reads what the card
+  // measured in the period before it.
+  auto tick_of = [&] { return std::stoul(word(pc.report()["state"], 0).substr(5)); };
+  ASSERT_NO_FATAL_FAILURE(pc.stop_clock_with_a_tick(tick_of));
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+  for (int t = 1; t <= 3; ++t) {
+    SCOPED_TRACE("tick " + std::to_string(t));
+    ASSERT_NO_FATAL_FAILURE(pc.step_until_tick(client, tick_of));
+  }
+  kx_close(client);
+  auto s = pc.report();
+  const std::string& r = s["meter readouts"];
+  EXPECT_EQ(r.rfind("[  0.0] [  0.0] [-12.0] [-12.0] [] []", 0), 0u) << r;
+  EXPECT_EQ(r.substr(r.find("clips ") + 6, 6), "110000") << "full scale lights the clip lamps of its pair";
+  std::string needles = r.substr(r.find("needles "));
+  EXPECT_EQ(needles.find("nan"), std::string::npos) << needles;
+}
+
 TEST(QuenSolaPanel, StatusLightsAndSelectorsFollowTheCard) {
   QuenSolaPc pc(kSolaCard);
   pc.start();

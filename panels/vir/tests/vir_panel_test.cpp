@@ -115,32 +115,18 @@ TEST_F(VirPanel, MetersReadOutsAndClipLampsTickByTickOnTheManualClock) {
   pc_.start();
   ASSERT_NE(pc_.line("started"), "");
   HWND frame = FindWindowA(nullptr, kKappaTitle);
+  ASSERT_NE(frame, nullptr);
   SendMessageA(frame, WM_COMMAND, 32772, 0);
   ASSERT_NE(pc_.line("card 0"), "");
-  ASSERT_EQ(pc_.simpc({"clock", "stop"}), 0);
+  // Each tick after the first on the stopped clock reads what the card
+  // measured in the period before it.
   auto tick_of = [&] { return std::stoul(word(report(kDuoTitle)["state"], 0).substr(5)); };
-  // A whole period makes the panel tick; each later tick reads what the card
-  // measured in the period before it. The clock goes on a millisecond at a
-  // time until the service has handed out the period's peaks (to this
-  // process's client too), then the rest of the period lets the panel tick.
-  unsigned long ticks = tick_of();
-  ASSERT_EQ(pc_.simpc({"clock", "step", "70"}), 0);
-  ASSERT_TRUE(eventually([&] { return tick_of() > ticks; }));
+  ASSERT_NO_FATAL_FAILURE(pc_.stop_clock_with_a_tick(tick_of));
   int client = kx_open(nullptr, 0);
   ASSERT_NE(client, 0);
   for (int t = 1; t <= 3; ++t) {
     SCOPED_TRACE("tick " + std::to_string(t));
-    ticks = tick_of();
-    int peak = 0;
-    ASSERT_NE(kx_get_control(client, 0, 0x015101, &peak), 0);  // taken: only what comes after counts
-    int stepped = 0;
-    for (peak = 0; peak == 0 && stepped < 69; ++stepped) {
-      ASSERT_EQ(pc_.simpc({"clock", "step", "1"}), 0);
-      ASSERT_NE(kx_get_control(client, 0, 0x015101, &peak), 0);
-    }
-    ASSERT_NE(peak, 0) << "the service handed out no peaks in " << stepped << " ms";
-    ASSERT_EQ(pc_.simpc({"clock", "step", std::to_string(70 - stepped)}), 0);
-    ASSERT_TRUE(eventually([&] { return tick_of() > ticks; }));
+    ASSERT_NO_FATAL_FAILURE(pc_.step_until_tick(client, tick_of));
   }
   kx_close(client);
   auto s = report(kDuoTitle);
