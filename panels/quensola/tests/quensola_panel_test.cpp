@@ -234,11 +234,16 @@ TEST(QuenSolaPanel, StripControlsWorkedThroughTheScreenWriteTheCard) {
 
   // Dragging monitor fader 16 moves 17 with it and writes 0x81C401.
   int before = control(client, 0, 0x81C401);
-  ASSERT_EQ(pc.drag(kSola, 686, 230, 686, 300), 0);
-  EXPECT_TRUE(eventually([&] { return control(client, 0, 0x81C401) != before; }));
-  auto s = pc.report();
-  EXPECT_EQ(word(s["faders"], 15), std::to_string(control(client, 0, 0x81C401)));
-  EXPECT_EQ(word(s["faders"], 16), word(s["faders"], 15));
+  ASSERT_EQ(pc.drag(kSola, 686, 230, 686, 300), 0);  // done when the panel has taken the whole drag
+  EXPECT_NE(control(client, 0, 0x81C401), before);
+  // The face settles on what the card holds at the drag's end: the card's
+  // notes of the drag's earlier writes may still be on their way to it.
+  std::map<std::string, std::string> s;
+  EXPECT_TRUE(eventually([&] {
+    s = pc.report();
+    return word(s["faders"], 15) == std::to_string(control(client, 0, 0x81C401)) &&
+           word(s["faders"], 16) == word(s["faders"], 15);
+  })) << s["faders"] << " | the card holds " << control(client, 0, 0x81C401);
 
   kx_close(client);
 }
