@@ -38,24 +38,29 @@ TEST(NovaPanel, OpensOnTheNovaWithItsTitleAndShowsWhatTheCardHolds) {
   }
 }
 
-TEST(NovaPanel, WithoutANovaOrWithoutCardsItSaysSoAndEndsWithCode0) {
+TEST(NovaPanel, WithoutANovaWithoutCardsOrOnA640PixelScreenItSaysSoAndEndsWithCode0) {
   struct Case {
     const char* cards;
+    const char* screen;
     const char* message;
   } cases[] = {
-      {"[card0]\nslot = 3\nsubsystem_id = 0x7F31\ndsp_version = 0x0105\n", "text=\"No Vireo Nova found\""},
-      {"", "text=\"No Quenalto Cards found \""},
+      {"[card0]\nslot = 3\nsubsystem_id = 0x7F31\ndsp_version = 0x0105\n", nullptr, "text=\"No Vireo Nova found\""},
+      {"", nullptr, "text=\"No Quenalto Cards found \""},
+      {panel_test::kMachineCards, "width = 640\nheight = 480\nbpp = 16\ndpi = 96\n",
+       "text=\"This program does not support the mode 640x480\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     Options o;
     o.cards = c.cards;
+    if (c.screen) o.screen = c.screen;
     NovaPc pc(o);
     pc.start();
     EXPECT_EQ(pc.wait(), 0);
     std::string boxes = pc.boxes();
     EXPECT_NE(boxes.find(c.message), std::string::npos) << boxes;
     EXPECT_NE(boxes.find("Quenalto Control Panel Error"), std::string::npos) << boxes;
+    for (const std::string& line : pc.lines()) EXPECT_NE(line.rfind("started", 0), 0u) << line;
   }
 }
 
