@@ -191,20 +191,28 @@ bool click(HWND top, POINT at, const ClickOptions& options, DWORD timeout_ms, st
   return settle(top, timeout_ms, error);
 }
 
-bool drag(HWND top, POINT from, POINT to, int steps, const ClickOptions& options, DWORD timeout_ms, std::string* error) {
+bool drag(HWND top, const std::vector<POINT>& path, int steps, const ClickOptions& options, DWORD timeout_ms,
+          std::string* error) {
   if (steps < 1 || steps > 10000) return fail(error, "a drag takes 1 to 10000 steps", false);
-  auto a = on_screen(top, from, options, error);
-  auto b = on_screen(top, to, options, error);
-  if (!a || !b) return false;
-  hold(top, options, true);
-  bool ok = user32::screen::mouse_move(top, *a) && user32::screen::mouse_button(top, *a, options.button, true);
-  for (int i = 1; ok && i <= steps; ++i) {
-    POINT p{a->x + (b->x - a->x) * i / steps, a->y + (b->y - a->y) * i / steps};
-    ok = user32::screen::mouse_move(top, p);
-    // Each step is taken before the next comes, as a hand moves the mouse.
-    ok = ok && user32::screen::wait_idle(top, timeout_ms);
+  if (path.size() < 2) return fail(error, "a drag goes through two points or more", false);
+  std::vector<POINT> points;
+  for (const POINT& at : path) {
+    auto p = on_screen(top, at, options, error);
+    if (!p) return false;
+    points.push_back(*p);
   }
-  ok = ok && user32::screen::mouse_button(top, *b, options.button, false);
+  hold(top, options, true);
+  bool ok = user32::screen::mouse_move(top, points[0]) && user32::screen::mouse_button(top, points[0], options.button, true);
+  for (size_t leg = 1; leg < points.size(); ++leg) {
+    const POINT a = points[leg - 1], b = points[leg];
+    for (int i = 1; ok && i <= steps; ++i) {
+      POINT p{a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps};
+      ok = user32::screen::mouse_move(top, p);
+      // Each step is taken before the next comes, as a hand moves the mouse.
+      ok = ok && user32::screen::wait_idle(top, timeout_ms);
+    }
+  }
+  ok = ok && user32::screen::mouse_button(top, points.back(), options.button, false);
   hold(top, options, false);
   if (!ok) return fail(error, "the window takes no input", false);
   return settle(top, timeout_ms, error);

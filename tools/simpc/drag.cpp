@@ -1,5 +1,7 @@
 // simpc drag: the mouse pressed at X1 Y1 of a window, moved in steps to
-// X2 Y2 and let go there (client coordinates, or the window's own with --window).
+// X2 Y2, then on to each further point in turn, and let go at the last
+// (client coordinates, or the window's own with --window). Points on a
+// circle drag a knob round.
 #include "commands.h"
 #include "screen_command.h"
 
@@ -26,12 +28,16 @@ int cmd_drag(const Args& args) {
     else if (a.size() > 1 && a[0] == '-' && words.empty()) throw UsageError("unknown option " + a);
     else words.push_back(a);
   }
-  if (words.size() != 5) throw UsageError("drag takes a window title and two points X1 Y1 X2 Y2");
-  POINT from{number(words[1], "X1"), number(words[2], "Y1")};
-  POINT to{number(words[3], "X2"), number(words[4], "Y2")};
+  if (words.size() < 5 || words.size() % 2 == 0)
+    throw UsageError("drag takes a window title and two points or more: X1 Y1 X2 Y2 [X Y]...");
+  std::vector<POINT> path;
+  for (size_t i = 1; i < words.size(); i += 2) {
+    const std::string n = std::to_string(path.size() + 1);
+    path.push_back({number(words[i], ("X" + n).c_str()), number(words[i + 1], ("Y" + n).c_str())});
+  }
   HWND hwnd = window_titled(words[0], timeout);
   std::string why;
-  if (!display::drag(hwnd, from, to, steps, options, timeout, &why)) throw Failure("\"" + words[0] + "\": " + why);
+  if (!display::drag(hwnd, path, steps, options, timeout, &why)) throw Failure("\"" + words[0] + "\": " + why);
   return 0;
 }
 

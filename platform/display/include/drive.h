@@ -50,8 +50,14 @@ struct ClickOptions {
 // Each returns false with the reason when the window is gone or does not
 // become idle within `timeout_ms`.
 bool click(HWND top, POINT at, const ClickOptions& options, DWORD timeout_ms, std::string* error = nullptr);
-bool drag(HWND top, POINT from, POINT to, int steps, const ClickOptions& options, DWORD timeout_ms,
+// A drag goes from the first point of `path` through each of the others in
+// turn, in `steps` moves to each, and lets go at the last.
+bool drag(HWND top, const std::vector<POINT>& path, int steps, const ClickOptions& options, DWORD timeout_ms,
           std::string* error = nullptr);
+inline bool drag(HWND top, POINT from, POINT to, int steps, const ClickOptions& options, DWORD timeout_ms,
+                 std::string* error = nullptr) {
+  return drag(top, std::vector<POINT>{from, to}, steps, options, timeout_ms, error);
+}
 bool press(HWND top, const std::vector<Stroke>& strokes, DWORD timeout_ms, std::string* error = nullptr);
 
 }  // namespace display

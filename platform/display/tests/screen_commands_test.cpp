@@ -125,7 +125,7 @@ TEST_F(ScreenCommands, AHeldKeyRepeatsWithOneKeyUpAndShiftTabIsTabWithShift) {
             (std::vector<std::string>{"WM_CHAR char=0x48", "WM_CHAR char=0x69", "WM_CHAR char=0x21"}));
 }
 
-TEST_F(ScreenCommands, ADragHoldsTheButtonAcrossItsSteps) {
+TEST_F(ScreenCommands, ADragHoldsTheButtonAcrossItsStepsThroughEachOfItsPoints) {
   start("Drag Test");
   size_t from = log_size();
   Outcome o = machine_.simpc({"drag", "--steps", "2", "Drag Test", "10", "10", "50", "30"});
@@ -133,6 +133,14 @@ TEST_F(ScreenCommands, ADragHoldsTheButtonAcrossItsSteps) {
   std::vector<std::string> want{"WM_MOUSEMOVE x=10 y=10 mk=0x00", "WM_LBUTTONDOWN x=10 y=10 mk=0x01",
                                 "WM_MOUSEMOVE x=30 y=20 mk=0x01", "WM_MOUSEMOVE x=50 y=30 mk=0x01",
                                 "WM_LBUTTONUP x=50 y=30 mk=0x00"};
+  EXPECT_EQ(input_since(from), want);
+  // A drag with a turn in it: on to the second point, then down to the third.
+  from = log_size();
+  o = machine_.simpc({"drag", "--steps", "2", "Drag Test", "10", "10", "50", "30", "50", "70"});
+  ASSERT_EQ(o.code, 0) << o.err;
+  want = {"WM_MOUSEMOVE x=10 y=10 mk=0x00", "WM_LBUTTONDOWN x=10 y=10 mk=0x01", "WM_MOUSEMOVE x=30 y=20 mk=0x01",
+          "WM_MOUSEMOVE x=50 y=30 mk=0x01", "WM_MOUSEMOVE x=50 y=50 mk=0x01",   "WM_MOUSEMOVE x=50 y=70 mk=0x01",
+          "WM_LBUTTONUP x=50 y=70 mk=0x00"};
   EXPECT_EQ(input_since(from), want);
 }
 
@@ -179,6 +187,7 @@ TEST_F(ScreenCommands, BadWordsAndMissingWindowsAreRefusedClearly) {
       {{"key", "Present", "Q*0"}, 2, "the count after *"},
       {{"key", "Present", "Tab+Q"}, 2, "cannot be held"},
       {{"drag", "--steps", "0", "Present", "1", "1", "2", "2"}, 2, "--steps is 1 to 10000"},
+      {{"drag", "Present", "1", "1", "2", "2", "3"}, 2, "two points or more"},
       {{"screenshot", "Present", "/nonexistent/folder/x.png"}, 1, "x.png"},
   };
   for (const Case& c : cases) {
