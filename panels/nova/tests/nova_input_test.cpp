@@ -1,6 +1,7 @@
 // The Nova face worked from the keyboard alone and its backgrounds, on a
 // booted machine through the screen: keys go in as a person types them
 // (simpc key) or, for a key held down, as the window's own key messages.
+#include <cmath>
 #include <cstdio>
 
 #include "capture.h"
@@ -115,6 +116,50 @@ TEST(NovaKeys, EnterOnRoutingShowsThePressedButtonAndOpensTheDialogALostKeyUpFre
   EXPECT_EQ(state_value(pc, "focus"), 200);
 }
 
+// The Routing dialog from the keyboard alone: its selectors answer the mouse
+// only, so the keys go through its Presets button. A routing preset is kept
+// while output 2 is silent; once another client has sent input 4 there, the
+// preset recalled gives output 2 Silence again, which the dialog shows.
+TEST(NovaKeys, InsideTheRoutingDialogARoutingPresetRecalledByKeysSilencesOutput2) {
+  NovaPc pc(Options{});
+  pc.start();
+  ASSERT_NE(pc.line("started"), "");
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+  ASSERT_NE(kx_set_control(client, 0, 0x6042, 27), 0);  // output 2: Silence
+  // What the dialog shows on output 2 now: its last line for it.
+  auto output_2 = [&] {
+    std::string last;
+    for (const std::string& l : pc.lines())
+      if (l.rfind("routing output 2 ", 0) == 0) last = l;
+    return last;
+  };
+  ASSERT_EQ(pc.simpc({"key", kTitle, "Tab", "Ctrl+Right*8", "Enter"}), 0);
+  ASSERT_EQ(pc.simpc({"wait-window", "Routing"}), 0);
+  EXPECT_TRUE(eventually([&] { return output_2() == "routing output 2 code 27 item 22"; })) << output_2();
+  // The focus starts on Presets: Space presses it.
+  ASSERT_EQ(pc.simpc({"key", "Routing", "Space"}), 0);
+  ASSERT_EQ(pc.simpc({"wait-window", "Presets"}), 0);
+  // From the list: the name, then Add (four buttons on).
+  ASSERT_EQ(pc.simpc({"key", "Presets", "Tab"}), 0);
+  ASSERT_EQ(pc.simpc({"key", "--text", "Quiet", "Presets"}), 0);
+  ASSERT_EQ(pc.simpc({"key", "Presets", "Tab*4", "Space"}), 0);
+  auto list = pc.control_state("Presets", 1151);
+  EXPECT_EQ(list["items"], "2") << "the installed defaults' routing, then the new one";
+  EXPECT_EQ(list["item1"], "Quiet");
+  ASSERT_NE(kx_set_control(client, 0, 0x6042, 3), 0);  // another client: input 4 on output 2
+  EXPECT_TRUE(eventually([&] { return output_2() == "routing output 2 code 3 item 3"; })) << output_2();
+  // Back to the list, its last preset, then Recall (six on).
+  ASSERT_EQ(pc.simpc({"key", "Presets", "Shift+Tab*5", "End", "Tab*6", "Space"}), 0);
+  EXPECT_TRUE(eventually([&] { return control(client, 0x6042) == 27; })) << control(client, 0x6042);
+  EXPECT_TRUE(eventually([&] { return output_2() == "routing output 2 code 27 item 22"; })) << output_2();
+  ASSERT_EQ(pc.simpc({"key", "Presets", "Escape"}), 0);
+  ASSERT_EQ(pc.simpc({"wait-window", "--gone", "Presets"}), 0);
+  ASSERT_EQ(pc.simpc({"key", "Routing", "Escape"}), 0);
+  ASSERT_EQ(pc.simpc({"wait-window", "--gone", "Routing"}), 0);
+  kx_close(client);
+}
+
 TEST(NovaPresets, TheDialogFromThePresetsButtonAddsAPresetAndRecallsItToTheCard) {
   NovaPc pc(Options{});
   pc.start();
@@ -189,6 +234,42 @@ TEST(NovaMouse, FadersDraggedPastTheirEndsAndOutOfTheWindowADoubleClickAndTheClo
   kx_close(client);
 }
 
+// Gain knob 1 (at 26, 44, its centre 8, 8 further on; 0 to 46 over 150
+// degrees each way from the top) dragged round its centre, 30 degrees a
+// point: it follows the pointer's angle, stops at its ends, and the jump
+// across the gap at the bottom is not taken.
+TEST(NovaMouse, AKnobDraggedInACircleFollowsThePointerAndStopsAtItsEnds) {
+  NovaPc pc(Options{});
+  pc.start();
+  ASSERT_NE(pc.line("started"), "");
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+  ASSERT_NE(kx_set_control(client, 0, 0x010102, 10), 0);
+  // Degrees clockwise from the top, on a circle of 7 round the centre.
+  auto on_circle = [](int degrees) {
+    const double a = degrees * 3.14159265358979 / 180;
+    return at(34 + static_cast<int>(std::lround(7 * std::sin(a))), 52 - static_cast<int>(std::lround(7 * std::cos(a))));
+  };
+  const struct {
+    int from, to, value;
+  } drags[] = {
+      {0, 190, 46},      // clockwise past the bottom: at its end
+      {190, 360, 23},    // on round to the top: the middle again
+      {0, -190, 0},      // the other way past the bottom: at its start
+      {-190, -360, 23},  // and round to the top
+  };
+  for (const auto& d : drags) {
+    SCOPED_TRACE(std::to_string(d.from) + " to " + std::to_string(d.to) + " degrees");
+    std::vector<std::vector<std::string>> points;
+    const int step = d.to > d.from ? 30 : -30;
+    for (int deg = d.from; step > 0 ? deg < d.to : deg > d.to; deg += step) points.push_back(on_circle(deg));
+    points.push_back(on_circle(d.to));
+    ASSERT_EQ(pc.simpc(command({"drag", kTitle}, points)), 0);
+    EXPECT_TRUE(eventually([&] { return control(client, 0x010102) == d.value; })) << control(client, 0x010102);
+  }
+  kx_close(client);
+}
+
 // ---- backgrounds ----
 
 // A skin as its bitmap file holds it, 0x00RRGGBB top row first.
@@ -213,14 +294,32 @@ uint32_t tint_list_0(uint32_t rgb) {
   return static_cast<uint32_t>(grey << 16 | grey << 8 | grey);
 }
 
-// The share of the face's pixels that equal the skin's (widgets cover the rest).
-double share_of_skin(NovaPc& pc, const std::vector<uint32_t>& skin) {
-  auto picture = display::read_png(pc.screenshot("nova_background", true));
+// A colour as a 16-bit display holds it, 5-6-5, back in 0x00RRGGBB: the
+// bits it drops are zero.
+uint32_t at_16_bits(uint32_t rgb) { return rgb & 0xF8FCF8; }
+
+// Tint list 0 on a 16-bit display: each transform goes over the whole face
+// in turn, and each pixel is narrowed to 5-6-5 again after each.
+uint32_t tint_list_0_at_16_bits(uint32_t rgb) {
+  rgb = at_16_bits(rgb);
+  int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+  r = (r >= 128 ? 255 : 2 * r) & 0xF8;
+  g = (g >= 128 ? 255 : 2 * g) & 0xFC;
+  int grey = (b + g + r) / 3;
+  return at_16_bits(static_cast<uint32_t>(grey << 16 | grey << 8 | grey));
+}
+
+// The share of the face's pixels that equal the skin's (widgets cover the
+// rest); on a 16-bit display, in the bits it holds.
+double share_of_skin(NovaPc& pc, const std::vector<uint32_t>& skin, int bits = 32) {
+  auto picture = display::read_png(pc.screenshot("nova_background_" + std::to_string(bits), true));
   if (!picture || skin.size() != 736u * 376u) return 0;
   const int edge = (picture->width - 736) / 2;
+  const uint32_t kept = bits == 16 ? 0xF8FCF8 : 0xFFFFFF;
   size_t same = 0;
   for (int y = 0; y < 376; ++y)
-    for (int x = 0; x < 736; ++x) same += picture->at(x + edge, y + edge) == skin[static_cast<size_t>(y) * 736 + x];
+    for (int x = 0; x < 736; ++x)
+      same += (picture->at(x + edge, y + edge) & kept) == (skin[static_cast<size_t>(y) * 736 + x] & kept);
   return static_cast<double>(same) / skin.size();
 }
 
@@ -266,6 +365,19 @@ TEST(NovaBackgrounds, MenuColoursShowTheUntintedSkinsAndAPickedColourStaysWithIt
   ASSERT_NE(pc.line("started card=1"), "");
   EXPECT_EQ(state_value(pc, "colour"), 0);
   EXPECT_GT(share_of_skin(pc, tinted), 0.5);
+  // On a 16-bit display the tint goes over the face in the display's 5-6-5
+  // pixels; a menu colour shows its skin as the display holds it.
+  pc.stop();
+  pc.set_screen("width = 1024\nheight = 768\nbpp = 16\ndpi = 96\n");
+  pc.start();
+  ASSERT_NE(pc.line("started card=1"), "");
+  EXPECT_EQ(state_value(pc, "colour"), 0);
+  std::vector<uint32_t> tinted_16 = read_skin("face_blue");
+  for (uint32_t& px : tinted_16) px = tint_list_0_at_16_bits(px);
+  EXPECT_GT(share_of_skin(pc, tinted_16, 16), 0.5);
+  SendMessageA(FindWindowA(nullptr, kTitle), WM_COMMAND, 32783, 0);
+  EXPECT_EQ(state_value(pc, "colour"), 23);
+  EXPECT_GT(share_of_skin(pc, read_skin("face_gold"), 16), 0.5);
 }
 
 }  // namespace
