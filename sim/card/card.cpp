@@ -151,6 +151,16 @@ DigitalInputs Card::digital_inputs() const {
   return impl_->dsp.digital_inputs();
 }
 
+void Card::plug_guitar(unsigned jack, bool plugged) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->dsp.plug_guitar(jack, plugged);
+}
+
+GuitarJacks Card::guitars() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->dsp.guitars();
+}
+
 void Card::flush_outputs() {
   std::lock_guard lock(impl_->mutex);
   impl_->dsp.flush_outputs();

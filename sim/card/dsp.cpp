@@ -47,6 +47,7 @@ Dsp::Dsp(const CardConfig& config, const HostMemory& memory)
     : config_(config),
       memory_(memory),
       digital_inputs_(config.digital_inputs),
+      status_bits_(config.status_bits),
       audio_(config, memory),
       midi_(config.midi_in, config.midi_out, "card in slot " + std::to_string(config.slot)) {}
 
@@ -236,6 +237,18 @@ void Dsp::plug(DigitalInput input, uint32_t rate_hz) {
   if (firmware_) set_rate(clock_rate_dhz());
 }
 
+void Dsp::plug_guitar(unsigned jack, bool plugged) {
+  if (jack >= kGuitarJacks) return;
+  const uint32_t bit = 1u << (kFirstGuitarStatusBit + jack);
+  status_bits_ = plugged ? status_bits_ | bit : status_bits_ & ~bit;
+}
+
+GuitarJacks Dsp::guitars() const {
+  GuitarJacks jacks{};
+  for (unsigned j = 0; j < kGuitarJacks; ++j) jacks[j] = (status_bits_ >> (kFirstGuitarStatusBit + j) & 1) != 0;
+  return jacks;
+}
+
 // --- time ---
 
 void Dsp::rebase_clock() {
@@ -318,7 +331,7 @@ void Dsp::write_mib(uint8_t* mib) {
   const uint64_t k = *firmware_ == Family::Vire ? 225'280'000'000ull : 204'800'000'000ull;
   w[kPeriodCount] = rate_dhz_ ? static_cast<uint32_t>(k / rate_dhz_) : 0;
   w[kVersion] = config_.dsp_version;
-  w[kStatusWord] = (config_.status_bits & ~kMobFree) | kMobFree | (digital_inputs_[static_cast<unsigned>(DigitalInput::Spdif)] ? 0 : kNoExternalSignal);
+  w[kStatusWord] = (status_bits_ & ~kMobFree) | kMobFree | (digital_inputs_[static_cast<unsigned>(DigitalInput::Spdif)] ? 0 : kNoExternalSignal);
   // Every transfer of the period succeeds: the rings, the counters, the MOB
   // words read and this MIB.
   w[kBusTotal] = w[kBusGood] =

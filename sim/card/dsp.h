@@ -53,6 +53,10 @@ class Dsp {
   // A digital input starts receiving `rate_hz` (0: nothing); a clock taken from it follows.
   void plug(DigitalInput input, uint32_t rate_hz);
   const DigitalInputs& digital_inputs() const { return digital_inputs_; }
+  // An instrument plugged into (or pulled from) guitar jack `jack`: the
+  // status bit that reports it follows.
+  void plug_guitar(unsigned jack, bool plugged);
+  GuitarJacks guitars() const;
 
   void reject_next_block() { loader_.reject_next_block(); }
   void stop_answering(bool stop) { silent_ = stop; }
@@ -113,6 +117,7 @@ class Dsp {
   uint32_t clock_word_ = 8;  // the main block's clock source (word 25 bits 0-3) and rate word
   uint32_t rate_word_ = 0;
   DigitalInputs digital_inputs_;
+  uint32_t status_bits_;  // those of the description, with the guitar jacks' as plugged
   uint64_t epoch_us_ = 0;
   uint64_t epoch_frames_ = 0;
   uint64_t frames_ = 0;  // since the firmware started

@@ -66,7 +66,8 @@ const Command kCommands[] = {
     {"wait-window", "[--gone] [--timeout MS] TITLE", "wait until a window with this title is shown (or gone)", Needs::Machine, cmd_wait_window},
     {"clock", "[stop | step MS | run]", "print the clock's mode and time in ms; stop it, step a stopped one, run it on",
      Needs::Machine, cmd_clock},
-    {"cable", "[SLOT spdif|adat|wordclock RATE|none]", "print or change what the cards' digital inputs receive",
+    {"cable", "[SLOT spdif|adat|wordclock RATE|none | SLOT guitar7|guitar8 in|out]",
+     "print or change what the cards' digital inputs receive and their guitar jacks hold",
      Needs::Machine, cmd_cable},
 };
 

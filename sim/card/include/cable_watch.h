@@ -1,4 +1,4 @@
-// Keeps a card's digital inputs as its cable file says (sim/machine/cables.h),
+// Keeps a card's digital inputs and guitar jacks as its cable file says (sim/machine/cables.h),
 // looking at the file every few milliseconds of machine time from the card
 // thread; a file that is removed gives the card back what it started with.
 #pragma once
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "cables.h"
 #include "card.h"
 
 namespace sim {
@@ -23,8 +24,8 @@ class CableWatch {
 
  private:
   std::filesystem::path file_;
-  DigitalInputs initial_;
-  std::optional<DigitalInputs> applied_;
+  Cables initial_;
+  std::optional<Cables> applied_;
   uint64_t last_look_us_ = 0;
   struct timespec mtime_ {};
   off_t size_ = -1;

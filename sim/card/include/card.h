@@ -83,6 +83,9 @@ class Card {
   // input follows at once.
   void plug(DigitalInput input, uint32_t rate_hz);
   DigitalInputs digital_inputs() const;
+  // An instrument plugged into or pulled from a guitar jack (status bits 13, 14).
+  void plug_guitar(unsigned jack, bool plugged);
+  GuitarJacks guitars() const;
   // Brings output files up to date (they are also finished when the card goes).
   void flush_outputs();
 

@@ -20,6 +20,13 @@ inline constexpr unsigned kPairs = 6;  // ring pairs of the card buffer block
 enum class DigitalInput { Spdif, Adat, WordClock };
 inline constexpr unsigned kDigitalInputs = 3;
 using DigitalInputs = std::array<uint32_t, kDigitalInputs>;
+// The guitar jacks of a Vireo Nova's inputs 7 and 8: whether an instrument is
+// plugged in. The card reports jack n in status bit 13 + n.
+inline constexpr unsigned kGuitarJacks = 2;
+inline constexpr unsigned kFirstGuitarJackInput = 7;
+inline constexpr unsigned kFirstGuitarStatusBit = 13;
+using GuitarJacks = std::array<bool, kGuitarJacks>;
+
 inline constexpr uint32_t kMinDigitalRateHz = 8000;
 inline constexpr uint32_t kMaxDigitalRateHz = 192000;
 
