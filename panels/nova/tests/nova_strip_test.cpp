@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "nova_pc.h"
 
@@ -422,7 +423,7 @@ TEST(NovaStrip, TheClockSelectorSwitchesTheCardsClock) {
       << state();
 }
 
-TEST(NovaStrip, InputSevenChangesOverToItsGuitarInputWhenTheCardReportsOne) {
+TEST(NovaStrip, InputSevenChangesOverToItsGuitarInputAndBackAsTheCardReportsTheJack) {
   Options o;
   // Status bit 13: an instrument is plugged into input 7's guitar jack.
   o.cards = std::string(kNovaCard) + "status_bits = 0x2000\n";
@@ -441,6 +442,31 @@ TEST(NovaStrip, InputSevenChangesOverToItsGuitarInputWhenTheCardReportsOne) {
   EXPECT_EQ(card.get(0x070102), 20);
   EXPECT_EQ(card.get(0x070101), 1);
   pc.screenshot("nova_guitar_7");
+
+  // The guitar's own gain and source, set by another client, show on input 7.
+  card.set(0x070102, 40);
+  card.set(0x070101, 2);
+  // Each knob reports as "position:read-out"; the read-out may hold blanks.
+  auto knob = [&](size_t n) {
+    std::istringstream in(pc.report()["knobs"]);
+    std::vector<std::string> positions;
+    for (std::string w; in >> w;)
+      if (size_t colon = w.find(':'); colon != std::string::npos) positions.push_back(w.substr(0, colon));
+    return n < positions.size() ? positions[n] : "";
+  };
+  ASSERT_TRUE(eventually([&] { return knob(6) == "40"; })) << "the face shows the guitar's gain on input 7's knob";
+
+  // The instrument pulled out: the analog input's gain and source come back,
+  // and the guitar's are kept for the next time one is plugged in.
+  ASSERT_EQ(pc.simpc({"cable", "1", "guitar7", "out"}), 0);
+  EXPECT_TRUE(card.holds(0x070107, 0)) << "the service reads the card's report";
+  EXPECT_TRUE(eventually([&] { return field(state(), "labels") == "[An 7 In|m2 m1 L|An 8 In|m2 m1 L]"; })) << state();
+  EXPECT_TRUE(card.holds(0x070102, 20));
+  EXPECT_TRUE(card.holds(0x070101, 1));
+  ASSERT_EQ(pc.simpc({"cable", "1", "guitar7", "in"}), 0);
+  EXPECT_TRUE(eventually([&] { return field(state(), "labels") == "[Guit7 In|High Low|An 8 In|m2 m1 L]"; })) << state();
+  EXPECT_TRUE(card.holds(0x070102, 40));
+  EXPECT_TRUE(card.holds(0x070101, 2));
 }
 
 }  // namespace
