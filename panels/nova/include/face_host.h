@@ -122,8 +122,8 @@ HKEY OpenCardSettings(int card);
 // A DWORD setting, `fallback` when the key, the value or its type is missing.
 DWORD ReadSetting(HKEY key, const char* name, DWORD fallback);
 void WriteSetting(HKEY key, const char* name, DWORD value);
-// The card's "BkgColor" (0 .. 47; a missing value is 10, a value out of range
-// is rewritten as 10) and the skin it shows: the four menu colours 6, 23, 18
+// The card's "BkgColor" (0 .. 47; a missing value or one out of range is
+// written as 10) and the skin it shows: the four menu colours 6, 23, 18
 // and 32 stand for skins 0 to 3, every other colour shows skin 0.
 DWORD BackgroundColour(HKEY key);
 // A Card select menu entry (`first` the command of card 0): the card's

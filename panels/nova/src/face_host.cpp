@@ -171,7 +171,8 @@ void WriteSetting(HKEY key, const char* name, DWORD value) {
 }
 
 DWORD BackgroundColour(HKEY key) {
-  DWORD colour = ReadSetting(key, "BkgColor", 10);
+  constexpr DWORD kMissing = 0xFFFFFFFF;
+  DWORD colour = ReadSetting(key, "BkgColor", kMissing);
   if (colour > 47) {
     colour = 10;
     WriteSetting(key, "BkgColor", colour);

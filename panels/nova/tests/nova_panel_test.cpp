@@ -9,6 +9,25 @@ namespace {
 
 using namespace nova_test;
 
+// A value under HKLM as `simpc reg query` prints it (a text as it stands, a
+// number in hexadecimal); "" when there is none.
+std::string registry_value(NovaPc& pc, const std::string& key, const std::string& value) {
+  test_support::ChildProcess run(bin_dir() / "simpc",
+                                 {"--root", pc.root().string(), "reg", "query", "HKLM\\" + key, "/v", value}, kOutside,
+                                 true);
+  std::string found;
+  for (int lines = 0; lines < 16; ++lines) {  // a few lines, blank ones among them; "" after the end
+    std::string line = run.read_line();
+    if (size_t at = line.find(" REG_"); at != std::string::npos) {
+      size_t data = line.find_first_not_of(' ', line.find(' ', at + 1));
+      found = data == std::string::npos ? "" : line.substr(data);
+    }
+  }
+  run.wait();
+  while (!found.empty() && (found.back() == '\n' || found.back() == '\r')) found.pop_back();
+  return found;
+}
+
 TEST(NovaPanel, OpensOnTheNovaWithItsTitleAndShowsWhatTheCardHolds) {
   NovaPc pc(Options{});
   for (const char* bpp : {"32", "16"}) {
@@ -64,21 +83,39 @@ TEST(NovaPanel, WithoutANovaWithoutCardsOrOnA640PixelScreenItSaysSoAndEndsWithCo
   }
 }
 
-TEST(NovaPanel, OpensOnTheHigherOfTwoNovasAndSwitchesCards) {
+// A Quen Alto, a Nova, a Quen Sola and a Nova, and nothing of them in the
+// registry: the panel opens on the last Nova, links its S/PDIF pair, stores
+// the card's first background, and switches to the other Nova only.
+TEST(NovaPanel, OpensOnTheHigherOfTwoNovasAmongFourCardsAndSwitchesCards) {
   Options o;
-  o.cards = "[card0]\nslot = 1\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\ninput1 = tone 1000 -12\n"
-            "[card1]\nslot = 3\nsubsystem_id = 0x7F31\ndsp_version = 0x0105\n"
-            "[card2]\nslot = 4\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\n";
+  o.cards = "[card0]\nslot = 1\nsubsystem_id = 0x7F30\ndsp_version = 0x0101\n"
+            "[card1]\nslot = 2\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\ninput1 = tone 1000 -12\n"
+            "[card2]\nslot = 3\nsubsystem_id = 0x7F32\nboard = alto+\nstatus_bits = 0x400000\ndsp_version = 0x0108\n"
+            "[card3]\nslot = 4\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\n";
   NovaPc pc(o);
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+  ASSERT_NE(kx_set_control(client, 3, 0x092201, 0), 0);
+  const std::string settings = "SOFTWARE\\Quenalto\\Cards\\card 3\\Parameters";
+  ASSERT_EQ(registry_value(pc, settings, "BkgColor"), "");
   pc.start();
-  ASSERT_NE(pc.line("started card=2 cards=3 novas=2"), "");
+  ASSERT_NE(pc.line("started card=3 cards=4 novas=2"), "");
+  auto link = [&] {
+    int value = -1;
+    return kx_get_control(client, 3, 0x092201, &value) != 0 ? value : -1;
+  };
+  EXPECT_TRUE(eventually([&] { return link() == 1; })) << "the S/PDIF pair is forced linked: " << link();
+  EXPECT_EQ(registry_value(pc, settings, "BkgColor"), "0xa");
   HWND frame = FindWindowA(nullptr, kTitle);
   ASSERT_NE(frame, nullptr);
-  SendMessageA(frame, WM_COMMAND, 32772, 0);
-  EXPECT_NE(pc.line("card 0"), "");
-  EXPECT_NE(pc.report()["state"].find("card=0"), std::string::npos);
-  SendMessageA(frame, WM_COMMAND, 32773, 0);  // the Mira: refused
-  EXPECT_NE(pc.report()["state"].find("card=0"), std::string::npos);
+  SendMessageA(frame, WM_COMMAND, 32773, 0);
+  EXPECT_NE(pc.line("card 1"), "");
+  EXPECT_NE(pc.report()["state"].find("card=1"), std::string::npos);
+  for (UINT refused : {32772u, 32774u}) {  // the Quen Alto and the Quen Sola
+    SendMessageA(frame, WM_COMMAND, refused, 0);
+    EXPECT_NE(pc.report()["state"].find("card=1"), std::string::npos) << refused;
+  }
+  kx_close(client);
 }
 
 // The pixels of a fader's box: its track and its cap, nothing of the face.
@@ -166,21 +203,6 @@ TEST(NovaPanel, MetersReadOutsAndClipLampsTickByTickOnTheManualClock) {
   EXPECT_EQ(needles.find("nan"), std::string::npos) << needles;
 }
 
-// A text value under HKLM as `simpc reg query` prints it; "" when there is none.
-std::string registry_text(NovaPc& pc, const std::string& key, const std::string& value) {
-  test_support::ChildProcess run(bin_dir() / "simpc",
-                                 {"--root", pc.root().string(), "reg", "query", "HKLM\\" + key, "/v", value}, kOutside,
-                                 true);
-  std::string found;
-  for (int lines = 0; lines < 16; ++lines) {  // a few lines, blank ones among them; "" after the end
-    std::string line = run.read_line();
-    if (size_t at = line.find("REG_SZ"); at != std::string::npos) found = line.substr(line.find_first_not_of(' ', at + 6));
-  }
-  run.wait();
-  while (!found.empty() && (found.back() == '\n' || found.back() == '\r')) found.pop_back();
-  return found;
-}
-
 TEST(NovaPanel, FillsAnEmptyPresetStoreFromTheInstalledDefaultsOrSaysTheFileIsMissing) {
   constexpr const char* kMissing =
       "text=\"\tFile Defaults.apf is missing.\\nPlease, set Default Presets by yourself using Presets Button\"";
@@ -190,13 +212,13 @@ TEST(NovaPanel, FillsAnEmptyPresetStoreFromTheInstalledDefaultsOrSaysTheFileIsMi
     fs::path defaults = machine::drive_c() / "Program Files" / "Quenalto" / "Defaults.apf";
     ASSERT_TRUE(fs::exists(defaults));
     if (!installed) fs::remove(defaults);
-    EXPECT_EQ(registry_text(pc, "SOFTWARE\\Quenalto\\Presets\\Nova_A\\General Presets", "Presets0"), "");
+    EXPECT_EQ(registry_value(pc, "SOFTWARE\\Quenalto\\Presets\\Nova_A\\General Presets", "Presets0"), "");
     pc.start();
     ASSERT_NE(pc.line("started"), "");
     std::string boxes = pc.boxes();
     if (installed) {
-      EXPECT_EQ(registry_text(pc, "SOFTWARE\\Quenalto\\Presets\\Nova_A\\General Presets", "Presets0"), "Default Presets");
-      EXPECT_EQ(registry_text(pc, "SOFTWARE\\Quenalto\\Presets\\Nova_A\\Routing Presets", "Presets0"), "Default Routing");
+      EXPECT_EQ(registry_value(pc, "SOFTWARE\\Quenalto\\Presets\\Nova_A\\General Presets", "Presets0"), "Default Presets");
+      EXPECT_EQ(registry_value(pc, "SOFTWARE\\Quenalto\\Presets\\Nova_A\\Routing Presets", "Presets0"), "Default Routing");
       EXPECT_EQ(boxes.find("Defaults.apf"), std::string::npos) << boxes;
     } else {
       EXPECT_NE(boxes.find(kMissing), std::string::npos) << boxes;
