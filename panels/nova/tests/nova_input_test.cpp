@@ -343,6 +343,14 @@ TEST(NovaBackgrounds, MenuColoursShowTheUntintedSkinsAndAPickedColourStaysWithIt
     EXPECT_EQ(state_value(pc, "colour"), m.colour);
     EXPECT_GT(share_of_skin(pc, read_skin(m.skin)), 0.5);
   }
+  // All Colors left with Cancel after a pick changes nothing.
+  PostMessageA(frame, WM_COMMAND, 32780, 0);
+  ASSERT_EQ(pc.simpc({"wait-window", "Color Selection"}), 0);
+  ASSERT_EQ(pc.simpc({"click-control", "Color Selection", "1044"}), 0);
+  ASSERT_EQ(pc.simpc({"click-control", "Color Selection", "2"}), 0);
+  ASSERT_EQ(pc.simpc({"wait-window", "--gone", "Color Selection"}), 0);
+  EXPECT_EQ(state_value(pc, "colour"), 6);
+  EXPECT_GT(share_of_skin(pc, read_skin("face_silver")), 0.5);
   // All Colors: the first swatch (the blue skin, red and green doubled, grey).
   std::vector<uint32_t> tinted = read_skin("face_blue");
   for (uint32_t& px : tinted) px = tint_list_0(px);
