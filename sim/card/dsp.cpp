@@ -243,11 +243,6 @@ void Dsp::plug_guitar(unsigned jack, bool plugged) {
   status_bits_ = plugged ? status_bits_ | bit : status_bits_ & ~bit;
 }
 
-GuitarJacks Dsp::guitars() const {
-  GuitarJacks jacks{};
-  for (unsigned j = 0; j < kGuitarJacks; ++j) jacks[j] = (status_bits_ >> (kFirstGuitarStatusBit + j) & 1) != 0;
-  return jacks;
-}
 
 // --- time ---
 

@@ -56,7 +56,7 @@ class Dsp {
   // An instrument plugged into (or pulled from) guitar jack `jack`: the
   // status bit that reports it follows.
   void plug_guitar(unsigned jack, bool plugged);
-  GuitarJacks guitars() const;
+  GuitarJacks guitars() const { return guitar_jacks_of(status_bits_); }
 
   void reject_next_block() { loader_.reject_next_block(); }
   void stop_answering(bool stop) { silent_ = stop; }

@@ -19,11 +19,7 @@ std::string guitar_jack_name(unsigned jack) { return "guitar" + std::to_string(k
 
 }  // namespace
 
-Cables described_cables(const CardConfig& card) {
-  Cables c{card.digital_inputs, {}};
-  for (unsigned j = 0; j < kGuitarJacks; ++j) c.guitars[j] = (card.status_bits >> (kFirstGuitarStatusBit + j) & 1) != 0;
-  return c;
-}
+Cables described_cables(const CardConfig& card) { return {card.digital_inputs, guitar_jacks_of(card.status_bits)}; }
 
 std::optional<Cables> read_cables(const std::filesystem::path& file) {
   std::ifstream in(file);

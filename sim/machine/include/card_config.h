@@ -26,6 +26,11 @@ inline constexpr unsigned kGuitarJacks = 2;
 inline constexpr unsigned kFirstGuitarJackInput = 7;
 inline constexpr unsigned kFirstGuitarStatusBit = 13;
 using GuitarJacks = std::array<bool, kGuitarJacks>;
+inline GuitarJacks guitar_jacks_of(uint32_t status_bits) {
+  GuitarJacks jacks{};
+  for (unsigned j = 0; j < kGuitarJacks; ++j) jacks[j] = (status_bits >> (kFirstGuitarStatusBit + j) & 1) != 0;
+  return jacks;
+}
 
 inline constexpr uint32_t kMinDigitalRateHz = 8000;
 inline constexpr uint32_t kMaxDigitalRateHz = 192000;
