@@ -171,6 +171,16 @@ void CNovaView::OnMouseMove(UINT flags, CPoint point) {
     if (std::fabs(value - m_lastSent[f]) < 0.5f) return;
     m_lastSent[f] = value;
     WriteDraggedFader(f);
+    return;
+  }
+  // The open clock list lights the item under the pointer; the selection stays.
+  CRect list = m_clock.GetListRect();
+  if (m_clock.IsOpen() && in(list, point)) {
+    int item = m_clock.ItemFromY(point.y - list.top);
+    if (item != m_clock.GetHighlight()) {
+      m_clock.SetHighlight(item);
+      Redraw([&](CDC* dc) { m_clock.DrawList(dc, m_pFace); });
+    }
   }
 }
 

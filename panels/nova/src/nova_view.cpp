@@ -675,13 +675,13 @@ LRESULT CNovaView::OnReport(WPARAM, LPARAM) {
   for (CReadout& r : m_meterReadouts) face::Append(readouts, " [%s]", r.Text().GetString());
   for (CReadout& r : m_faderReadouts) face::Append(faderTexts, " [%s]", r.Text().GetString());
   face::PanelLog("state tick=%u card=%d clock=%d:%s rate=[%s] lock=%d phantom=%d links=%d%d%d%d%d list=%d labels=[%s|%s|%s|%s]"
-            " focus=%d colour=%d routing=%d held=%u",
+            " focus=%d colour=%d routing=%d held=%u lit=%d",
             m_ticks, m_card, m_clock.GetSelection(), m_clock.Name(m_clock.GetSelection()).GetString(),
             m_clockReadout.Text().GetString(), m_lock.GetState(), m_phantom.GetState(),
             m_buttons[0].GetState(), m_buttons[1].GetState(), m_buttons[2].GetState(), m_buttons[3].GetState(),
             m_buttons[4].GetState(), m_clock.IsOpen(), m_labels[0].Text().GetString(), m_labels[2].Text().GetString(),
             m_labels[1].Text().GetString(), m_labels[3].Text().GetString(), m_focusRow, m_colour,
-            m_buttons[T.routingButton].GetState(), m_heldKey);
+            m_buttons[T.routingButton].GetState(), m_heldKey, m_clock.GetHighlight());
   face::PanelLog("faders%s", faders.c_str());
   face::PanelLog("fader readouts%s", faderTexts.c_str());
   face::PanelLog("knobs%s", knobs.c_str());

@@ -229,6 +229,14 @@ TEST(NovaMouse, FadersDraggedPastTheirEndsAndOutOfTheWindowADoubleClickAndTheClo
   // The clock list: a double click on the selector's face opens it at
   // (629, 113), nine rows in 100 units; the third row is "Int 48".
   ASSERT_EQ(pc.simpc(command({"click", "--double", kTitle}, {at(682 + 25, 135 + 6)})), 0);
+  ASSERT_TRUE(eventually([&] { return pc.report()["state"].find(" list=1 ") != std::string::npos; }));
+  // Dragged over the fourth row, the pointer lights it; the clock stays.
+  const std::string clock_before = word(pc.report()["state"].substr(pc.report()["state"].find(" clock=") + 1), 0);
+  PostMessageA(GetDlgItem(FindWindowA(nullptr, kTitle), 0xE900), WM_MOUSEMOVE, MK_LBUTTON,
+               MAKELPARAM(629 + 25, 113 + 3 * 11 + 5));
+  EXPECT_TRUE(eventually([&] { return pc.report()["state"].find(" lit=3") != std::string::npos; }))
+      << pc.report()["state"];
+  EXPECT_EQ(word(pc.report()["state"].substr(pc.report()["state"].find(" clock=") + 1), 0), clock_before);
   ASSERT_EQ(pc.simpc(command({"click", kTitle}, {at(629 + 25, 113 + 2 * 11 + 5)})), 0);
   EXPECT_TRUE(eventually([&] { return control(client, 0x2601) == 2; })) << control(client, 0x2601);
   kx_close(client);

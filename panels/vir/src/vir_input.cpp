@@ -411,6 +411,15 @@ void CVirView::OnMouseMove(UINT flags, CPoint point) {
     }
     return;
   }
+  // With a selector's list open, the item under the pointer is lit; the
+  // selection stays until a click.
+  for (CStepSelector* s : {&m_reverb, &m_clock}) {
+    if (!s->IsOpen() || !s->GetListRect().PtInRect(point)) continue;
+    int item = s->ItemFromY(point.y - s->GetListRect().top);
+    if (item == s->GetHighlight()) continue;
+    s->SetHighlight(item);
+    Redraw([&](CDC* dc) { s->DrawList(dc, m_pFace); });
+  }
 }
 
 // A double click resets a pan and opens a selector's list; anywhere else

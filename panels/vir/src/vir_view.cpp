@@ -787,11 +787,12 @@ LRESULT CVirView::OnReport(WPARAM, LPARAM) {
   std::string solos;
   for (int s = 0; s < kStripCount; ++s) face::Append(solos, "%d", m_solo[s]);
   PanelLog("state tick=%u card=%d type=%d source=%d links=%d%d solo=%s peak=%d nav=%d reverb=%d clock=%d:%s "
-           "rate=[%s] labels=[%s|%s] signals=%d%d bkg=%d",
+           "rate=[%s] labels=[%s|%s] signals=%d%d bkg=%d lit=%d:%d",
            m_ticks, m_card, m_cardType, m_source, m_links[0], m_links[1], solos.c_str(), m_peakHold, m_navRow,
            m_reverb.GetSelection(), m_clock.GetSelection(), m_clock.Name(m_clock.GetSelection()).GetString(),
            m_clockReadout.Text().GetString(), m_sourceLabels[0].Text().GetString(),
-           m_sourceLabels[1].Text().GetString(), m_signals[0].GetState(), m_signals[1].GetState(), m_background);
+           m_sourceLabels[1].Text().GetString(), m_signals[0].GetState(), m_signals[1].GetState(), m_background,
+           m_reverb.GetHighlight(), m_clock.GetHighlight());
   PanelLog("switches%s", switches.c_str());
   PanelLog("faders%s", faders.c_str());
   PanelLog("fader readouts%s", faderTexts.c_str());

@@ -335,6 +335,22 @@ TEST_F(VirPanel, AllColoursPicksABackgroundInTheColourDialogAndTheMenuChecksIt) 
   pc_.screenshot(kKappaTitle, "vir_face_kappa_red");
 }
 
+TEST_F(VirPanel, TheOpenClockListLightsTheItemUnderThePointerAndKeepsTheClock) {
+  pc_.start();
+  ASSERT_NE(pc_.line("started"), "");
+  auto state = [&] { return report(kKappaTitle)["state"]; };
+  auto clock = [&] { return word(state().substr(state().find(" clock=") + 1), 0); };
+  auto lit = [&] { return word(state().substr(state().find(" lit=") + 1), 0); };
+  const std::string before = clock();
+  ASSERT_NE(lit().substr(lit().size() - 2), ":4") << "the fourth clock is not lit before";
+  // The clock selector's middle opens its list (at 475, 207: six rows of 14).
+  ASSERT_EQ(pc_.click(kKappaTitle, 527 + 25, 249 + 6), 0);
+  PostMessageA(GetDlgItem(FindWindowA(nullptr, kKappaTitle), 0xE900), WM_MOUSEMOVE, 0,
+               MAKELPARAM(475 + 20, 207 + 4 * 14 + 7));
+  EXPECT_TRUE(eventually([&] { return lit().size() > 2 && lit().substr(lit().size() - 2) == ":4"; })) << state();
+  EXPECT_EQ(clock(), before);
+}
+
 // A face skin as drawn for the panel (600 x 500, 24 bits), as 0x00RRGGBB.
 std::vector<uint32_t> read_skin(const std::string& name) {
   std::string bytes = panel_test::read_file(test_support::bin_dir().parent_path() / "panels" / "art" / "vir" /
