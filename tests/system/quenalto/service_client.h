@@ -108,6 +108,8 @@ class ServiceClient {
         return false;
       if (pending().load(std::memory_order_acquire) == quen::REQUEST_IDLE) return true;
       ResetEvent(reply_event_);
+      // An answer landed between the look and the reset lost its signal with it.
+      if (pending().load(std::memory_order_acquire) == quen::REQUEST_IDLE) return true;
     }
   }
 
