@@ -139,8 +139,11 @@ void CardObject::stop_all_of_client(uint32_t client, bool release) {
 // ---- Sample rate -------------------------------------------------------------------
 
 RateSwitch CardObject::set_rate(uint32_t rate, uint32_t lowest, uint32_t highest) {
+  // A card without a measured rate (none collected yet, or no clock) runs at no rate; an empty range of 0 to 0
+  // must not pass it as there.
   const int64_t off = int64_t{measured_rate_} - int64_t{rate};
-  if (std::llabs(off) < 100 || (measured_rate_ >= lowest && measured_rate_ <= highest)) return {RateSwitch::AtRate};
+  if (measured_rate_ != 0 && (std::llabs(off) < 100 || (measured_rate_ >= lowest && measured_rate_ <= highest)))
+    return {RateSwitch::AtRate};
   uint32_t clock = 0;
   if (!is_control_success(family_.get_control(SET_CARD_SYNC_MODE, clock)) || !is_internal_clock(clock))
     return {RateSwitch::Refused};
