@@ -33,63 +33,6 @@ bool announced_for_every_card(ControlId id) {
          id == PANEL_OPTION_2B02 || id == SHOW_RATE_ERRORS;
 }
 
-// The word 0 a request gives for a card it cannot use (and for an id that
-// belongs to another process).
-uint32_t refusal_of(uint32_t code) {
-  switch (code) {
-    case code_kx_get_input_device_name:
-    case code_kx_get_output_device_name:
-    case code_kx_allocate_channels:
-    case code_kx_release_channels:
-    case code_kx_start_channels:
-    case code_kx_stop_channels:
-    case code_kx_pause_channels:
-    case code_kx_get_midi_input_device_name:
-    case code_kx_get_midi_output_device_name:
-    case code_kx_allocate_midi_input:
-    case code_kx_release_midi_input:
-    case code_kx_allocate_midi_output:
-    case code_kx_release_midi_output: return PMS_BAD_CARD_INDEX_ERROR;
-    default: return 0;
-  }
-}
-
-bool is_served(uint32_t code) {
-  switch (code) {
-    case code_kx_close:
-    case code_kx_open:
-    case code_kx_get_num_quen_cards:
-    case code_kx_get_quen_card_info:
-    case code_kx_get_control:
-    case code_kx_set_control:
-    case code_kx_get_number_input_devices:
-    case code_kx_get_input_device_name:
-    case code_kx_get_number_output_devices:
-    case code_kx_get_output_device_name:
-    case code_kx_allocate_channels:
-    case code_kx_release_channels:
-    case code_kx_start_channels:
-    case code_kx_stop_channels:
-    case code_kx_pause_channels:
-    case code_kx_get_input_audio_position:
-    case code_kx_get_input_buffer_position:
-    case code_kx_get_output_audio_position:
-    case code_kx_get_output_buffer_position:
-    case code_kx_set_sample_rate:
-    case code_kx_get_number_midi_input_devices:
-    case code_kx_get_midi_input_device_name:
-    case code_kx_allocate_midi_input:
-    case code_kx_release_midi_input:
-    case code_kx_get_number_midi_output_devices:
-    case code_kx_get_midi_output_device_name:
-    case code_kx_allocate_midi_output:
-    case code_kx_release_midi_output:
-    case code_kx_get_mib_value:
-    case code_kx_get_mib_copy: return true;
-    default: return false;
-  }
-}
-
 // Writes a name reply: NUL-terminated within its 30 bytes from byte 4.
 void write_name(volatile uint32_t* block, const std::string& name) {
   char text[REPLY_NAME_BYTES] = {};
@@ -280,132 +223,216 @@ uint32_t PMSuper::set_rate(uint32_t client, uint32_t card, uint32_t rate, uint32
 
 // ---- Requests ------------------------------------------------------------------------
 
-PMSuper::Outcome PMSuper::run_request(uint32_t code, volatile uint32_t* block, const Requester& who) {
-  uint32_t w[kArgumentWords];
-  for (uint32_t i = 0; i < kArgumentWords; ++i) w[i] = block[i];
+// The client requests: one table row per code with what it needs before its
+// handler runs (nothing, a client id the requester may use, or also a card in
+// range), the word 0 it answers when it cannot have that, and its handler.
+// A handler returns the reply's word 0 and writes any further words itself.
+struct PMSuper::Requests {
+  struct Call {
+    PMSuper& pm;
+    uint32_t code;
+    uint32_t w[kArgumentWords];
+    volatile uint32_t* block;
+    const Requester& who;
+    ClientRecord* record = nullptr;
 
-  if (code == code_kx_set_control && w[2] == STOP_SERVICE) {
+    uint32_t client() const { return w[0]; }
+    uint32_t card() const { return w[1]; }
+    CardObject& object() const { return *pm.cards_[card()].card; }
+    MidiCardObject* midi() const { return pm.cards_[card()].midi; }
+  };
+
+  enum class Needs { Nothing, Client, Card };
+
+  struct Row {
+    uint32_t code;
+    Needs needs;
+    uint32_t refusal;  // word 0 for a client id of another process or a card it cannot use
+    uint32_t (*handler)(Call&);
+  };
+
+  static constexpr uint32_t kBadCard = PMS_BAD_CARD_INDEX_ERROR;
+  static const Row kRows[];
+
+  static const Row* find(uint32_t code);
+
+  // --- Clients and controls ---
+
+  static uint32_t open(Call& c) {
+    if (!c.who.process) {
+      c.pm.report("a registration whose process cannot be told is refused");
+      return 0;
+    }
+    if (c.w[0] != 0 && c.pm.platform_.window_owner(c.w[0]) != c.who.process->pid) {
+      c.pm.report("a registration for a window of another process is refused");
+      return 0;
+    }
+    return c.pm.clients_.add(c.w[0], c.w[1], c.who.process);
+  }
+
+  static uint32_t close(Call& c) {
+    if (c.record == nullptr) return 0;
+    c.pm.unregister(c.client());
+    return 1;
+  }
+
+  static uint32_t card_count(Call& c) { return c.pm.card_count_; }
+
+  static uint32_t set_control(Call& c) { return c.pm.set_control_rules(c.client(), c.card(), c.w[2], c.w[3]); }
+
+  static uint32_t get_control(Call& c) {
+    uint32_t value = 0;
+    if (!is_control_success(c.pm.get_control_rules(c.record, c.card(), c.w[2], value))) return 0;
+    c.block[1] = value;
+    return 1;
+  }
+
+  // --- Cards ---
+
+  static uint32_t card_info(Call& c) {
+    uint32_t sub_type = 0;
+    if (!is_control_success(c.pm.get_control_rules(c.record, c.card(), CARD_SUB_TYPE, sub_type))) return 0;
+    c.block[1] = c.object().type();
+    c.block[2] = sub_type;
+    return 1;
+  }
+
+  static uint32_t set_sample_rate(Call& c) { return c.pm.set_rate(c.client(), c.card(), c.w[2], c.w[3], c.w[4]); }
+
+  static uint32_t mib_value(Call& c) { return c.pm.cards_[c.card()].generator->mib_word(c.w[2]); }
+
+  static uint32_t mib_copy(Call& c) {
+    uint32_t words[MAILBOX_MESSAGE_WORDS];
+    const uint32_t count = c.pm.cards_[c.card()].generator->mib_copy(words, c.w[2]);
+    for (uint32_t i = 0; i < count; ++i) c.block[REPLY_MIB_COPY_WORD + i] = words[i];
+    return count;
+  }
+
+  // The position requests answer 0.
+  static uint32_t position(Call&) { return 0; }
+
+  // --- Audio pairs ---
+
+  static uint32_t input_pairs(Call& c) { return c.object().input_pairs(); }
+  static uint32_t output_pairs(Call& c) { return c.object().output_pairs(); }
+
+  static uint32_t pair_name(Call& c) {
+    std::string name;
+    const uint32_t result = c.object().pair_name(c.w[2], c.code == code_kx_get_input_device_name, name);
+    if (result == 0) write_name(c.block, name);
+    return result;
+  }
+
+  static uint32_t allocate_pairs(Call& c) { return c.object().allocate(c.client(), c.w[2], c.w[3], c.w[4]); }
+  static uint32_t release_pairs(Call& c) { return c.object().release(c.client(), c.w[2], c.w[3]); }
+
+  // A client starts, stops and pauses only the pairs it holds (the driver's
+  // ring requests, for client 0, go straight to the card).
+  static uint32_t start_pairs(Call& c) {
+    if (uint32_t refused = c.object().may_command(c.client(), c.w[2], c.w[3])) return refused;
+    return c.object().start(c.w[2], c.w[3], c.w[4], c.w[5]);
+  }
+  static uint32_t stop_pairs(Call& c) {
+    if (uint32_t refused = c.object().may_command(c.client(), c.w[2], c.w[3])) return refused;
+    return c.object().stop(c.w[2], c.w[3]);
+  }
+  static uint32_t pause_pairs(Call& c) {
+    if (uint32_t refused = c.object().may_command(c.client(), c.w[2], c.w[3])) return refused;
+    return c.object().pause(c.w[2], c.w[3]);
+  }
+
+  // --- MIDI ports (a card without a MIDI port has none) ---
+
+  static uint32_t midi_ports(Call& c) { return c.midi() != nullptr ? c.midi()->port_count() : 0; }
+
+  static uint32_t midi_port_name(Call& c) {
+    if (c.midi() == nullptr) return HM_BAD_DEVICE_ID_ERROR;
+    std::string name;
+    const uint32_t result = c.midi()->port_name(c.w[2], name);
+    if (result == 0) write_name(c.block, name);
+    return result;
+  }
+
+  static uint32_t allocate_midi_input(Call& c) {
+    return c.midi() != nullptr ? c.midi()->allocate_input(c.client(), c.w[3]) : HM_BAD_DEVICE_ID_ERROR;
+  }
+  static uint32_t release_midi_input(Call& c) {
+    return c.midi() != nullptr ? c.midi()->release_input(c.client(), c.w[2]) : HM_BAD_DEVICE_ID_ERROR;
+  }
+  static uint32_t allocate_midi_output(Call& c) {
+    return c.midi() != nullptr ? c.midi()->allocate_output(c.client(), c.w[2]) : HM_BAD_DEVICE_ID_ERROR;
+  }
+  static uint32_t release_midi_output(Call& c) {
+    return c.midi() != nullptr ? c.midi()->release_output(c.client(), c.w[2]) : HM_BAD_DEVICE_ID_ERROR;
+  }
+};
+
+// clang-format off
+const PMSuper::Requests::Row PMSuper::Requests::kRows[] = {
+    // code                                  needs          refusal   handler
+    {code_kx_open,                           Needs::Nothing, 0,        open},
+    {code_kx_close,                          Needs::Client,  0,        close},
+    {code_kx_get_num_quen_cards,             Needs::Client,  0,        card_count},
+    {code_kx_set_control,                    Needs::Client,  0,        set_control},
+    {code_kx_get_control,                    Needs::Client,  0,        get_control},
+    {code_kx_get_quen_card_info,             Needs::Card,    0,        card_info},
+    {code_kx_get_number_input_devices,       Needs::Card,    0,        input_pairs},
+    {code_kx_get_input_device_name,          Needs::Card,    kBadCard, pair_name},
+    {code_kx_get_number_output_devices,      Needs::Card,    0,        output_pairs},
+    {code_kx_get_output_device_name,         Needs::Card,    kBadCard, pair_name},
+    {code_kx_allocate_channels,              Needs::Card,    kBadCard, allocate_pairs},
+    {code_kx_release_channels,               Needs::Card,    kBadCard, release_pairs},
+    {code_kx_start_channels,                 Needs::Card,    kBadCard, start_pairs},
+    {code_kx_stop_channels,                  Needs::Card,    kBadCard, stop_pairs},
+    {code_kx_pause_channels,                 Needs::Card,    kBadCard, pause_pairs},
+    {code_kx_get_input_audio_position,       Needs::Card,    0,        position},
+    {code_kx_get_input_buffer_position,      Needs::Card,    0,        position},
+    {code_kx_get_output_audio_position,      Needs::Card,    0,        position},
+    {code_kx_get_output_buffer_position,     Needs::Card,    0,        position},
+    {code_kx_set_sample_rate,                Needs::Card,    0,        set_sample_rate},
+    {code_kx_get_number_midi_input_devices,  Needs::Card,    0,        midi_ports},
+    {code_kx_get_midi_input_device_name,     Needs::Card,    kBadCard, midi_port_name},
+    {code_kx_allocate_midi_input,            Needs::Card,    kBadCard, allocate_midi_input},
+    {code_kx_release_midi_input,             Needs::Card,    kBadCard, release_midi_input},
+    {code_kx_get_number_midi_output_devices, Needs::Card,    0,        midi_ports},
+    {code_kx_get_midi_output_device_name,    Needs::Card,    kBadCard, midi_port_name},
+    {code_kx_allocate_midi_output,           Needs::Card,    kBadCard, allocate_midi_output},
+    {code_kx_release_midi_output,            Needs::Card,    kBadCard, release_midi_output},
+    {code_kx_get_mib_value,                  Needs::Card,    0,        mib_value},
+    {code_kx_get_mib_copy,                   Needs::Card,    0,        mib_copy},
+};
+// clang-format on
+
+const PMSuper::Requests::Row* PMSuper::Requests::find(uint32_t code) {
+  for (const Row& row : kRows)
+    if (row.code == code) return &row;
+  return nullptr;
+}
+
+PMSuper::Outcome PMSuper::run_request(uint32_t code, volatile uint32_t* block, const Requester& who) {
+  Requests::Call call{*this, code, {}, block, who};
+  for (uint32_t i = 0; i < kArgumentWords; ++i) call.w[i] = block[i];
+
+  if (code == code_kx_set_control && call.w[2] == STOP_SERVICE) {
     if (who.service_account) return Outcome::Stop;
     report("a stop request from a client that does not run as the service is refused");
     block[0] = 0;
     return Outcome::Reply;
   }
-  if (!is_served(code)) return Outcome::Reply;  // the block goes back as it was written
+  const Requests::Row* row = Requests::find(code);
+  if (row == nullptr) return Outcome::Reply;  // the block goes back as it was written
 
-  if (code == code_kx_open) {
-    uint32_t id = 0;
-    if (!who.process) {
-      report("a registration whose process cannot be told is refused");
-    } else if (w[0] != 0 && platform_.window_owner(w[0]) != who.process->pid) {
-      report("a registration for a window of another process is refused");
-    } else {
-      id = clients_.add(w[0], w[1], who.process);
-    }
-    block[0] = id;
+  if (row->needs != Requests::Needs::Nothing && !may_use(call.client(), who, &call.record)) {
+    report("client " + std::to_string(call.client()) + " named by another process; request " +
+           std::to_string(code) + " refused");
+    block[0] = row->refusal;
     return Outcome::Reply;
   }
-
-  const uint32_t client = w[0];
-  const uint32_t card = w[1];
-  ClientRecord* record = nullptr;
-  if (!may_use(client, who, &record)) {
-    report("client " + std::to_string(client) + " named by another process; request " + std::to_string(code) +
-           " refused");
-    block[0] = refusal_of(code);
+  if (row->needs == Requests::Needs::Card && !card_ok(call.card())) {
+    block[0] = row->refusal;
     return Outcome::Reply;
   }
-
-  if (code == code_kx_close) {
-    block[0] = record != nullptr ? 1 : 0;
-    if (record != nullptr) unregister(client);
-    return Outcome::Reply;
-  }
-  if (code == code_kx_get_num_quen_cards) {
-    block[0] = card_count_;
-    return Outcome::Reply;
-  }
-  if (code == code_kx_set_control) {
-    block[0] = set_control_rules(client, card, w[2], w[3]);
-    return Outcome::Reply;
-  }
-  if (code == code_kx_get_control) {
-    uint32_t value = 0;
-    const bool ok = is_control_success(get_control_rules(record, card, w[2], value));
-    if (ok) block[1] = value;
-    block[0] = ok ? 1 : 0;
-    return Outcome::Reply;
-  }
-
-  if (!card_ok(card)) {
-    block[0] = refusal_of(code);
-    return Outcome::Reply;
-  }
-  CardObject& object = *cards_[card].card;
-  MidiCardObject* midi = cards_[card].midi;
-  std::string name;
-  uint32_t result = 0;
-  switch (code) {
-    case code_kx_get_quen_card_info: {
-      uint32_t sub_type = 0;
-      if (!is_control_success(get_control_rules(record, card, CARD_SUB_TYPE, sub_type))) break;
-      block[1] = object.type();
-      block[2] = sub_type;
-      result = 1;
-      break;
-    }
-    case code_kx_get_number_input_devices: result = object.input_pairs(); break;
-    case code_kx_get_number_output_devices: result = object.output_pairs(); break;
-    case code_kx_get_input_device_name:
-    case code_kx_get_output_device_name:
-      result = object.pair_name(w[2], code == code_kx_get_input_device_name, name);
-      if (result == 0) write_name(block, name);
-      break;
-    case code_kx_allocate_channels: result = object.allocate(client, w[2], w[3], w[4]); break;
-    case code_kx_release_channels: result = object.release(client, w[2], w[3]); break;
-    // A client starts, stops and pauses only the pairs it holds (the driver's
-    // ring requests, for client 0, go straight to the card).
-    case code_kx_start_channels:
-      result = object.may_command(client, w[2], w[3]);
-      if (result == 0) result = object.start(w[2], w[3], w[4], w[5]);
-      break;
-    case code_kx_stop_channels:
-      result = object.may_command(client, w[2], w[3]);
-      if (result == 0) result = object.stop(w[2], w[3]);
-      break;
-    case code_kx_pause_channels:
-      result = object.may_command(client, w[2], w[3]);
-      if (result == 0) result = object.pause(w[2], w[3]);
-      break;
-    case code_kx_set_sample_rate: result = set_rate(client, card, w[2], w[3], w[4]); break;
-    case code_kx_get_number_midi_input_devices:
-    case code_kx_get_number_midi_output_devices: result = midi != nullptr ? midi->port_count() : 0; break;
-    case code_kx_get_midi_input_device_name:
-    case code_kx_get_midi_output_device_name:
-      result = midi != nullptr ? midi->port_name(w[2], name) : HM_BAD_DEVICE_ID_ERROR;
-      if (result == 0) write_name(block, name);
-      break;
-    case code_kx_allocate_midi_input:
-      result = midi != nullptr ? midi->allocate_input(client, w[3]) : HM_BAD_DEVICE_ID_ERROR;
-      break;
-    case code_kx_release_midi_input:
-      result = midi != nullptr ? midi->release_input(client, w[2]) : HM_BAD_DEVICE_ID_ERROR;
-      break;
-    case code_kx_allocate_midi_output:
-      result = midi != nullptr ? midi->allocate_output(client, w[2]) : HM_BAD_DEVICE_ID_ERROR;
-      break;
-    case code_kx_release_midi_output:
-      result = midi != nullptr ? midi->release_output(client, w[2]) : HM_BAD_DEVICE_ID_ERROR;
-      break;
-    case code_kx_get_mib_value: result = cards_[card].generator->mib_word(w[2]); break;
-    case code_kx_get_mib_copy: {
-      uint32_t words[MAILBOX_MESSAGE_WORDS];
-      result = cards_[card].generator->mib_copy(words, w[2]);
-      for (uint32_t i = 0; i < result; ++i) block[REPLY_MIB_COPY_WORD + i] = words[i];
-      break;
-    }
-    default: result = 0; break;  // the position requests
-  }
-  block[0] = result;
+  block[0] = row->handler(call);
   return Outcome::Reply;
 }
 

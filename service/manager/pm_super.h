@@ -103,6 +103,9 @@ class PMSuper {
   uint32_t requests_waiting() const { return requests_waiting_.load(std::memory_order_acquire); }
 
  private:
+  // The table of client request codes and their handlers.
+  struct Requests;
+
   bool card_ok(uint32_t card) const { return card < card_count_ && cards_[card].card != nullptr; }
   // The record of `id` when the requester may use it; the request is refused
   // (false) when the id belongs to another process.
