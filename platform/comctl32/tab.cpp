@@ -21,6 +21,8 @@
 namespace comctl32 {
 namespace {
 
+using user32::controls::Answer;
+using user32::controls::common_messages;
 using user32::controls::style_of;
 namespace paint = user32::paint;
 
@@ -176,12 +178,11 @@ void copy_in(Tab& tab, const TCITEMA& item) {
   if (item.mask & TCIF_STATE) tab.state = (tab.state & ~item.dwStateMask) | (item.dwState & item.dwStateMask);
 }
 
-LRESULT tab_proc(HWND hwnd, TabControl& t, UINT msg, WPARAM wp, LPARAM lp) {
+// The tabs.
+Answer item_message(HWND hwnd, TabControl& t, UINT msg, WPARAM wp, LPARAM lp) {
   int count = static_cast<int>(t.tabs.size());
   auto index = static_cast<int>(static_cast<INT_PTR>(wp));
   switch (msg) {
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case TCM_GETITEMCOUNT:
       return count;
     case TCM_INSERTITEMA: {
@@ -231,6 +232,21 @@ LRESULT tab_proc(HWND hwnd, TabControl& t, UINT msg, WPARAM wp, LPARAM lp) {
       t.selected = t.focus = -1;
       redraw(hwnd);
       return TRUE;
+    case TCM_SETITEMEXTRA:
+      return static_cast<INT_PTR>(wp) >= 0 && count == 0;
+    case TCM_GETIMAGELIST:
+    case TCM_SETIMAGELIST:
+      return 0;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The current tab and the focused one.
+Answer selection_message(HWND hwnd, TabControl& t, UINT msg, WPARAM wp, LPARAM lp) {
+  int count = static_cast<int>(t.tabs.size());
+  auto index = static_cast<int>(static_cast<INT_PTR>(wp));
+  switch (msg) {
     case TCM_GETCURSEL:
       return t.selected;
     case TCM_SETCURSEL: {
@@ -251,6 +267,18 @@ LRESULT tab_proc(HWND hwnd, TabControl& t, UINT msg, WPARAM wp, LPARAM lp) {
         choose(hwnd, t, index);
       }
       return 0;
+    case TCM_DESELECTALL:
+      return 0;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Where the tabs and the display area are.
+Answer layout_message(HWND hwnd, TabControl& t, UINT msg, WPARAM wp, LPARAM lp) {
+  int count = static_cast<int>(t.tabs.size());
+  auto index = static_cast<int>(static_cast<INT_PTR>(wp));
+  switch (msg) {
     case TCM_GETITEMRECT: {
       if (index < 0 || index >= count || lp == 0) return FALSE;
       *reinterpret_cast<RECT*>(lp) = layout(hwnd, t)[static_cast<size_t>(index)];
@@ -279,13 +307,17 @@ LRESULT tab_proc(HWND hwnd, TabControl& t, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case TCM_GETROWCOUNT:
       return 1;
-    case TCM_SETITEMEXTRA:
-      return static_cast<INT_PTR>(wp) >= 0 && count == 0;
-    case TCM_GETIMAGELIST:
-    case TCM_SETIMAGELIST:
-      return 0;
-    case TCM_DESELECTALL:
-      return 0;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The mouse, the keys and the focus.
+Answer input_message(HWND hwnd, TabControl& t, UINT msg, WPARAM wp, LPARAM lp) {
+  int count = static_cast<int>(t.tabs.size());
+  switch (msg) {
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN: {
       POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       int at = hit(hwnd, t, p);
@@ -308,23 +340,15 @@ LRESULT tab_proc(HWND hwnd, TabControl& t, UINT msg, WPARAM wp, LPARAM lp) {
       t.focused = msg == WM_SETFOCUS;
       redraw(hwnd);
       return 0;
-    case WM_SETFONT:
-      t.font = reinterpret_cast<HFONT>(wp);
-      if (lp) redraw(hwnd);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(t.font);
-    case WM_ENABLE:
-      redraw(hwnd);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return paint::paint_message(hwnd, msg, wp, t.font, [&](HDC dc) { draw(hwnd, t, dc); });
     default:
-      return DefWindowProcA(hwnd, msg, wp, lp);
+      return std::nullopt;
   }
+}
+
+LRESULT tab_proc(HWND hwnd, TabControl& t, UINT msg, WPARAM wp, LPARAM lp) {
+  for (auto handler : {item_message, selection_message, layout_message, input_message})
+    if (Answer answer = handler(hwnd, t, msg, wp, lp)) return *answer;
+  return common_messages(hwnd, msg, wp, lp, t.font, [&](HDC dc) { draw(hwnd, t, dc); });
 }
 
 }  // namespace

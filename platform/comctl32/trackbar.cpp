@@ -23,6 +23,8 @@
 namespace comctl32 {
 namespace {
 
+using user32::controls::Answer;
+using user32::controls::common_messages;
 using user32::controls::style_of;
 namespace paint = user32::paint;
 
@@ -174,10 +176,9 @@ void draw(HWND hwnd, Trackbar& t, HDC dc) {
   if (t.focused) DrawFocusRect(dc, &c);
 }
 
-LRESULT trackbar_proc(HWND hwnd, Trackbar& t, UINT msg, WPARAM wp, LPARAM lp) {
+// The position, the range and the line and page sizes.
+Answer range_message(HWND hwnd, Trackbar& t, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS;
     case TBM_GETPOS:
       return t.pos;
     case TBM_SETPOS: {
@@ -224,6 +225,14 @@ LRESULT trackbar_proc(HWND hwnd, Trackbar& t, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case TBM_GETPAGESIZE:
       return t.page;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The tick marks and the selection range.
+Answer mark_message(HWND hwnd, Trackbar& t, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
     case TBM_SETTICFREQ:
       t.tic_freq = static_cast<LONG>(wp) > 0 ? static_cast<LONG>(wp) : 1;
       redraw(hwnd);
@@ -258,6 +267,14 @@ LRESULT trackbar_proc(HWND hwnd, Trackbar& t, UINT msg, WPARAM wp, LPARAM lp) {
     case TBM_CLEARSEL:
       t.sel_start = t.sel_end = 0;
       return 0;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Where the thumb and the channel are.
+Answer layout_message(HWND hwnd, Trackbar& t, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
     case TBM_GETTHUMBRECT:
       if (lp) *reinterpret_cast<RECT*>(lp) = thumb_rect(hwnd, t);
       return 0;
@@ -270,6 +287,14 @@ LRESULT trackbar_proc(HWND hwnd, Trackbar& t, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case TBM_GETTHUMBLENGTH:
       return t.thumb_length;
+    default:
+      return std::nullopt;
+  }
+}
+
+// A press on the thumb or in the channel, held and let go.
+Answer mouse_message(HWND hwnd, Trackbar& t, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
     case WM_LBUTTONDOWN: {
       SetFocus(hwnd);
       int along = along_of(hwnd, lp);
@@ -311,6 +336,16 @@ LRESULT trackbar_proc(HWND hwnd, Trackbar& t, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CANCELMODE:
       end_press(hwnd, t);
       return 0;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The keys and the focus.
+Answer key_message(HWND hwnd, Trackbar& t, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS;
     case WM_KEYDOWN: {
       LONG old = t.pos;
       int code;
@@ -371,22 +406,15 @@ LRESULT trackbar_proc(HWND hwnd, Trackbar& t, UINT msg, WPARAM wp, LPARAM lp) {
       if (!t.focused) end_press(hwnd, t);
       redraw(hwnd);
       return 0;
-    case WM_SETFONT:
-      t.font = reinterpret_cast<HFONT>(wp);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(t.font);
-    case WM_ENABLE:
-      redraw(hwnd);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return paint::paint_message(hwnd, msg, wp, t.font, [&](HDC dc) { draw(hwnd, t, dc); });
     default:
-      return DefWindowProcA(hwnd, msg, wp, lp);
+      return std::nullopt;
   }
+}
+
+LRESULT trackbar_proc(HWND hwnd, Trackbar& t, UINT msg, WPARAM wp, LPARAM lp) {
+  for (auto handler : {range_message, mark_message, layout_message, mouse_message, key_message})
+    if (Answer answer = handler(hwnd, t, msg, wp, lp)) return *answer;
+  return common_messages(hwnd, msg, wp, lp, t.font, [&](HDC dc) { draw(hwnd, t, dc); });
 }
 
 }  // namespace

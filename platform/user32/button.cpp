@@ -328,27 +328,13 @@ LRESULT button_proc(HWND hwnd, Button& b, UINT msg, WPARAM wp, LPARAM lp) {
       if (style_of(hwnd) & BS_NOTIFY) notify_command(hwnd, BN_KILLFOCUS);
       redraw(hwnd);
       return 0;
-    case WM_ENABLE:
-      redraw(hwnd);
-      return 0;
     case WM_SETTEXT: {
       LRESULT r = DefWindowProcA(hwnd, msg, wp, lp);
       redraw(hwnd);
       return r;
     }
-    case WM_SETFONT:
-      b.font = reinterpret_cast<HFONT>(wp);
-      if (lp) redraw(hwnd);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(b.font);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return paint::paint_message(hwnd, msg, wp, b.font, [&](HDC dc) { draw(hwnd, b, dc); });
     default:
-      return DefWindowProcA(hwnd, msg, wp, lp);
+      return controls::common_messages(hwnd, msg, wp, lp, b.font, [&](HDC dc) { draw(hwnd, b, dc); });
   }
 }
 

@@ -24,6 +24,8 @@
 namespace user32 {
 namespace {
 
+using controls::Answer;
+using controls::common_messages;
 using controls::notify_command;
 using controls::style_of;
 
@@ -183,26 +185,11 @@ void create_parts(HWND hwnd, Combo& c, const CREATESTRUCTA* cs) {
   }
 }
 
-LRESULT combo_proc(HWND hwnd, Combo& c, UINT msg, WPARAM wp, LPARAM lp) {
+// The items and the selection (the list's model).
+Answer item_message(HWND hwnd, Combo& c, UINT msg, WPARAM wp, LPARAM lp) {
   ListModel& m = c.items;
   auto index = static_cast<int>(static_cast<INT_PTR>(wp));
   switch (msg) {
-    case WM_CREATE:
-      create_parts(hwnd, c, reinterpret_cast<CREATESTRUCTA*>(lp));
-      return c.list ? 0 : -1;
-    case WM_DESTROY:
-      // The dropped list is a window of its own (owned, not a child): it goes too.
-      if (c.list && kind_of(hwnd) != CBS_SIMPLE) DestroyWindow(c.list);
-      c.list = nullptr;
-      return 0;
-    case WM_GETDLGCODE: {
-      LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
-      auto* msg_in = reinterpret_cast<MSG*>(lp);
-      if (msg_in && msg_in->message == WM_KEYDOWN && (msg_in->wParam == VK_RETURN || msg_in->wParam == VK_ESCAPE) &&
-          c.dropped)
-        code |= DLGC_WANTMESSAGE;
-      return code;
-    }
     case CB_ADDSTRING: {
       int r = m.add(reinterpret_cast<const char*>(lp));
       if (r == ListModel::kErrSpace) notify_command(hwnd, CBN_ERRSPACE);
@@ -267,6 +254,30 @@ LRESULT combo_proc(HWND hwnd, Combo& c, UINT msg, WPARAM wp, LPARAM lp) {
       redraw(hwnd);
       return found;
     }
+    case CB_GETTOPINDEX:
+      return m.top;
+    case CB_SETTOPINDEX:
+      if (!m.valid(index)) return CB_ERR;
+      m.top = index;
+      redraw(c.list);
+      return CB_OKAY;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The parts (field, button, list), the dropped list and their sizes.
+Answer part_message(HWND hwnd, Combo& c, UINT msg, WPARAM wp, LPARAM lp) {
+  auto index = static_cast<int>(static_cast<INT_PTR>(wp));
+  switch (msg) {
+    case WM_CREATE:
+      create_parts(hwnd, c, reinterpret_cast<CREATESTRUCTA*>(lp));
+      return c.list ? 0 : -1;
+    case WM_DESTROY:
+      // The dropped list is a window of its own (owned, not a child): it goes too.
+      if (c.list && kind_of(hwnd) != CBS_SIMPLE) DestroyWindow(c.list);
+      c.list = nullptr;
+      return 0;
     case CB_SHOWDROPDOWN:
       if (wp)
         drop_down(hwnd, c);
@@ -327,13 +338,31 @@ LRESULT combo_proc(HWND hwnd, Combo& c, UINT msg, WPARAM wp, LPARAM lp) {
     case CB_SETDROPPEDWIDTH:
       c.dropped_width = index < 0 ? 0 : index;
       return SendMessageA(hwnd, CB_GETDROPPEDWIDTH, 0, 0);
-    case CB_GETTOPINDEX:
-      return m.top;
-    case CB_SETTOPINDEX:
-      if (!m.valid(index)) return CB_ERR;
-      m.top = index;
-      redraw(c.list);
-      return CB_OKAY;
+    case WM_ENABLE:
+      if (c.edit) EnableWindow(c.edit, static_cast<BOOL>(wp));
+      if (!wp && c.dropped) roll_up(hwnd, c, false);
+      redraw(hwnd);
+      return 0;
+    case WM_SETFONT:
+      c.font = reinterpret_cast<HFONT>(wp);
+      if (c.edit) SendMessageA(c.edit, WM_SETFONT, wp, lp);
+      if (c.list) SendMessageA(c.list, WM_SETFONT, wp, lp);
+      if (kind_of(hwnd) != CBS_SIMPLE && c.field_height == 0) {
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, closed_height(c), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      if (lp) redraw(hwnd);
+      return 0;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The field's text: the edit's when there is one, else the selected item's.
+Answer text_message(HWND hwnd, Combo& c, UINT msg, WPARAM wp, LPARAM lp) {
+  ListModel& m = c.items;
+  switch (msg) {
     case CB_LIMITTEXT:
       if (c.edit == nullptr) return FALSE;
       SendMessageA(c.edit, EM_LIMITTEXT, wp, 0);
@@ -361,6 +390,22 @@ LRESULT combo_proc(HWND hwnd, Combo& c, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETTEXTLENGTH:
       if (c.edit) return SendMessageA(c.edit, WM_GETTEXTLENGTH, 0, 0);
       return m.valid(m.selection) ? static_cast<LRESULT>(m.at(m.selection).text.size()) : 0;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The parts' notifications, the mouse, the keys and the focus.
+Answer input_message(HWND hwnd, Combo& c, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_GETDLGCODE: {
+      LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+      auto* msg_in = reinterpret_cast<MSG*>(lp);
+      if (msg_in && msg_in->message == WM_KEYDOWN && (msg_in->wParam == VK_RETURN || msg_in->wParam == VK_ESCAPE) &&
+          c.dropped)
+        code |= DLGC_WANTMESSAGE;
+      return code;
+    }
     case WM_COMMAND: {
       HWND from = reinterpret_cast<HWND>(lp);
       int code = HIWORD(wp);
@@ -451,32 +496,15 @@ LRESULT combo_proc(HWND hwnd, Combo& c, UINT msg, WPARAM wp, LPARAM lp) {
         if (IsWindow(hwnd)) notify_command(hwnd, CBN_KILLFOCUS);
       }
       return 0;
-    case WM_ENABLE:
-      if (c.edit) EnableWindow(c.edit, static_cast<BOOL>(wp));
-      if (!wp && c.dropped) roll_up(hwnd, c, false);
-      redraw(hwnd);
-      return 0;
-    case WM_SETFONT:
-      c.font = reinterpret_cast<HFONT>(wp);
-      if (c.edit) SendMessageA(c.edit, WM_SETFONT, wp, lp);
-      if (c.list) SendMessageA(c.list, WM_SETFONT, wp, lp);
-      if (kind_of(hwnd) != CBS_SIMPLE && c.field_height == 0) {
-        RECT r;
-        GetWindowRect(hwnd, &r);
-        SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, closed_height(c), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-      }
-      if (lp) redraw(hwnd);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(c.font);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return paint::paint_message(hwnd, msg, wp, c.font, [&](HDC dc) { draw(hwnd, c, dc); });
     default:
-      return DefWindowProcA(hwnd, msg, wp, lp);
+      return std::nullopt;
   }
+}
+
+LRESULT combo_proc(HWND hwnd, Combo& c, UINT msg, WPARAM wp, LPARAM lp) {
+  for (auto handler : {item_message, part_message, text_message, input_message})
+    if (Answer answer = handler(hwnd, c, msg, wp, lp)) return *answer;
+  return common_messages(hwnd, msg, wp, lp, c.font, [&](HDC dc) { draw(hwnd, c, dc); });
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "control.h"
 
+#include "control_paint.h"
+
 #include <cctype>
 #include <vector>
 
@@ -13,6 +15,28 @@ void register_class(const char* name, WNDPROC proc, UINT style, int) {
   wc.cbWndExtra = kStateExtra;
   wc.lpszClassName = name;
   RegisterClassExA(&wc);
+}
+
+LRESULT common_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, HFONT& font,
+                        const std::function<void(HDC)>& draw) {
+  switch (msg) {
+    case WM_SETFONT:
+      font = reinterpret_cast<HFONT>(wp);
+      if (lp) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(font);
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+      return paint::paint_message(hwnd, msg, wp, font, draw);
+    default:
+      return DefWindowProcA(hwnd, msg, wp, lp);
+  }
 }
 
 int control_id(HWND hwnd) { return static_cast<int>(GetWindowLongPtrA(hwnd, GWL_ID)); }

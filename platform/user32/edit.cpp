@@ -22,6 +22,8 @@
 namespace user32 {
 namespace {
 
+using controls::Answer;
+using controls::common_messages;
 using controls::notify_command;
 using controls::style_of;
 
@@ -204,7 +206,8 @@ void move_caret(HWND hwnd, Edit& e, size_t to, bool extend) {
   redraw(hwnd);
 }
 
-LRESULT edit_proc(HWND hwnd, Edit& e, UINT msg, WPARAM wp, LPARAM lp) {
+// The text, its limit and the settings of the field.
+Answer text_message(HWND hwnd, Edit& e, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
@@ -258,6 +261,30 @@ LRESULT edit_proc(HWND hwnd, Edit& e, UINT msg, WPARAM wp, LPARAM lp) {
       redraw(hwnd);
       return TRUE;
     }
+    case EM_GETMODIFY:
+      return e.modified ? TRUE : FALSE;
+    case EM_SETMODIFY:
+      e.modified = wp != 0;
+      return 0;
+    case EM_SETPASSWORDCHAR:
+      if (multiline(hwnd)) return 0;
+      e.password = static_cast<char>(wp);
+      redraw(hwnd);
+      return 0;
+    case EM_GETPASSWORDCHAR:
+      return static_cast<unsigned char>(e.password);
+    case EM_SCROLLCARET:
+      return TRUE;
+    case EM_GETFIRSTVISIBLELINE:
+      return multiline(hwnd) ? 0 : static_cast<LRESULT>(e.first_visible);
+    default:
+      return std::nullopt;
+  }
+}
+
+// The selection, its replacement and the undo.
+Answer selection_message(HWND hwnd, Edit& e, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
     case EM_GETSEL: {
       auto from = static_cast<DWORD>(sel_start(e)), to = static_cast<DWORD>(sel_end(e));
       if (wp) *reinterpret_cast<DWORD*>(wp) = from;
@@ -272,11 +299,32 @@ LRESULT edit_proc(HWND hwnd, Edit& e, UINT msg, WPARAM wp, LPARAM lp) {
       replace_selection(hwnd, e, s ? std::string(s, strnlen(s, kMaxText)) : std::string(), true, wp != 0);
       return 0;
     }
-    case EM_GETMODIFY:
-      return e.modified ? TRUE : FALSE;
-    case EM_SETMODIFY:
-      e.modified = wp != 0;
+    case EM_CANUNDO:
+      return e.can_undo ? TRUE : FALSE;
+    case EM_UNDO:
+    case WM_UNDO: {
+      if (!e.can_undo) return FALSE;
+      std::swap(e.text, e.undo_text);
+      e.anchor = 0;
+      e.caret = e.text.size();
+      changed(hwnd, e);
+      return TRUE;
+    }
+    case EM_EMPTYUNDOBUFFER:
+      e.can_undo = false;
+      e.undo_text.clear();
       return 0;
+    case WM_CLEAR:
+      if (!read_only(hwnd) && sel_start(e) != sel_end(e)) replace_selection(hwnd, e, "", false, true);
+      return 0;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The lines of a multi-line field.
+Answer line_message(HWND hwnd, Edit& e, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
     case EM_GETLINECOUNT:
       return multiline(hwnd) ? static_cast<LRESULT>(line_starts(e.text).size()) : 1;
     case EM_LINEINDEX: {
@@ -324,35 +372,14 @@ LRESULT edit_proc(HWND hwnd, Edit& e, UINT msg, WPARAM wp, LPARAM lp) {
       std::memcpy(buffer, e.text.data() + starts[line], n);
       return static_cast<LRESULT>(n);
     }
-    case EM_SETPASSWORDCHAR:
-      if (multiline(hwnd)) return 0;
-      e.password = static_cast<char>(wp);
-      redraw(hwnd);
-      return 0;
-    case EM_GETPASSWORDCHAR:
-      return static_cast<unsigned char>(e.password);
-    case EM_CANUNDO:
-      return e.can_undo ? TRUE : FALSE;
-    case EM_UNDO:
-    case WM_UNDO: {
-      if (!e.can_undo) return FALSE;
-      std::swap(e.text, e.undo_text);
-      e.anchor = 0;
-      e.caret = e.text.size();
-      changed(hwnd, e);
-      return TRUE;
-    }
-    case EM_EMPTYUNDOBUFFER:
-      e.can_undo = false;
-      e.undo_text.clear();
-      return 0;
-    case EM_SCROLLCARET:
-      return TRUE;
-    case EM_GETFIRSTVISIBLELINE:
-      return multiline(hwnd) ? 0 : static_cast<LRESULT>(e.first_visible);
-    case WM_CLEAR:
-      if (!read_only(hwnd) && sel_start(e) != sel_end(e)) replace_selection(hwnd, e, "", false, true);
-      return 0;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Typing, the mouse and the focus.
+Answer input_message(HWND hwnd, Edit& e, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
     case WM_CHAR: {
       if (read_only(hwnd)) return 0;
       auto c = static_cast<unsigned char>(wp);
@@ -422,23 +449,15 @@ LRESULT edit_proc(HWND hwnd, Edit& e, UINT msg, WPARAM wp, LPARAM lp) {
       redraw(hwnd);
       notify_command(hwnd, EN_KILLFOCUS);
       return 0;
-    case WM_ENABLE:
-      redraw(hwnd);
-      return 0;
-    case WM_SETFONT:
-      e.font = reinterpret_cast<HFONT>(wp);
-      if (lp) redraw(hwnd);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(e.font);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return paint::paint_message(hwnd, msg, wp, e.font, [&](HDC dc) { draw(hwnd, e, dc); });
     default:
-      return DefWindowProcA(hwnd, msg, wp, lp);
+      return std::nullopt;
   }
+}
+
+LRESULT edit_proc(HWND hwnd, Edit& e, UINT msg, WPARAM wp, LPARAM lp) {
+  for (auto handler : {text_message, selection_message, line_message, input_message})
+    if (Answer answer = handler(hwnd, e, msg, wp, lp)) return *answer;
+  return common_messages(hwnd, msg, wp, lp, e.font, [&](HDC dc) { draw(hwnd, e, dc); });
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 namespace user32 {
 namespace {
 
+using controls::Answer;
+using controls::common_messages;
 using controls::style_of;
 
 bool multiple(HWND hwnd) { return (style_of(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
@@ -167,32 +169,11 @@ void draw(HWND hwnd, ListBox& lb, HDC dc) {
   }
 }
 
-LRESULT listbox_proc(HWND hwnd, ListBox& lb, UINT msg, WPARAM wp, LPARAM lp) {
+// The items.
+Answer item_message(HWND hwnd, ListBox& lb, UINT msg, WPARAM wp, LPARAM lp) {
   ListModel& m = *lb.model;
   auto index = static_cast<int>(static_cast<INT_PTR>(wp));
   switch (msg) {
-    case WM_CREATE:
-      lb.own.sorted = (style_of(hwnd) & LBS_SORT) != 0;
-      lb.scroll_bar = (style_of(hwnd) & WS_VSCROLL) != 0;
-      update_scroll_bar(hwnd, lb);
-      return 0;
-    case WM_SIZE:
-      update_scroll_bar(hwnd, lb);
-      return 0;
-    case WM_VSCROLL:
-      scroll(hwnd, lb, LOWORD(wp), HIWORD(wp));
-      return 0;
-    case WM_MOUSEWHEEL: {
-      // Three lines a notch, never more than the rows shown less one.
-      lb.wheel_delta += static_cast<short>(HIWORD(wp));
-      int notches = lb.wheel_delta / WHEEL_DELTA;
-      lb.wheel_delta -= notches * WHEEL_DELTA;
-      int lines = std::max(1, std::min(3, visible_count(hwnd, lb) - 1));
-      if (notches) set_top(hwnd, lb, lb.model->top - notches * lines);
-      return 0;
-    }
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case LB_ADDSTRING: {
       int r = m.add(reinterpret_cast<const char*>(lp));
       if (r >= 0) {
@@ -226,18 +207,6 @@ LRESULT listbox_proc(HWND hwnd, ListBox& lb, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case LB_GETCOUNT:
       return m.count();
-    case LB_GETCURSEL:
-      if (multiple(hwnd)) return m.count() ? m.caret : LB_ERR;
-      return m.selection >= 0 ? m.selection : LB_ERR;
-    case LB_SETCURSEL:
-      if (multiple(hwnd)) return LB_ERR;
-      if (index == -1) {
-        select(hwnd, lb, -1);
-        return LB_ERR;
-      }
-      if (!m.valid(index)) return LB_ERR;
-      select(hwnd, lb, index);
-      return index;
     case LB_GETTEXT: {
       if (!m.valid(index)) return LB_ERR;
       const std::string& s = m.at(index).text;
@@ -258,19 +227,34 @@ LRESULT listbox_proc(HWND hwnd, ListBox& lb, UINT msg, WPARAM wp, LPARAM lp) {
       return m.find(index, reinterpret_cast<const char*>(lp), false);
     case LB_FINDSTRINGEXACT:
       return m.find(index, reinterpret_cast<const char*>(lp), true);
+    default:
+      return std::nullopt;
+  }
+}
+
+// The selection (one item, or any number in a multiple-selection list) and the caret.
+Answer selection_message(HWND hwnd, ListBox& lb, UINT msg, WPARAM wp, LPARAM lp) {
+  ListModel& m = *lb.model;
+  auto index = static_cast<int>(static_cast<INT_PTR>(wp));
+  switch (msg) {
+    case LB_GETCURSEL:
+      if (multiple(hwnd)) return m.count() ? m.caret : LB_ERR;
+      return m.selection >= 0 ? m.selection : LB_ERR;
+    case LB_SETCURSEL:
+      if (multiple(hwnd)) return LB_ERR;
+      if (index == -1) {
+        select(hwnd, lb, -1);
+        return LB_ERR;
+      }
+      if (!m.valid(index)) return LB_ERR;
+      select(hwnd, lb, index);
+      return index;
     case LB_SELECTSTRING: {
       if (multiple(hwnd)) return LB_ERR;
       int found = m.find(index, reinterpret_cast<const char*>(lp), false);
       if (found >= 0) select(hwnd, lb, found);
       return found;
     }
-    case LB_GETTOPINDEX:
-      return m.top;
-    case LB_SETTOPINDEX:
-      // As far as it goes: the last page stays full.
-      if (!m.valid(index) && !(index == 0 && m.count() == 0)) return LB_ERR;
-      set_top(hwnd, lb, index);
-      return 0;
     case LB_GETSEL:
       if (!m.valid(index)) return LB_ERR;
       return multiple(hwnd) ? (m.at(index).selected ? 1 : 0) : (index == m.selection ? 1 : 0);
@@ -308,6 +292,43 @@ LRESULT listbox_proc(HWND hwnd, ListBox& lb, UINT msg, WPARAM wp, LPARAM lp) {
       show_item(hwnd, lb, index);
       redraw(hwnd);
       return 0;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The rows shown: scrolling, item heights and where items are.
+Answer view_message(HWND hwnd, ListBox& lb, UINT msg, WPARAM wp, LPARAM lp) {
+  ListModel& m = *lb.model;
+  auto index = static_cast<int>(static_cast<INT_PTR>(wp));
+  switch (msg) {
+    case WM_CREATE:
+      lb.own.sorted = (style_of(hwnd) & LBS_SORT) != 0;
+      lb.scroll_bar = (style_of(hwnd) & WS_VSCROLL) != 0;
+      update_scroll_bar(hwnd, lb);
+      return 0;
+    case WM_SIZE:
+      update_scroll_bar(hwnd, lb);
+      return 0;
+    case WM_VSCROLL:
+      scroll(hwnd, lb, LOWORD(wp), HIWORD(wp));
+      return 0;
+    case WM_MOUSEWHEEL: {
+      // Three lines a notch, never more than the rows shown less one.
+      lb.wheel_delta += static_cast<short>(HIWORD(wp));
+      int notches = lb.wheel_delta / WHEEL_DELTA;
+      lb.wheel_delta -= notches * WHEEL_DELTA;
+      int lines = std::max(1, std::min(3, visible_count(hwnd, lb) - 1));
+      if (notches) set_top(hwnd, lb, lb.model->top - notches * lines);
+      return 0;
+    }
+    case LB_GETTOPINDEX:
+      return m.top;
+    case LB_SETTOPINDEX:
+      // As far as it goes: the last page stays full.
+      if (!m.valid(index) && !(index == 0 && m.count() == 0)) return LB_ERR;
+      set_top(hwnd, lb, index);
+      return 0;
     case LB_GETITEMHEIGHT:
       return item_height(hwnd, lb);
     case LB_SETITEMHEIGHT:
@@ -330,6 +351,21 @@ LRESULT listbox_proc(HWND hwnd, ListBox& lb, UINT msg, WPARAM wp, LPARAM lp) {
       if (at < 0) return MAKELRESULT(m.count() ? m.count() - 1 : 0, 1);
       return MAKELRESULT(at, 0);
     }
+    case WM_SETFONT:
+      lb.font = reinterpret_cast<HFONT>(wp);
+      lb.item_height = 0;
+      update_scroll_bar(hwnd, lb);
+      if (lp) redraw(hwnd);
+      return 0;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The mouse.
+Answer mouse_message(HWND hwnd, ListBox& lb, UINT msg, WPARAM wp, LPARAM lp) {
+  ListModel& m = *lb.model;
+  switch (msg) {
     case WM_LBUTTONDOWN: {
       if (!lb.combo) SetFocus(hwnd);
       int at = item_at(hwnd, lb, static_cast<short>(HIWORD(lp)));
@@ -369,6 +405,17 @@ LRESULT listbox_proc(HWND hwnd, ListBox& lb, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CAPTURECHANGED:
       lb.tracking = false;
       return 0;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The keys and the focus.
+Answer key_message(HWND hwnd, ListBox& lb, UINT msg, WPARAM wp, LPARAM lp) {
+  ListModel& m = *lb.model;
+  switch (msg) {
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_KEYDOWN: {
       if (m.count() == 0 || no_selection(hwnd)) return 0;
       int from = multiple(hwnd) ? m.caret : (m.selection >= 0 ? m.selection : -1);
@@ -425,22 +472,15 @@ LRESULT listbox_proc(HWND hwnd, ListBox& lb, UINT msg, WPARAM wp, LPARAM lp) {
       redraw(hwnd);
       notify(hwnd, lb, LBN_KILLFOCUS);
       return 0;
-    case WM_SETFONT:
-      lb.font = reinterpret_cast<HFONT>(wp);
-      lb.item_height = 0;
-      update_scroll_bar(hwnd, lb);
-      if (lp) redraw(hwnd);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(lb.font);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return paint::paint_message(hwnd, msg, wp, lb.font, [&](HDC dc) { draw(hwnd, lb, dc); });
     default:
-      return DefWindowProcA(hwnd, msg, wp, lp);
+      return std::nullopt;
   }
+}
+
+LRESULT listbox_proc(HWND hwnd, ListBox& lb, UINT msg, WPARAM wp, LPARAM lp) {
+  for (auto handler : {item_message, selection_message, view_message, mouse_message, key_message})
+    if (Answer answer = handler(hwnd, lb, msg, wp, lp)) return *answer;
+  return common_messages(hwnd, msg, wp, lp, lb.font, [&](HDC dc) { draw(hwnd, lb, dc); });
 }
 
 }  // namespace

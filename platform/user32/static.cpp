@@ -176,19 +176,8 @@ LRESULT static_proc(HWND hwnd, Static& s, UINT msg, WPARAM wp, LPARAM lp) {
       if (!is_picture(type_of(hwnd))) redraw(hwnd);
       return r;
     }
-    case WM_SETFONT:
-      s.font = reinterpret_cast<HFONT>(wp);
-      if (lp) redraw(hwnd);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s.font);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return paint::paint_message(hwnd, msg, wp, s.font, [&](HDC dc) { draw(hwnd, s, dc); });
     default:
-      return DefWindowProcA(hwnd, msg, wp, lp);
+      return controls::common_messages(hwnd, msg, wp, lp, s.font, [&](HDC dc) { draw(hwnd, s, dc); });
   }
 }
 

@@ -7,6 +7,8 @@
 #include <wingdi.h>
 #include <winuser.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "control_state.h"
@@ -43,6 +45,17 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   return Proc(hwnd, *s, msg, wp, lp);
 }
+
+// A message handler's answer; none when the message is not one it handles.
+// A control's procedure asks its handlers in turn, then common_messages.
+using Answer = std::optional<LRESULT>;
+
+// What every drawn control answers alike: WM_SETFONT and WM_GETFONT with its
+// `font` (redrawn when the setter asks), WM_ENABLE by redrawing, WM_ERASEBKGND
+// as done (the painting fills every pixel), WM_PAINT and WM_PRINTCLIENT by
+// `draw` with the font selected; any other message goes to DefWindowProcA.
+LRESULT common_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, HFONT& font,
+                        const std::function<void(HDC)>& draw);
 
 // Registers a class of the system (CS_GLOBALCLASS) with room for the state.
 void register_class(const char* name, WNDPROC proc, UINT style, int cursor_is_ibeam = 0);
