@@ -41,6 +41,23 @@ std::string read_file(const fs::path& file) {
   return text.str();
 }
 
+// Writes `times` copies of a canonical PCM WAV file's samples as one file: a
+// longer sound of the same material. False when the file is not one.
+bool write_repeated(const fs::path& from, const fs::path& to, uint32_t times) {
+  const std::string bytes = read_file(from);
+  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(36, 4, "data") != 0) return false;
+  const std::string data = bytes.substr(44);
+  auto put32 = [](std::string& out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  std::string out = bytes.substr(0, 44);
+  put32(out, 4, static_cast<uint32_t>(36 + data.size() * times));
+  put32(out, 40, static_cast<uint32_t>(data.size() * times));
+  for (uint32_t i = 0; i < times; ++i) out += data;
+  std::ofstream(to, std::ios::binary) << out;
+  return true;
+}
+
 // One machine for the whole program (booting is the slow part), shut down as it ends.
 KxPc& pc() {
   static KxPc machine("");
@@ -220,19 +237,24 @@ TEST_F(Dialogs, AdvancedTabsHiddenPagesStatisticsControlAndReopening) {
 }
 
 // The Software page while wavplay plays an alsa-utils sound through the
-// second pair of card 0: on the machine's stopped clock, one step of the
-// page's timer shows each pair's state as the service reports it then.
+// first pair of card 0, which the machine wires back to its second input
+// pair: the page shows the sound arrive there; then, on the machine's
+// stopped clock, one step of the page's timer shows each pair's state as
+// the service reports it then.
 TEST_F(Dialogs, SoftwarePageShowsTheStatesWhileAPlayerPlays) {
   fs::create_directories(pc().root() / "drive_c" / "sounds");
-  fs::copy_file("/usr/share/sounds/alsa/Noise.wav", pc().root() / "drive_c" / "sounds" / "Noise.wav",
-                fs::copy_options::overwrite_existing);
+  // Noise.wav four times over (5.6 s): the page refreshes every second, so several times while it plays.
+  ASSERT_TRUE(
+      write_repeated("/usr/share/sounds/alsa/Noise.wav", pc().root() / "drive_c" / "sounds" / "Noise4.wav", 4));
   start(0);
   open_advanced();
   select_tab(1);
   ASSERT_TRUE(eventually([&] { return !state(kAdvanced, 1174)["item0"].empty(); }));
+  EXPECT_EQ(state(kAdvanced, 1171)["item0"], "Idle") << "input pair 2 hears nothing before the player plays";
   test_support::ChildProcess player(test_support::bin_dir() / "wavplay",
-                                    {"--quiet", "--device", "1", "C:\\sounds\\Noise.wav"},
+                                    {"--quiet", "--device", "0", "C:\\sounds\\Noise4.wav"},
                                     test_support::Environment{{machine::kRootVariable, pc().root().string()}});
+  EXPECT_TRUE(shows(kAdvanced, 1171, "item0", "In Use")) << "the played sound on input pair 2";
   ASSERT_EQ(simpc({"clock", "stop"}), 0);
   ASSERT_EQ(simpc({"clock", "step", "1000"}), 0);
   struct Row {
