@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "capture.h"
+#include "../../framework/tests/face_pixels.h"
 #include "nova_pc.h"
 
 namespace {
@@ -26,10 +26,26 @@ int control(int client, int id) {
 
 HWND view_of_panel() { return GetDlgItem(FindWindowA(nullptr, kTitle), 0xE900); }
 
-TEST(NovaKeys, FromNoFocusTheKeysWalkTheNavigationTable) {
-  NovaPc pc(Options{});
-  pc.start();
-  ASSERT_NE(pc.line("started"), "");
+// The panel started on the machine's own cards, and a client of the card.
+class NovaStarted : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pc.start();
+    ASSERT_NE(pc.line("started"), "");
+    client = kx_open(nullptr, 0);
+    ASSERT_NE(client, 0);
+  }
+  void TearDown() override {
+    if (client != 0) kx_close(client);
+  }
+  NovaPc pc{Options{}};
+  int client = 0;
+};
+using NovaKeys = NovaStarted;
+using NovaPresets = NovaStarted;
+using NovaMouse = NovaStarted;
+
+TEST_F(NovaKeys, FromNoFocusTheKeysWalkTheNavigationTable) {
   EXPECT_EQ(state_value(pc, "focus"), -1);
   // Moves read from the navigation table: the key typed, the row it leads to.
   const struct {
@@ -53,12 +69,7 @@ TEST(NovaKeys, FromNoFocusTheKeysWalkTheNavigationTable) {
   }
 }
 
-TEST(NovaKeys, KeysMoveKnobsFadersAndTheInputSourceOnTheCard) {
-  NovaPc pc(Options{});
-  pc.start();
-  ASSERT_NE(pc.line("started"), "");
-  int client = kx_open(nullptr, 0);
-  ASSERT_NE(client, 0);
+TEST_F(NovaKeys, KeysMoveKnobsFadersAndTheInputSourceOnTheCard) {
   ASSERT_NE(kx_set_control(client, 0, 0x010101, 0), 0);  // input 1 on m2
   ASSERT_NE(kx_set_control(client, 0, 0x010102, 0), 0);  // its gain at the bottom
   ASSERT_NE(kx_set_control(client, 0, 0x020102, 10), 0);
@@ -87,13 +98,9 @@ TEST(NovaKeys, KeysMoveKnobsFadersAndTheInputSourceOnTheCard) {
       EXPECT_TRUE(eventually([&] { return control(client, id) == value; })) << std::hex << id << " " << std::dec
                                                                              << control(client, id);
   }
-  kx_close(client);
 }
 
-TEST(NovaKeys, EnterOnRoutingShowsThePressedButtonAndOpensTheDialogALostKeyUpFreezesNothing) {
-  NovaPc pc(Options{});
-  pc.start();
-  ASSERT_NE(pc.line("started"), "");
+TEST_F(NovaKeys, EnterOnRoutingShowsThePressedButtonAndOpensTheDialogALostKeyUpFreezesNothing) {
   ASSERT_EQ(pc.simpc({"key", kTitle, "Tab", "Ctrl+Right*8"}), 0);
   ASSERT_EQ(state_value(pc, "focus"), 199);
   HWND view = view_of_panel();
@@ -120,12 +127,7 @@ TEST(NovaKeys, EnterOnRoutingShowsThePressedButtonAndOpensTheDialogALostKeyUpFre
 // only, so the keys go through its Presets button. A routing preset is kept
 // while output 2 is silent; once another client has sent input 4 there, the
 // preset recalled gives output 2 Silence again, which the dialog shows.
-TEST(NovaKeys, InsideTheRoutingDialogARoutingPresetRecalledByKeysSilencesOutput2) {
-  NovaPc pc(Options{});
-  pc.start();
-  ASSERT_NE(pc.line("started"), "");
-  int client = kx_open(nullptr, 0);
-  ASSERT_NE(client, 0);
+TEST_F(NovaKeys, InsideTheRoutingDialogARoutingPresetRecalledByKeysSilencesOutput2) {
   ASSERT_NE(kx_set_control(client, 0, 0x6042, 27), 0);  // output 2: Silence
   // What the dialog shows on output 2 now: its last line for it.
   auto output_2 = [&] {
@@ -157,15 +159,9 @@ TEST(NovaKeys, InsideTheRoutingDialogARoutingPresetRecalledByKeysSilencesOutput2
   ASSERT_EQ(pc.simpc({"wait-window", "--gone", "Presets"}), 0);
   ASSERT_EQ(pc.simpc({"key", "Routing", "Escape"}), 0);
   ASSERT_EQ(pc.simpc({"wait-window", "--gone", "Routing"}), 0);
-  kx_close(client);
 }
 
-TEST(NovaPresets, TheDialogFromThePresetsButtonAddsAPresetAndRecallsItToTheCard) {
-  NovaPc pc(Options{});
-  pc.start();
-  ASSERT_NE(pc.line("started"), "");
-  int client = kx_open(nullptr, 0);
-  ASSERT_NE(client, 0);
+TEST_F(NovaPresets, TheDialogFromThePresetsButtonAddsAPresetAndRecallsItToTheCard) {
   ASSERT_NE(kx_set_control(client, 0, 0x010401, 30), 0);
   ASSERT_NE(kx_set_control(client, 0, 0x020501, 20), 0);
   ASSERT_TRUE(eventually([&] { return word(pc.report()["faders"], 0) == "30"; }));
@@ -190,7 +186,6 @@ TEST(NovaPresets, TheDialogFromThePresetsButtonAddsAPresetAndRecallsItToTheCard)
   EXPECT_TRUE(eventually([&] { return word(pc.report()["faders"], 0) == "30"; })) << "the face shows the recall";
   ASSERT_EQ(pc.simpc({"click-control", "Presets", "1158"}), 0);  // Close
   ASSERT_EQ(pc.simpc({"wait-window", "--gone", "Presets"}), 0);
-  kx_close(client);
 }
 
 // ---- the mouse ----
@@ -207,12 +202,7 @@ std::vector<std::string> command(std::vector<std::string> head, const std::vecto
   return head;
 }
 
-TEST(NovaMouse, FadersDraggedPastTheirEndsAndOutOfTheWindowADoubleClickAndTheClockList) {
-  NovaPc pc(Options{});
-  pc.start();
-  ASSERT_NE(pc.line("started"), "");
-  int client = kx_open(nullptr, 0);
-  ASSERT_NE(client, 0);
+TEST_F(NovaMouse, FadersDraggedPastTheirEndsAndOutOfTheWindowADoubleClickAndTheClockList) {
   ASSERT_NE(kx_set_control(client, 0, 0x010401, 30), 0);
   ASSERT_NE(kx_set_control(client, 0, 0x010501, 20), 0);
   ASSERT_TRUE(eventually([&] { return word(pc.report()["faders"], 0) == "30"; }));
@@ -239,19 +229,13 @@ TEST(NovaMouse, FadersDraggedPastTheirEndsAndOutOfTheWindowADoubleClickAndTheClo
   EXPECT_EQ(word(pc.report()["state"].substr(pc.report()["state"].find(" clock=") + 1), 0), clock_before);
   ASSERT_EQ(pc.simpc(command({"click", kTitle}, {at(629 + 25, 113 + 2 * 11 + 5)})), 0);
   EXPECT_TRUE(eventually([&] { return control(client, 0x2601) == 2; })) << control(client, 0x2601);
-  kx_close(client);
 }
 
 // Gain knob 1 (at 26, 44, its centre 8, 8 further on; 0 to 46 over 150
 // degrees each way from the top) dragged round its centre, 30 degrees a
 // point: it follows the pointer's angle, stops at its ends, and the jump
 // across the gap at the bottom is not taken.
-TEST(NovaMouse, AKnobDraggedInACircleFollowsThePointerAndStopsAtItsEnds) {
-  NovaPc pc(Options{});
-  pc.start();
-  ASSERT_NE(pc.line("started"), "");
-  int client = kx_open(nullptr, 0);
-  ASSERT_NE(client, 0);
+TEST_F(NovaMouse, AKnobDraggedInACircleFollowsThePointerAndStopsAtItsEnds) {
   ASSERT_NE(kx_set_control(client, 0, 0x010102, 10), 0);
   // Degrees clockwise from the top, on a circle of 7 round the centre.
   auto on_circle = [](int degrees) {
@@ -275,67 +259,23 @@ TEST(NovaMouse, AKnobDraggedInACircleFollowsThePointerAndStopsAtItsEnds) {
     ASSERT_EQ(pc.simpc(command({"drag", kTitle}, points)), 0);
     EXPECT_TRUE(eventually([&] { return control(client, 0x010102) == d.value; })) << control(client, 0x010102);
   }
-  kx_close(client);
 }
 
 // ---- backgrounds ----
 
-// A skin as its bitmap file holds it, 0x00RRGGBB top row first.
-std::vector<uint32_t> read_skin(const std::string& name) {
-  std::string bytes = read_file(bin_dir().parent_path() / "panels" / "art" / "nova" / (name + ".bmp"));
-  std::vector<uint32_t> out;
-  if (bytes.size() < 54 + 736 * 376 * 3) return out;
-  for (int y = 0; y < 376; ++y)
-    for (int x = 0; x < 736; ++x) {
-      const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + 54 + (375 - y) * 736 * 3 + x * 3;
-      out.push_back(static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0]);
-    }
-  return out;
-}
+constexpr panel_test::FaceSize kFace{736, 376};
 
-// Tint list 0 of the backgrounds: red doubled, green doubled, then grey.
-uint32_t tint_list_0(uint32_t rgb) {
-  int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
-  r = r >= 128 ? 255 : 2 * r;
-  g = g >= 128 ? 255 : 2 * g;
-  int grey = (b + g + r) / 3;
-  return static_cast<uint32_t>(grey << 16 | grey << 8 | grey);
-}
-
-// A colour as a 16-bit display holds it, 5-6-5, back in 0x00RRGGBB: the
-// bits it drops are zero.
-uint32_t at_16_bits(uint32_t rgb) { return rgb & 0xF8FCF8; }
-
-// Tint list 0 on a 16-bit display: each transform goes over the whole face
-// in turn, and each pixel is narrowed to 5-6-5 again after each.
-uint32_t tint_list_0_at_16_bits(uint32_t rgb) {
-  rgb = at_16_bits(rgb);
-  int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
-  r = (r >= 128 ? 255 : 2 * r) & 0xF8;
-  g = (g >= 128 ? 255 : 2 * g) & 0xFC;
-  int grey = (b + g + r) / 3;
-  return at_16_bits(static_cast<uint32_t>(grey << 16 | grey << 8 | grey));
-}
+std::vector<uint32_t> read_skin(const std::string& name) { return panel_test::read_skin("nova", name, kFace); }
 
 // The share of the face's pixels that equal the skin's (widgets cover the
 // rest); on a 16-bit display, in the bits it holds.
 double share_of_skin(NovaPc& pc, const std::vector<uint32_t>& skin, int bits = 32) {
-  auto picture = display::read_png(pc.screenshot("nova_background_" + std::to_string(bits), true));
-  if (!picture || skin.size() != 736u * 376u) return 0;
-  const int edge = (picture->width - 736) / 2;
-  const uint32_t kept = bits == 16 ? 0xF8FCF8 : 0xFFFFFF;
-  size_t same = 0;
-  for (int y = 0; y < 376; ++y)
-    for (int x = 0; x < 736; ++x)
-      same += (picture->at(x + edge, y + edge) & kept) == (skin[static_cast<size_t>(y) * 736 + x] & kept);
-  return static_cast<double>(same) / skin.size();
+  return panel_test::share_equal(panel_test::face_on_screen(pc, kTitle, "nova_background_" + std::to_string(bits), kFace),
+                                 skin, bits == 16 ? panel_test::k16BitPixel : panel_test::kFullPixel);
 }
 
 TEST(NovaBackgrounds, MenuColoursShowTheUntintedSkinsAndAPickedColourStaysWithItsCard) {
-  Options o;
-  o.cards = "[card0]\nslot = 1\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\n"
-            "[card1]\nslot = 3\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\n";
-  NovaPc pc(o);
+  NovaPc pc(Options{kTwoNovas});
   pc.start();
   ASSERT_NE(pc.line("started card=1"), "");
   HWND frame = FindWindowA(nullptr, kTitle);
@@ -360,8 +300,7 @@ TEST(NovaBackgrounds, MenuColoursShowTheUntintedSkinsAndAPickedColourStaysWithIt
   EXPECT_EQ(state_value(pc, "colour"), 6);
   EXPECT_GT(share_of_skin(pc, read_skin("face_silver")), 0.5);
   // All Colors: the first swatch (the blue skin, red and green doubled, grey).
-  std::vector<uint32_t> tinted = read_skin("face_blue");
-  for (uint32_t& px : tinted) px = tint_list_0(px);
+  const std::vector<uint32_t> tinted = panel_test::tinted_0(read_skin("face_blue"));
   PostMessageA(frame, WM_COMMAND, 32780, 0);
   ASSERT_EQ(pc.simpc({"wait-window", "Color Selection"}), 0);
   ASSERT_EQ(pc.simpc({"click-control", "Color Selection", "1044"}), 0);
@@ -388,9 +327,7 @@ TEST(NovaBackgrounds, MenuColoursShowTheUntintedSkinsAndAPickedColourStaysWithIt
   pc.start();
   ASSERT_NE(pc.line("started card=1"), "");
   EXPECT_EQ(state_value(pc, "colour"), 0);
-  std::vector<uint32_t> tinted_16 = read_skin("face_blue");
-  for (uint32_t& px : tinted_16) px = tint_list_0_at_16_bits(px);
-  EXPECT_GT(share_of_skin(pc, tinted_16, 16), 0.5);
+  EXPECT_GT(share_of_skin(pc, panel_test::tinted_0(read_skin("face_blue"), panel_test::k16BitPixel), 16), 0.5);
   SendMessageA(FindWindowA(nullptr, kTitle), WM_COMMAND, 32783, 0);
   EXPECT_EQ(state_value(pc, "colour"), 23);
   EXPECT_GT(share_of_skin(pc, read_skin("face_gold"), 16), 0.5);

@@ -15,6 +15,10 @@ using test_support::bin_dir;
 using Options = panel_test::PcOptions;
 inline constexpr const char* kTitle = "Vireo Nova  Control Panel";
 inline constexpr UINT kReport = WM_APP + 21;
+// Two Vireo Novas, cards 0 and 1: the panel opens on card 1.
+inline constexpr const char* kTwoNovas =
+    "[card0]\nslot = 1\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\n"
+    "[card1]\nslot = 3\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\n";
 
 class NovaPc : public panel_test::PanelPc {
  public:

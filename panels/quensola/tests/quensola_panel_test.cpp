@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "../../framework/tests/face_pixels.h"
 #include "../../framework/tests/panel_pc.h"
-#include "capture.h"
 #include "quenthk.h"
 #include "test_processes.h"
 
@@ -551,40 +551,15 @@ TEST(QuenSolaPanel, TheAsioDriversControlPanelRequestBringsTheRunningPanelForwar
 
 namespace {
 
-// A face skin as drawn for the panel (736 x 376, 24 bits), as 0x00RRGGBB.
-std::vector<uint32_t> read_skin(const std::string& name) {
-  std::string bytes = panel_test::read_file(test_support::bin_dir().parent_path() / "panels" / "art" / "quensola" /
-                                            (name + ".bmp"));
-  std::vector<uint32_t> out;
-  if (bytes.size() < 54 + 736 * 376 * 3) return out;
-  for (int y = 0; y < 376; ++y)
-    for (int x = 0; x < 736; ++x) {
-      const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + 54 + (375 - y) * 736 * 3 + x * 3;
-      out.push_back(static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0]);
-    }
-  return out;
-}
+constexpr panel_test::FaceSize kFace{736, 376};
 
-// The face as the screen shows it, without the view's edge.
+std::vector<uint32_t> read_skin(const std::string& name) { return panel_test::read_skin("quensola", name, kFace); }
+
 std::vector<uint32_t> face_on_screen(QuenSolaPc& pc, const char* name) {
-  fs::path picture = test_support::bin_dir().parent_path() / "screenshots" / (std::string(name) + ".png");
-  fs::create_directories(picture.parent_path());
-  EXPECT_EQ(pc.simpc({"screenshot", "--client", kSola, picture.string()}), 0);
-  auto shown = display::read_png(picture);
-  std::vector<uint32_t> out;
-  if (!shown) return out;
-  const int edge = (shown->width - 736) / 2;
-  for (int y = 0; y < 376; ++y)
-    for (int x = 0; x < 736; ++x) out.push_back(shown->at(x + edge, y + edge));
-  return out;
+  return panel_test::face_on_screen(pc, kSola, name, kFace);
 }
 
-double share_equal(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-  if (a.size() != b.size() || a.empty()) return 0;
-  size_t same = 0;
-  for (size_t i = 0; i < a.size(); ++i) same += a[i] == b[i];
-  return static_cast<double>(same) / a.size();
-}
+using panel_test::share_equal;
 
 size_t count_of(const std::vector<uint32_t>& face, uint32_t rgb) {
   return static_cast<size_t>(std::count(face.begin(), face.end(), rgb));
@@ -606,14 +581,7 @@ TEST(QuenSolaPanel, APickedColourTintsTheFaceAndSetsTheFocusColourAlsoAfterARest
   EXPECT_GT(count_of(face_on_screen(pc, "quensola_face_red"), 0xFFFF00), yellow + 20);
 
   // All Colors, the first swatch: the blue skin with red and green doubled, then grey; a blue focus mark.
-  std::vector<uint32_t> tinted = read_skin("face_blue");
-  for (uint32_t& px : tinted) {
-    int r = px >> 16 & 0xFF, g = px >> 8 & 0xFF, b = px & 0xFF;
-    r = r >= 128 ? 255 : 2 * r;
-    g = g >= 128 ? 255 : 2 * g;
-    int grey = (b + g + r) / 3;
-    px = static_cast<uint32_t>(grey << 16 | grey << 8 | grey);
-  }
+  const std::vector<uint32_t> tinted = panel_test::tinted_0(read_skin("face_blue"));
   PostMessageA(frame, WM_COMMAND, 32776, 0);
   ASSERT_EQ(pc.simpc({"wait-window", "Color Selection"}), 0);
   ASSERT_EQ(pc.simpc({"click-control", "Color Selection", "1044"}), 0);

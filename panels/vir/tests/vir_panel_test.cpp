@@ -9,8 +9,8 @@
 #include <fstream>
 #include <regex>
 
+#include "../../framework/tests/face_pixels.h"
 #include "../../framework/tests/panel_pc.h"
-#include "capture.h"
 #include "quenthk.h"
 
 namespace {
@@ -32,6 +32,14 @@ const char* const kCards =
     "[card2]\nslot = 3\nsubsystem_id = 0x7F35\nstatus_bits = 0x400000\ndsp_version = 0x0301\n"
     "external_rate = 44100\ninput1 = tone 3000 -18\n";
 
+// The face's points of the widgets the tests work (face coordinates).
+struct At {
+  int x, y;
+};
+constexpr At kEqPresets1{12, 283}, kPresetsButton{385, 258};
+// The Kappa's EQ of input 1, its five words.
+constexpr int kEq1[5] = {0x010301, 0x010302, 0x010303, 0x010304, 0x010305};
+
 class VirPanel : public ::testing::Test {
  protected:
   explicit VirPanel(const char* cards = kCards) : pc_("Vir", PcOptions{cards}) {}
@@ -52,6 +60,21 @@ class VirPanel : public ::testing::Test {
     std::string rest = all.substr(at + head.size());
     if (std::regex_search(rest, m, std::regex(" [0-9]+=[0-9]+:"))) rest = rest.substr(0, m.position(0));
     return rest;
+  }
+  // The Presets dialog opened with a click on `button` of the face, worked
+  // by the simpc commands `steps`, and closed.
+  void run_presets(At button, const std::vector<std::vector<std::string>>& steps) {
+    ASSERT_EQ(pc_.click(kKappaTitle, button.x, button.y), 0);
+    ASSERT_EQ(pc_.simpc({"wait-window", "--timeout", "60000", "Presets"}), 0);
+    for (const auto& step : steps) ASSERT_EQ(pc_.simpc(step), 0);
+    ASSERT_EQ(pc_.simpc({"click-control", "Presets", "1158"}), 0);  // Close
+    ASSERT_EQ(pc_.simpc({"wait-window", "--gone", "--timeout", "60000", "Presets"}), 0);
+  }
+  // Input 1's EQ set to `values`, its pair unlinked, and shown on the face.
+  void set_eq_1(int client, const int (&values)[5]) {
+    ASSERT_NE(kx_set_control(client, 2, 0x012201, 0), 0);
+    for (int i = 0; i < 5; ++i) ASSERT_NE(kx_set_control(client, 2, kEq1[i], values[i]), 0);
+    EXPECT_TRUE(eventually([&] { return knob(report(kKappaTitle), 32).rfind(std::to_string(values[3]) + ":", 0) == 0; }));
   }
 
   PanelPc pc_;
@@ -136,10 +159,6 @@ TEST_F(VirPanel, MetersReadOutsAndClipLampsTickByTickOnTheManualClock) {
   EXPECT_EQ(s["levels"].find("nan"), std::string::npos) << s["levels"];
 }
 
-// The face's points of the widgets the tests work (face coordinates).
-struct At {
-  int x, y;
-};
 constexpr At kFader1Top{56, 360}, kFader1Focus{56, 440};
 constexpr At kMute1{20, 435}, kLink34{151, 378}, kSolo3{152, 461};
 constexpr At kReverbTime{314, 177};
@@ -150,6 +169,8 @@ int control(int client, int card, int id) {
   EXPECT_NE(kx_get_control(client, card, id, &value), 0) << std::hex << id;
   return value;
 }
+
+
 
 TEST_F(VirPanel, FadersKnobsMutesLinksAndSolosWorkedWithTheMouseChangeTheCardsWords) {
   pc_.start();
@@ -292,28 +313,18 @@ TEST_F(VirPanel, AnEqPresetStoredOnInput1IsRecalledOnBothInputsOfTheLinkedPair) 
   ASSERT_NE(pc_.line("started"), "");
   int client = kx_open(nullptr, 0);
   ASSERT_NE(client, 0);
-  const int eq[5] = {0x010301, 0x010302, 0x010303, 0x010304, 0x010305};
   const int values[5] = {10, 20, 30, 40, 1};
-  ASSERT_NE(kx_set_control(client, 2, 0x012201, 0), 0);
-  for (int i = 0; i < 5; ++i) ASSERT_NE(kx_set_control(client, 2, eq[i], values[i]), 0);
-  EXPECT_TRUE(eventually([&] { return knob(report(kKappaTitle), 32).rfind("40:", 0) == 0; }));
-  auto run_presets = [&](const std::vector<std::vector<std::string>>& steps) {
-    ASSERT_EQ(pc_.click(kKappaTitle, 12, 283), 0);  // the EQ presets button of input 1
-    ASSERT_EQ(pc_.simpc({"wait-window", "--timeout", "60000", "Presets"}), 0);
-    for (const auto& step : steps) ASSERT_EQ(pc_.simpc(step), 0);
-    ASSERT_EQ(pc_.simpc({"click-control", "Presets", "1158"}), 0);  // Close
-    ASSERT_EQ(pc_.simpc({"wait-window", "--gone", "--timeout", "60000", "Presets"}), 0);
-  };
+  ASSERT_NO_FATAL_FAILURE(set_eq_1(client, values));
   // The machine's store holds the package's defaults; Add stores input 1's
   // EQ under a new name.
-  run_presets({{"type-control", "Presets", "1152", "Bright"}, {"click-control", "Presets", "1156"}});
-  for (int i = 0; i < 5; ++i) ASSERT_NE(kx_set_control(client, 2, eq[i], 0), 0);
+  run_presets(kEqPresets1, {{"type-control", "Presets", "1152", "Bright"}, {"click-control", "Presets", "1156"}});
+  for (int i = 0; i < 5; ++i) ASSERT_NE(kx_set_control(client, 2, kEq1[i], 0), 0);
   ASSERT_NE(kx_set_control(client, 2, 0x012201, 1), 0);
   EXPECT_TRUE(eventually([&] { return report(kKappaTitle)["state"].find(" links=1") != std::string::npos; }));
-  run_presets({{"select-control", "Presets", "1151", "Bright"}, {"click-control", "Presets", "1157"}});
+  run_presets(kEqPresets1, {{"select-control", "Presets", "1151", "Bright"}, {"click-control", "Presets", "1157"}});
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(control(client, 2, eq[i]), values[i]) << std::hex << eq[i];
-    EXPECT_EQ(control(client, 2, eq[i] + 0x010000), values[i]) << std::hex << eq[i] + 0x010000;
+    EXPECT_EQ(control(client, 2, kEq1[i]), values[i]) << std::hex << kEq1[i];
+    EXPECT_EQ(control(client, 2, kEq1[i] + 0x010000), values[i]) << std::hex << kEq1[i] + 0x010000;
   }
   EXPECT_EQ(knob(report(kKappaTitle), 33), "40: 12kHz");
   kx_close(client);
@@ -351,45 +362,19 @@ TEST_F(VirPanel, TheOpenClockListLightsTheItemUnderThePointerAndKeepsTheClock) {
   EXPECT_EQ(clock(), before);
 }
 
-// A face skin as drawn for the panel (600 x 500, 24 bits), as 0x00RRGGBB.
-std::vector<uint32_t> read_skin(const std::string& name) {
-  std::string bytes = panel_test::read_file(test_support::bin_dir().parent_path() / "panels" / "art" / "vir" /
-                                            (name + ".bmp"));
-  std::vector<uint32_t> out;
-  if (bytes.size() < 54 + 600 * 500 * 3) return out;
-  for (int y = 0; y < 500; ++y)
-    for (int x = 0; x < 600; ++x) {
-      const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + 54 + (499 - y) * 600 * 3 + x * 3;
-      out.push_back(static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0]);
-    }
-  return out;
-}
+constexpr panel_test::FaceSize kFace{600, 500};
 
-// The share of pixels where the face on the screen (inside the view's edge) equals `expected`.
+std::vector<uint32_t> read_skin(const std::string& name) { return panel_test::read_skin("vir", name, kFace); }
+
+// The share of pixels where the face on the screen equals `expected`.
 double share_shown(PanelPc& pc, const std::vector<uint32_t>& expected, const char* name) {
-  std::filesystem::path picture = test_support::bin_dir().parent_path() / "screenshots" / (std::string(name) + ".png");
-  std::filesystem::create_directories(picture.parent_path());
-  EXPECT_EQ(pc.simpc({"screenshot", "--client", kKappaTitle, picture.string()}), 0);
-  auto shown = display::read_png(picture);
-  if (!shown || expected.size() != 600u * 500u) return 0;
-  const int edge = (shown->width - 600) / 2;
-  size_t same = 0;
-  for (int y = 0; y < 500; ++y)
-    for (int x = 0; x < 600; ++x) same += shown->at(x + edge, y + edge) == expected[static_cast<size_t>(y * 600 + x)];
-  return static_cast<double>(same) / expected.size();
+  return panel_test::share_equal(panel_test::face_on_screen(pc, kKappaTitle, name, kFace), expected);
 }
 
 TEST_F(VirPanel, APickedColourTintsTheFaceAlsoAfterARestart) {
   // Colour 0: the blue skin with red and green doubled, then grey.
-  std::vector<uint32_t> tinted = read_skin("face_blue");
+  const std::vector<uint32_t> tinted = panel_test::tinted_0(read_skin("face_blue"));
   ASSERT_FALSE(tinted.empty());
-  for (uint32_t& px : tinted) {
-    int r = px >> 16 & 0xFF, g = px >> 8 & 0xFF, b = px & 0xFF;
-    r = r >= 128 ? 255 : 2 * r;
-    g = g >= 128 ? 255 : 2 * g;
-    int grey = (b + g + r) / 3;
-    px = static_cast<uint32_t>(grey << 16 | grey << 8 | grey);
-  }
   pc_.start();
   ASSERT_NE(pc_.line("started"), "");
   HWND frame = FindWindowA(nullptr, kKappaTitle);
@@ -420,18 +405,8 @@ TEST_F(VirPanel, PresetsExportedThroughTheFileMenuAreImportedBackAndRecalled) {
   ASSERT_NE(pc_.line("started"), "");
   int client = kx_open(nullptr, 0);
   ASSERT_NE(client, 0);
-  const int eq[5] = {0x010301, 0x010302, 0x010303, 0x010304, 0x010305};
   const int values[5] = {12, 22, 32, 42, 1};
-  ASSERT_NE(kx_set_control(client, 2, 0x012201, 0), 0);
-  for (int i = 0; i < 5; ++i) ASSERT_NE(kx_set_control(client, 2, eq[i], values[i]), 0);
-  EXPECT_TRUE(eventually([&] { return knob(report(kKappaTitle), 32).rfind("42:", 0) == 0; }));
-  auto run_presets = [&](const std::vector<std::vector<std::string>>& steps) {
-    ASSERT_EQ(pc_.click(kKappaTitle, 12, 283), 0);  // the EQ presets button of input 1
-    ASSERT_EQ(pc_.simpc({"wait-window", "--timeout", "60000", "Presets"}), 0);
-    for (const auto& step : steps) ASSERT_EQ(pc_.simpc(step), 0);
-    ASSERT_EQ(pc_.simpc({"click-control", "Presets", "1158"}), 0);  // Close
-    ASSERT_EQ(pc_.simpc({"wait-window", "--gone", "--timeout", "60000", "Presets"}), 0);
-  };
+  ASSERT_NO_FATAL_FAILURE(set_eq_1(client, values));
   // The file dialogs show their faces and are answered through them.
   auto through_file_dialog = [&](UINT command, const char* dialog, const char* log) {
     std::ofstream(pc_.root() / "run" / "answers.txt", std::ios::app) << (command == 32783 ? "save" : "open")
@@ -444,22 +419,22 @@ TEST_F(VirPanel, PresetsExportedThroughTheFileMenuAreImportedBackAndRecalled) {
     ASSERT_EQ(pc_.simpc({"click-control", log, "1"}), 0);
     ASSERT_EQ(pc_.simpc({"wait-window", "--gone", "--timeout", "60000", log}), 0);
   };
-  run_presets({{"type-control", "Presets", "1152", "Airy"}, {"click-control", "Presets", "1156"}});
+  run_presets(kEqPresets1, {{"type-control", "Presets", "1152", "Airy"}, {"click-control", "Presets", "1156"}});
   through_file_dialog(32783, "Save As", "Exporting procedure");
   std::string file = panel_test::read_file(pc_.root() / "drive_c" / "vir presets.prs");
   EXPECT_NE(file.find("Airy"), std::string::npos) << file.substr(0, 400);
 
   // Deleted from the store (it was added last), then imported back.
-  run_presets({{"select-control", "Presets", "1151", "Airy"}, {"click-control", "Presets", "1155"}});
-  ASSERT_EQ(pc_.click(kKappaTitle, 12, 283), 0);
+  run_presets(kEqPresets1, {{"select-control", "Presets", "1151", "Airy"}, {"click-control", "Presets", "1155"}});
+  ASSERT_EQ(pc_.click(kKappaTitle, kEqPresets1.x, kEqPresets1.y), 0);
   ASSERT_EQ(pc_.simpc({"wait-window", "--timeout", "60000", "Presets"}), 0);
   EXPECT_NE(pc_.simpc({"select-control", "Presets", "1151", "Airy"}), 0) << "the list has no Airy any more";
   ASSERT_EQ(pc_.simpc({"click-control", "Presets", "1158"}), 0);
   ASSERT_EQ(pc_.simpc({"wait-window", "--gone", "--timeout", "60000", "Presets"}), 0);
-  for (int i = 0; i < 5; ++i) ASSERT_NE(kx_set_control(client, 2, eq[i], 0), 0);
+  for (int i = 0; i < 5; ++i) ASSERT_NE(kx_set_control(client, 2, kEq1[i], 0), 0);
   through_file_dialog(32784, "Open", "Importing procedure");
-  run_presets({{"select-control", "Presets", "1151", "Airy"}, {"click-control", "Presets", "1157"}});
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(control(client, 2, eq[i]), values[i]) << std::hex << eq[i];
+  run_presets(kEqPresets1, {{"select-control", "Presets", "1151", "Airy"}, {"click-control", "Presets", "1157"}});
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(control(client, 2, kEq1[i]), values[i]) << std::hex << kEq1[i];
   EXPECT_EQ(knob(report(kKappaTitle), 32), "42: 15kHz");
   kx_close(client);
 }
@@ -477,18 +452,11 @@ TEST_F(VirPanel, AGeneralPresetRecallsBothReverbSendsOfEachPlaybackPairTheReverb
   } words[] = {{0x414101, 20, 0}, {0x424101, 20, 7}, {0x454101, 33, 0}, {0x464101, 33, 0},
                {0x701, 30, 3},    {0x810401, 40, 10}, {0x820401, 40, 10}, {0x802, 5, 1}};
   for (const Word& w : words) ASSERT_NE(kx_set_control(client, 2, w.id, w.stored), 0) << std::hex << w.id;
-  auto run_presets = [&](const std::vector<std::vector<std::string>>& steps) {
-    ASSERT_EQ(pc_.click(kKappaTitle, 385, 258), 0);  // the face's Presets button
-    ASSERT_EQ(pc_.simpc({"wait-window", "--timeout", "60000", "Presets"}), 0);
-    for (const auto& step : steps) ASSERT_EQ(pc_.simpc(step), 0);
-    ASSERT_EQ(pc_.simpc({"click-control", "Presets", "1158"}), 0);  // Close
-    ASSERT_EQ(pc_.simpc({"wait-window", "--gone", "--timeout", "60000", "Presets"}), 0);
-  };
   EXPECT_TRUE(eventually([&] { return knob(report(kKappaTitle), 46).rfind("30:", 0) == 0; }));
-  run_presets({{"type-control", "Presets", "1152", "Live"}, {"click-control", "Presets", "1156"}});
+  run_presets(kPresetsButton, {{"type-control", "Presets", "1152", "Live"}, {"click-control", "Presets", "1156"}});
   for (const Word& w : words) ASSERT_NE(kx_set_control(client, 2, w.id, w.other), 0) << std::hex << w.id;
   EXPECT_TRUE(eventually([&] { return knob(report(kKappaTitle), 46).rfind("3:", 0) == 0; }));
-  run_presets({{"select-control", "Presets", "1151", "Live"}, {"click-control", "Presets", "1157"}});
+  run_presets(kPresetsButton, {{"select-control", "Presets", "1151", "Live"}, {"click-control", "Presets", "1157"}});
   for (const Word& w : words) EXPECT_EQ(control(client, 2, w.id), w.stored) << std::hex << w.id;
   EXPECT_EQ(knob(report(kKappaTitle), 46).substr(0, 3), "30:");
   kx_close(client);
