@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -220,7 +221,31 @@ Level* level_of_window(HWND hwnd) {
   return nullptr;
 }
 
+// The items of an open pop-up as another process reads them (control_state.h):
+// "items=N", then for each its text, id, and whether it is checked, enabled
+// and a separator.
+LRESULT popup_state_lines(HWND hwnd, WPARAM room, LPARAM buffer) {
+  Level* level = level_of_window(hwnd);
+  if (level == nullptr || buffer == 0 || room == 0) return 0;
+  std::vector<Item> items = items_of(level->menu);
+  std::string out = "items=" + std::to_string(items.size()) + "\n";
+  for (size_t i = 0; i < items.size(); ++i) {
+    const std::string n = "item" + std::to_string(i);
+    const Item& item = items[i];
+    out += n + "=" + (item.is_separator() ? std::string() : item.text) + "\n";
+    out += n + "_id=" + std::to_string(item.id) + "\n";
+    out += n + "_checked=" + std::string((item.state & MFS_CHECKED) ? "1" : "0") + "\n";
+    out += n + "_enabled=" + std::string((item.state & (MFS_GRAYED | MFS_DISABLED)) ? "0" : "1") + "\n";
+    out += n + "_separator=" + std::string(item.is_separator() ? "1" : "0") + "\n";
+  }
+  if (out.size() >= room) return 0;
+  std::memcpy(reinterpret_cast<char*>(buffer), out.c_str(), out.size() + 1);
+  return static_cast<LRESULT>(out.size());
+}
+
 LRESULT CALLBACK popup_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg >= 0xC000 && msg == controls::state_message()) return controls::answer_state(hwnd, wp, lp);
+  if (msg >= 0xC000 && msg == controls::state_lines_message()) return popup_state_lines(hwnd, wp, lp);
   switch (msg) {
     case WM_ERASEBKGND:
       return 1;

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "control_state.h"
 #include "eventually.h"
 #include "machine.h"
 #include "quenthk.h"
@@ -39,6 +40,14 @@ inline std::string read_file(const fs::path& file) {
 }
 
 using test_support::eventually;
+
+// "key=value" lines as a map.
+inline std::map<std::string, std::string> key_values(const std::vector<std::string>& lines) {
+  std::map<std::string, std::string> out;
+  for (const std::string& line : lines)
+    if (size_t eq = line.find('='); eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
+  return out;
+}
 
 // simpc is told the machine by its --root, never by the test's environment.
 inline const test_support::Environment kOutside = {{"SIMPC_ROOT", std::nullopt}, {"SIMPC_ACCOUNT", std::nullopt}};
@@ -108,10 +117,21 @@ class PanelPc {
     std::vector<std::string> said;
     EXPECT_TRUE(eventually([&] { return simpc({"control-state", title, std::to_string(id)}, said) == 0; }))
         << "control " << id << " of \"" << title << "\" cannot be read";
-    std::map<std::string, std::string> out;
-    for (const std::string& line : said)
-      if (size_t eq = line.find('='); eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
-    return out;
+    return key_values(said);
+  }
+  // The pop-up menu open on the machine's screen, as its window tells it:
+  // "items", then "itemN" (its text), "itemN_enabled", "itemN_checked", ...
+  // Waits for one to open.
+  std::map<std::string, std::string> open_menu() {
+    std::optional<std::string> said;
+    EXPECT_TRUE(eventually([&] {
+      HWND popup = FindWindowA("#32768", nullptr);
+      return popup != nullptr && (said = user32::controls::read_state(popup)).has_value();
+    })) << "no menu is open";
+    std::vector<std::string> lines;
+    std::istringstream in(said.value_or(""));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return key_values(lines);
   }
   // Rewrites the [screen] section that the next program started reads.
   void set_screen(const std::string& screen) {

@@ -663,11 +663,14 @@ void CNovaView::OnDestroy() {
 // The face's state, for whoever watches the panel: one "panel: " line of
 // each widget kind.
 LRESULT CNovaView::OnReport(WPARAM, LPARAM) {
-  std::string faders, knobs, mutes, meters, clips, readouts, faderTexts;
+  std::string faders, knobs, mutes, solos, meters, clips, readouts, faderTexts;
   for (int i = 0; i < static_cast<int>(m_faders.size()); ++i) face::Append(faders, " %d", rounded(m_faders[i].GetValue()));
   for (int i = 0; i < T.faceKnobCount; ++i)
     face::Append(knobs, " %d:%s", rounded(m_knobs[T.faceKnobSlots[i]].GetValue()), m_faceKnobReadouts[i].Text().GetString());
-  for (int i = 0; i < T.muteCount; ++i) face::Append(mutes, "%d", m_buttons[T.muteButtons[i]].GetState());
+  for (int i = 0; i < T.muteCount; ++i) {
+    face::Append(mutes, "%d", m_buttons[T.muteButtons[i]].GetState());
+    face::Append(solos, "%d", m_buttons[T.soloButtons[i]].GetState());
+  }
   for (int i = 0; i < T.meterCount; ++i) {
     face::Append(meters, " %.1f", m_levels[i]);
     face::Append(clips, "%d", m_clipLamps[i].GetState());
@@ -675,13 +678,14 @@ LRESULT CNovaView::OnReport(WPARAM, LPARAM) {
   for (CReadout& r : m_meterReadouts) face::Append(readouts, " [%s]", r.Text().GetString());
   for (CReadout& r : m_faderReadouts) face::Append(faderTexts, " [%s]", r.Text().GetString());
   face::PanelLog("state tick=%u card=%d clock=%d:%s rate=[%s] lock=%d phantom=%d links=%d%d%d%d%d list=%d labels=[%s|%s|%s|%s]"
-            " focus=%d colour=%d routing=%d held=%u lit=%d",
+            " focus=%d colour=%d routing=%d held=%u lit=%d hold=%d solos=%s",
             m_ticks, m_card, m_clock.GetSelection(), m_clock.Name(m_clock.GetSelection()).GetString(),
             m_clockReadout.Text().GetString(), m_lock.GetState(), m_phantom.GetState(),
             m_buttons[0].GetState(), m_buttons[1].GetState(), m_buttons[2].GetState(), m_buttons[3].GetState(),
             m_buttons[4].GetState(), m_clock.IsOpen(), m_labels[0].Text().GetString(), m_labels[2].Text().GetString(),
             m_labels[1].Text().GetString(), m_labels[3].Text().GetString(), m_focusRow, m_colour,
-            m_buttons[T.routingButton].GetState(), m_heldKey, m_clock.GetHighlight());
+            m_buttons[T.routingButton].GetState(), m_heldKey, m_clock.GetHighlight(),
+            m_buttons[T.peakHoldButton].GetState(), solos.c_str());
   face::PanelLog("faders%s", faders.c_str());
   face::PanelLog("fader readouts%s", faderTexts.c_str());
   face::PanelLog("knobs%s", knobs.c_str());

@@ -108,14 +108,82 @@ TEST(NovaPanel, OpensOnTheHigherOfTwoNovasAmongFourCardsAndSwitchesCards) {
   EXPECT_EQ(registry_value(pc, settings, "BkgColor"), "0xa");
   HWND frame = FindWindowA(nullptr, kTitle);
   ASSERT_NE(frame, nullptr);
-  SendMessageA(frame, WM_COMMAND, 32773, 0);
-  EXPECT_NE(pc.line("card 1"), "");
+  // The Card menu on the screen: each card's number and model, only the
+  // Novas enabled, the current card checked; a digit chooses the other Nova.
+  const struct {
+    const char* text;
+    const char* enabled;
+    const char* checked_on_3;
+    const char* checked_on_1;
+  } entries[] = {{"&1: QuenAlto", "0", "0", "0"},
+                 {"&2:Vir Nova", "1", "0", "1"},
+                 {"&3: Quen Sola", "0", "0", "0"},
+                 {"&4:Vir Nova", "1", "1", "0"}};
+  for (int card : {3, 1}) {
+    SCOPED_TRACE("on card " + std::to_string(card));
+    ASSERT_EQ(pc.keys(kTitle, {"Alt+C"}), 0);
+    auto menu = pc.open_menu();
+    EXPECT_EQ(menu["items"], "4");
+    for (int i = 0; i < 4; ++i) {
+      const std::string item = "item" + std::to_string(i);
+      EXPECT_EQ(menu[item], entries[i].text);
+      EXPECT_EQ(menu[item + "_id"], std::to_string(32772 + i));
+      EXPECT_EQ(menu[item + "_enabled"], entries[i].enabled) << item;
+      EXPECT_EQ(menu[item + "_checked"], card == 3 ? entries[i].checked_on_3 : entries[i].checked_on_1) << item;
+    }
+    if (card == 3) {
+      ASSERT_EQ(pc.keys(kTitle, {"2"}), 0);
+      EXPECT_NE(pc.line("card 1"), "");
+    } else {
+      ASSERT_EQ(pc.keys(kTitle, {"Escape", "Escape"}), 0);  // the pop-up, then the menu bar
+    }
+  }
   EXPECT_NE(pc.report()["state"].find("card=1"), std::string::npos);
   for (UINT refused : {32772u, 32774u}) {  // the Quen Alto and the Quen Sola
     SendMessageA(frame, WM_COMMAND, refused, 0);
     EXPECT_NE(pc.report()["state"].find("card=1"), std::string::npos) << refused;
   }
   kx_close(client);
+}
+
+// Two Novas: the peak hold and the solo set on each card through the face
+// stay with it; the Card menu switches between them, and each comes back
+// with its own, stored in its settings key as it is left.
+TEST(NovaPanel, EachNovaComesBackWithItsOwnPeakHoldAndSoloAcrossACardSwitch) {
+  NovaPc pc(Options{kTwoNovas});
+  pc.start();
+  ASSERT_NE(pc.line("started card=1"), "");
+  auto state = [&](const std::string& name) { return word(pc.report()["state"].substr(pc.report()["state"].find(" " + name + "=") + 1), 0); };
+  auto switch_to = [&](int card) {
+    ASSERT_EQ(pc.keys(kTitle, {"Alt+C", std::to_string(card + 1)}), 0);
+    ASSERT_NE(pc.line("card " + std::to_string(card)), "");
+  };
+  // Strip n's solo button and the peak hold button (face points).
+  auto solo = [&](int strip) { ASSERT_EQ(pc.click(kTitle, 2 + 47 * strip + 8, 334), 0); };
+  auto peak_hold = [&] { ASSERT_EQ(pc.click(kTitle, 684 + 8, 360 + 4), 0); };
+  const std::string none = "hold=0 solos=00000000000000";
+  ASSERT_EQ(state("hold") + " " + state("solos"), none);
+  // Card 1: peak hold on, input 5 soloed.
+  peak_hold();
+  solo(4);
+  const std::string card1 = "hold=1 solos=00001000000000";
+  EXPECT_TRUE(eventually([&] { return state("hold") + " " + state("solos") == card1; })) << pc.report()["state"];
+  // Card 0 has neither; there input 2 is soloed.
+  switch_to(0);
+  EXPECT_EQ(state("hold") + " " + state("solos"), none);
+  solo(1);
+  const std::string card0 = "hold=0 solos=01000000000000";
+  EXPECT_TRUE(eventually([&] { return state("hold") + " " + state("solos") == card0; })) << pc.report()["state"];
+  const std::string key = "SOFTWARE\\Quenalto\\Cards\\card ";
+  EXPECT_EQ(registry_value(pc, key + "1\\Parameters", "PeakHoldState"), "0x1");
+  EXPECT_EQ(registry_value(pc, key + "1\\Parameters", "SoloButton"), "0x4");
+  // Each card comes back with its own.
+  switch_to(1);
+  EXPECT_EQ(state("hold") + " " + state("solos"), card1);
+  EXPECT_EQ(registry_value(pc, key + "0\\Parameters", "PeakHoldState"), "0x0");
+  EXPECT_EQ(registry_value(pc, key + "0\\Parameters", "SoloButton"), "0x1");
+  switch_to(0);
+  EXPECT_EQ(state("hold") + " " + state("solos"), card0);
 }
 
 // The pixels of a fader's box: its track and its cap, nothing of the face.
