@@ -4,13 +4,15 @@
 
 #include <cstdint>
 
+#include "quen/firmware_images.h"
+
 namespace quenalto {
 
-inline constexpr uint32_t SUBSYSTEM_QUEN_MIRA = 0x7F31;
-inline constexpr uint32_t SUBSYSTEM_ALTO_PLUS_OR_NOVA = 0x7F32;  // told apart by a firmware probe
-inline constexpr uint32_t SUBSYSTEM_MIRA_V2 = 0x7F33;
-inline constexpr uint32_t SUBSYSTEM_VIREO_A = 0x7F34;
-inline constexpr uint32_t SUBSYSTEM_VIREO_B = 0x7F35;
+using quen::SUBSYSTEM_ALTO_PLUS_OR_NOVA;
+using quen::SUBSYSTEM_MIRA_V2;
+using quen::SUBSYSTEM_QUEN_MIRA;
+using quen::SUBSYSTEM_VIREO_A;
+using quen::SUBSYSTEM_VIREO_B;
 
 // The type before the first MIB. `nova_probe` is the firmware probe's answer
 // for a 0x7F32 card (true: Vireo Nova). Vireo cards start as Vireo Duo; any

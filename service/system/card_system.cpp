@@ -28,16 +28,6 @@ uint32_t initial_type(uint32_t subsystem) {
   }
 }
 
-const char* image_for(uint32_t subsystem) {
-  switch (subsystem) {
-    case SUBSYSTEM_QUEN_MIRA:
-    case SUBSYSTEM_MIRA_V2: return IMAGE_QUEN_MIRA;
-    case SUBSYSTEM_VIREO_A:
-    case SUBSYSTEM_VIREO_B: return IMAGE_VIREO;
-    default: return IMAGE_QUEN_HOST;
-  }
-}
-
 const char* clock_name(uint32_t code) {
   static const char* const kNames[] = {"32 kHz",     "44.1 kHz",       "48 kHz",         "S/PDIF", "96 kHz",
                                        "ADAT",       "word clock",     "word clock 96K", "word clock 2X", "88.2 kHz"};
@@ -108,7 +98,7 @@ uint32_t CardSystem::choose_and_download(uint32_t c) {
   Card& card = cards_[c];
   const uint32_t subsystem = card.pci.subsystem_id;
   if (subsystem != SUBSYSTEM_ALTO_PLUS_OR_NOVA) {
-    card.image = image_for(subsystem);
+    card.image = firmware_image_for(subsystem);
   } else {
     // The Nova firmware runs only on a Nova board; an Alto+ board never answers it.
     if (const uint32_t result = loader_.download(c, IMAGE_VIREO_NOVA)) return result;

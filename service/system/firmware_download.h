@@ -15,16 +15,17 @@
 #include <vector>
 
 #include "message_generator.h"
+#include "quen/firmware_images.h"
 
 namespace quenalto {
 
 class CardSystemDriver;
 
-inline constexpr const char* IMAGE_QUEN_HOST = "quenhost.301";
-inline constexpr const char* IMAGE_QUEN_MIRA = "quenmira.301";
-inline constexpr const char* IMAGE_QUEN_PLUS = "quenplus.301";
-inline constexpr const char* IMAGE_VIREO = "quenvire.301";
-inline constexpr const char* IMAGE_VIREO_NOVA = "quenvnov.301";
+using quen::IMAGE_QUEN_HOST;
+using quen::IMAGE_QUEN_MIRA;
+using quen::IMAGE_QUEN_PLUS;
+using quen::IMAGE_VIREO;
+using quen::IMAGE_VIREO_NOVA;
 
 // Download results besides the driver's statuses.
 inline constexpr uint32_t FIRMWARE_NOT_FOUND = 1;

@@ -7,25 +7,72 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
-#include "driver_device.h"
 #include "quen/driver_ioctl.h"
+#include "quen/firmware_images.h"
 #include "quen/mailbox.h"
 
 namespace {
 
 // The image the service loads for a subsystem id.
-const char* firmware_family(uint32_t subsystem_id) {
-  switch (subsystem_id) {
-    case 0x7F31:
-    case 0x7F33: return "quenmira.301";
-    case 0x7F34:
-    case 0x7F35: return "quenvire.301";
-    case 0x7F32: return "quenvnov.301 or quenplus.301, as the probe decides";
-    default: return "quenhost.301";
-  }
+std::string firmware_family(uint32_t subsystem_id) {
+  if (const char* image = quen::firmware_image_for(subsystem_id)) return image;
+  return std::string(quen::IMAGE_VIREO_NOVA) + " or " + quen::IMAGE_QUEN_PLUS + ", as the probe decides";
 }
+
+// The driver's device: its control codes, each answer taken only when it has
+// the size of its record.
+class Driver {
+ public:
+  ~Driver() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  // 0, or the system's error.
+  uint32_t open() {
+    handle_ = CreateFileA(quen::DRIVER_DEVICE_PATH, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
+    return handle_ == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  }
+  uint32_t card_count() {
+    uint32_t count = 0;
+    return call(quen::IOCTL_GET_CARD_COUNT, nullptr, 0, &count, sizeof count) == sizeof count ? count : 0;
+  }
+  bool pci_info(uint32_t card, quen::CardPciInfo* info) {
+    return call(quen::IOCTL_GET_PCI_INFO, &card, sizeof card, info, sizeof *info) == sizeof *info;
+  }
+  // Maps the card's buffer block (IOCTL_MAP_BUFFERS_B, then IOCTL_MAP_BUFFERS):
+  // 0 with `map` filled, else the driver's result word or the system's error.
+  uint32_t map_buffers(uint32_t card, quen::CardBufferMap* map) {
+    uint32_t result = 0;
+    for (uint32_t code : {quen::IOCTL_MAP_BUFFERS_B, quen::IOCTL_MAP_BUFFERS}) {
+      quen::CardBufferMap in{};
+      in.words[0] = card;
+      const DWORD in_length = code == quen::IOCTL_MAP_BUFFERS_B ? sizeof in : sizeof(uint32_t);
+      const DWORD bytes = call(code, &in, in_length, map, sizeof *map);
+      if (bytes == kFailed) {
+        result = GetLastError();
+      } else {
+        result = bytes >= sizeof(uint32_t) ? map->words[quen::MAP_RESULT] : ERROR_INVALID_DATA;
+        if (result == 0 && bytes != sizeof *map) result = ERROR_INVALID_DATA;
+      }
+      if (result == 0) break;
+    }
+    return result;
+  }
+
+ private:
+  static constexpr DWORD kFailed = ~DWORD{0};
+  // The bytes answered, or kFailed; the answer is zeroed before the call.
+  DWORD call(uint32_t code, void* in, DWORD in_length, void* out, DWORD out_length) {
+    std::memset(out, 0, out_length);
+    DWORD bytes = 0;
+    if (!DeviceIoControl(handle_, code, in, in_length, out, out_length, &bytes, nullptr)) return kFailed;
+    return bytes;
+  }
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
 
 // The devices of the driver: one per card it drives.
 std::string devices() {
@@ -48,7 +95,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s\nPrints the cards the kernel driver found.\n", argv[0]);
     return std::string(argv[1]) == "--help" ? 0 : 2;
   }
-  quenalto::DriverDevice driver;
+  Driver driver;
   if (uint32_t error = driver.open()) {
     std::printf("the card driver cannot be reached (\\\\.\\QuenPhysDevice0: error %u)\n", error);
     return 1;
@@ -56,14 +103,14 @@ int main(int argc, char** argv) {
   const uint32_t count = driver.card_count();
   std::printf("QuenPhys drives %u card%s; devices: %s\n", count, count == 1 ? "" : "s", devices().c_str());
   for (uint32_t card = 0; card < count; ++card) {
-    auto pci = driver.pci_info(card);
-    if (!pci) {
+    quen::CardPciInfo pci{};
+    if (!driver.pci_info(card, &pci)) {
       std::printf("card %u: no PCI record\n", card);
       continue;
     }
     std::printf("card %u: PCI subsystem %04X:%04X revision %02X, BAR0 0x%08X, firmware %s\n", card,
-                quen::CARD_SUBSYSTEM_VENDOR, pci->subsystem_id, pci->revision, pci->bar0,
-                firmware_family(pci->subsystem_id));
+                quen::CARD_SUBSYSTEM_VENDOR, pci.subsystem_id, pci.revision, pci.bar0,
+                firmware_family(pci.subsystem_id).c_str());
     quen::CardBufferMap map{};
     if (uint32_t result = driver.map_buffers(card, &map)) {
       std::printf("        buffer block: not ready (%u)\n", result);
