@@ -23,17 +23,11 @@
 #include <sstream>
 #include <vector>
 
-#include "card_system.h"
-#include "control_store.h"
-#include "device_system_driver.h"
-#include "driver_device.h"
-#include "machine_clients.h"
-#include "pm_super.h"
+#include "in_process_card_system.h"
 #include "process_identity.h"
 #include "quen/control_id.h"
 #include "quenalto_pc.h"
 #include "service_client.h"
-#include "tick_source.h"
 
 namespace {
 
@@ -122,40 +116,32 @@ void ServiceCpu(benchmark::State& state) {
 }
 BENCHMARK(ServiceCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The multimedia tick, timed: how far into its period each tick starts, and
+// The service's tick, timed: how far into its period each tick starts, and
 // how long the tick's work takes.
-class TimedTicks final : public quenalto::TickSource {
- public:
-  uint32_t start(std::function<void()> tick) override {
-    return inner_.start([this, tick = std::move(tick)] {
-      const auto now = Clock::now();
-      if (!started_) {
-        first_ = now;
-        started_ = true;
-      }
-      // Against its own period of the grid the first tick set: a period
-      // that was skipped is counted by the tick source, not here.
-      const double since_us = std::chrono::duration<double, std::micro>(now - first_).count();
-      // Centred on the grid point: a tick a little early is a little early, not a period late.
-      const double late = since_us - 1000.0 * std::floor((since_us + 500.0) / 1000.0);
-      tick();
-      const double cost = std::chrono::duration<double, std::micro>(Clock::now() - now).count();
-      if (late_us.size() < kSamples) {
-        late_us.push_back(late);
-        cost_us.push_back(cost);
-      }
-    });
+struct TickTimes {
+  void around(const std::function<void()>& tick) {
+    const auto now = Clock::now();
+    if (!started) {
+      first = now;
+      started = true;
+    }
+    // Against its own period of the grid the first tick set: a period
+    // that was skipped is counted by the tick source, not here.
+    const double since_us = std::chrono::duration<double, std::micro>(now - first).count();
+    // Centred on the grid point: a tick a little early is a little early, not a period late.
+    const double late = since_us - 1000.0 * std::floor((since_us + 500.0) / 1000.0);
+    tick();
+    const double cost = std::chrono::duration<double, std::micro>(Clock::now() - now).count();
+    if (late_us.size() < kSamples) {
+      late_us.push_back(late);
+      cost_us.push_back(cost);
+    }
   }
-  void stop() override { inner_.stop(); }
-  uint64_t periods_skipped() const { return inner_.periods_skipped(); }
   static constexpr size_t kSamples = 10000;
   std::vector<double> late_us;
   std::vector<double> cost_us;
-
- private:
-  quenalto::MultimediaTickSource inner_;
-  Clock::time_point first_;
-  bool started_ = false;
+  Clock::time_point first;
+  bool started = false;
 };
 
 void TickLateness(benchmark::State& state) {
@@ -163,26 +149,20 @@ void TickLateness(benchmark::State& state) {
   // of its own (and no other machine running beside it).
   g_booted.reset();
   QuenaltoPc pc({.clock_rate = 1, .kernel_only = true});
-  quenalto::DriverDevice device;
-  if (!pc.error().empty() || device.open() != 0) {
+  TickTimes ticks;
+  ticks.late_us.reserve(TickTimes::kSamples);
+  ticks.cost_us.reserve(TickTimes::kSamples);
+  quenalto_testing::InProcessCardSystem system([&ticks](const std::function<void()>& tick) { ticks.around(tick); });
+  if (!pc.error().empty() || system.open() != 0) {
     state.SkipWithError("no kernel host");
     return;
   }
-  quenalto::DeviceSystemDriver driver(device);
-  quenalto::MachineClients clients;
-  quenalto::ControlStore store;
-  quenalto::PMSuper manager(driver, clients, [](const std::string&) {});
-  TimedTicks ticks;
-  quenalto::CardSystem system(driver, manager, store, ticks, quenalto::HandshakeClock::system(),
-                              [](const std::string&) {});
-  if (system.create() != 0) {
+  if (system.start() != 0) {
     state.SkipWithError("the cards did not come up");
     return;
   }
-  ticks.late_us.reserve(TimedTicks::kSamples);
-  ticks.cost_us.reserve(TimedTicks::kSamples);
-  for (auto _ : state) std::this_thread::sleep_for(std::chrono::milliseconds(TimedTicks::kSamples + 500));
-  system.destroy();
+  for (auto _ : state) std::this_thread::sleep_for(std::chrono::milliseconds(TickTimes::kSamples + 500));
+  system.stop();
   // The first ones set the cards up.
   const size_t skip = std::min<size_t>(100, ticks.late_us.size());
   std::vector<double> late(ticks.late_us.begin() + skip, ticks.late_us.end());
@@ -193,7 +173,7 @@ void TickLateness(benchmark::State& state) {
   // Every card hands over a MIB each millisecond: the tick's work for four busy cards (target: under 50 us).
   state.counters["tick_median_us"] = percentile(cost, 0.5);
   state.counters["tick_p99_us"] = percentile(cost, 0.99);
-  state.counters["periods_skipped"] = static_cast<double>(ticks.periods_skipped());
+  state.counters["periods_skipped"] = static_cast<double>(system.periods_skipped());
 }
 BENCHMARK(TickLateness)->Iterations(1)->Unit(benchmark::kSecond);
 

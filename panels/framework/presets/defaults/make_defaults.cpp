@@ -6,11 +6,9 @@
 //   make_defaults OUTPUT
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <vector>
 
-#include "family_defaults.h"
-#include "monitor_mix.h"
+#include "card_defaults.h"
 #include "preset_file.h"
 #include "preset_panel.h"
 #include "quen/card_types.h"
@@ -20,20 +18,9 @@ namespace {
 // A card of one type as the service sets it up at its start.
 class DefaultCard : public presets::PresetTarget {
  public:
-  explicit DefaultCard(uint32_t type) {
-    for (const auto& setting : quenalto::family_defaults(type)) values_[static_cast<int>(setting.id)] =
-        static_cast<int>(setting.value);
-  }
+  explicit DefaultCard(uint32_t type) : type_(type) {}
   bool GetControl(int id, int* value) override {
-    auto it = values_.find(id);
-    uint32_t mixed = 0;
-    if (it != values_.end()) {
-      *value = it->second;
-    } else if ((id & 0xFF00) == 0xC400 && quen::is_control_success(monitor_mix_.get(id, mixed))) {
-      *value = static_cast<int>(mixed);
-    } else {
-      *value = 0;
-    }
+    *value = static_cast<int>(quenalto::starting_value(type_, static_cast<uint32_t>(id)).value_or(0));
     return true;
   }
   void SetControl(int, int) override {}
@@ -42,8 +29,7 @@ class DefaultCard : public presets::PresetTarget {
   void SetState(int, int) override {}
 
  private:
-  std::map<int, int> values_;
-  quenalto::MonitorMix monitor_mix_{nullptr};
+  uint32_t type_;
 };
 
 // Stores entry 0 of a device's type: its default name and the card's value.
