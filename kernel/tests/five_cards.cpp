@@ -2,6 +2,8 @@
 // than the driver takes, in slots 1 to 5.
 #include "card.h"
 #include "card_config.h"
+#include "card_log.h"
+#include "machine.h"
 #include "ntos/pci_card.h"
 
 namespace {
@@ -25,6 +27,7 @@ class FiveCardsCard final : public ntos::PciCard {
 };
 
 std::vector<ntos::SlotCard> five_cards() {
+  sim::set_card_log([](const std::string& line) { machine::log("simcard", line); });
   std::vector<ntos::SlotCard> cards;
   for (unsigned slot = 1; slot <= 5; ++slot) {
     sim::CardConfig config;

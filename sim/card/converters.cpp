@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "machine.h"
+#include "card_log.h"
 
 namespace sim {
 
@@ -64,7 +64,7 @@ void InputConverter::read(std::span<int32_t> frames, double rate_hz, std::span<c
           if (file_) sf_close(file_);
           file_ = nullptr;
           file_failed_ = true;
-          machine::log("simcard", "input file " + source_.file.string() + " cannot be read: " + sf_strerror(nullptr));
+          card_log("input file " + source_.file.string() + " cannot be read: " + sf_strerror(nullptr));
           break;
         }
         file_channels_ = info.channels;
@@ -103,7 +103,7 @@ void OutputConverter::write(std::span<const int32_t> frames, double rate_hz) {
     file_ = sf_open(sink_.file.c_str(), SFM_WRITE, &info);
     if (!file_) {
       file_failed_ = true;
-      machine::log("simcard", "output file " + sink_.file.string() + " cannot be written: " + sf_strerror(nullptr));
+      card_log("output file " + sink_.file.string() + " cannot be written: " + sf_strerror(nullptr));
       return;
     }
   }

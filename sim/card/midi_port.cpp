@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "host_memory.h"
-#include "machine.h"
+#include "card_log.h"
 #include "quen/mailbox.h"
 
 namespace sim {
@@ -45,7 +45,7 @@ MidiPort::MidiPort(const MidiSource& source, const MidiSink& sink, std::string n
     if (song && !song->empty())
       song_ = std::move(*song);
     else
-      machine::log("simcard", name_ + ": MIDI input file " + source_.file.string() + " plays nothing: " +
+      card_log(name_ + ": MIDI input file " + source_.file.string() + " plays nothing: " +
                                   (song ? "it holds no events" : error));
   }
 }
@@ -53,7 +53,7 @@ MidiPort::MidiPort(const MidiSource& source, const MidiSink& sink, std::string n
 MidiPort::~MidiPort() {
   flush();
   if (out_started_)
-    machine::log("simcard", name_ + ": MIDI out sent " + std::to_string(out_messages_) + " messages");
+    card_log(name_ + ": MIDI out sent " + std::to_string(out_messages_) + " messages");
 }
 
 void MidiPort::reset(uint64_t now_us) {
@@ -102,7 +102,7 @@ void MidiPort::play_file(uint64_t now_us) {
 
 void MidiPort::log_message(const midifile::Event& e) {
   if (++out_messages_ > kLoggedMessages) return;
-  machine::log("simcard", name_ + ": MIDI out at " + std::to_string(e.time_us / 1000) + " ms: " + hex(e.bytes, 16) +
+  card_log(name_ + ": MIDI out at " + std::to_string(e.time_us / 1000) + " ms: " + hex(e.bytes, 16) +
                               (out_messages_ == kLoggedMessages ? " (further messages are only counted)" : ""));
 }
 
@@ -127,7 +127,7 @@ void MidiPort::output_byte(uint8_t byte, uint64_t at_us, const TimeCode& time_co
   if (sink_.kind == MidiSink::Kind::Raw) {
     if (!raw_.is_open()) {
       raw_.open(sink_.file, std::ios::binary | std::ios::trunc);
-      if (!raw_) machine::log("simcard", name_ + ": MIDI output file " + sink_.file.string() + " cannot be written");
+      if (!raw_) card_log(name_ + ": MIDI output file " + sink_.file.string() + " cannot be written");
     }
     raw_.put(static_cast<char>(byte));
   }
@@ -191,7 +191,7 @@ void MidiPort::flush() {
   const std::vector<uint8_t> bytes = midifile::write(out_events_);
   std::ofstream out(sink_.file, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) machine::log("simcard", name_ + ": MIDI output file " + sink_.file.string() + " cannot be written");
+  if (!out) card_log(name_ + ": MIDI output file " + sink_.file.string() + " cannot be written");
 }
 
 std::vector<uint8_t> MidiPort::report(const TimeCode& tc) {

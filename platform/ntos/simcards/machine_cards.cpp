@@ -2,6 +2,7 @@
 // the kernel host's PCI bus, their digital inputs as simpc cable sets them.
 #include "cable_watch.h"
 #include "card.h"
+#include "card_log.h"
 #include "machine.h"
 #include "machine_description.h"
 #include "ntos/pci_card.h"
@@ -33,6 +34,7 @@ class SimulatedCard final : public ntos::PciCard {
 };
 
 std::vector<ntos::SlotCard> machine_cards() {
+  sim::set_card_log([](const std::string& line) { machine::log("simcard", line); });
   sim::MachineDescription description = sim::load_machine_description(machine::require_root() / "machine.ini");
   std::vector<ntos::SlotCard> cards;
   for (const sim::CardConfig& config : description.cards)

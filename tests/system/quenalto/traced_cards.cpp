@@ -11,6 +11,7 @@
 #include "cable_watch.h"
 #include "card.h"
 #include "card_config.h"
+#include "card_log.h"
 #include "machine.h"
 #include "machine_description.h"
 #include "ntos/pci_card.h"
@@ -102,6 +103,7 @@ class TracedCard final : public ntos::PciCard {
 };
 
 std::vector<ntos::SlotCard> traced_cards() {
+  sim::set_card_log([](const std::string& line) { machine::log("simcard", line); });
   const fs::path root = machine::require_root();
   sim::MachineDescription description = sim::load_machine_description(root / "machine.ini");
   std::vector<ntos::SlotCard> cards;
