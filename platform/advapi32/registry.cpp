@@ -8,22 +8,26 @@
 #include "account.h"
 #include "handles.h"
 #include "registry_store.h"
+#include "registry_transaction.h"
 
 namespace {
 
 // An open key in the process's handle table.
 struct OpenKey : k32::Object {
-  OpenKey(reg::KeyRef k, REGSAM a, bool m) : key(k), access(a), machine_wide(m) {}
+  OpenKey(reg::KeyRef k, REGSAM a, bool m, std::shared_ptr<reg::Transaction> t)
+      : key(k), access(a), machine_wide(m), transaction(std::move(t)) {}
   const char* type_name() const override { return "Key"; }
   reg::KeyRef key;
   REGSAM access;
   bool machine_wide;  // below HKEY_LOCAL_MACHINE
+  std::shared_ptr<reg::Transaction> transaction;  // its value changes wait there
 };
 
 struct Resolved {
   reg::KeyRef key;
   REGSAM access = 0;
   bool machine_wide = false;
+  std::shared_ptr<reg::Transaction> transaction;
 };
 
 // The machine's keys are changed by administrators only, as the keys of a
@@ -54,7 +58,7 @@ std::optional<Resolved> resolve(HKEY h) {
   }
   auto open = k32::lookup_as<OpenKey>(reinterpret_cast<HANDLE>(h));
   if (!open) return std::nullopt;
-  return Resolved{open->key, open->access, open->machine_wide};
+  return Resolved{open->key, open->access, open->machine_wide, open->transaction};
 }
 
 REGSAM granted(REGSAM desired) {
@@ -93,8 +97,9 @@ LONG value_name(LPCSTR name, std::string_view* out) {
   return out->size() > reg::kMaxValueNameLength ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
 }
 
-LONG new_handle(reg::KeyRef key, REGSAM access, bool machine_wide, PHKEY result) {
-  HANDLE h = k32::insert_handle(std::make_shared<OpenKey>(key, access, machine_wide));
+LONG new_handle(reg::KeyRef key, REGSAM access, bool machine_wide, PHKEY result,
+                std::shared_ptr<reg::Transaction> transaction = nullptr) {
+  HANDLE h = k32::insert_handle(std::make_shared<OpenKey>(key, access, machine_wide, std::move(transaction)));
   if (!h) return ERROR_NOT_ENOUGH_MEMORY;
   *result = reinterpret_cast<HKEY>(h);
   return ERROR_SUCCESS;
@@ -127,14 +132,25 @@ void set_filetime(PFILETIME out, int64_t ticks) {
   out->dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32);
 }
 
+// A change through a transacted key waits in its transaction.
+LONG keep(reg::Transaction& t, reg::ValueChange change) {
+  std::lock_guard lock(t.mutex);
+  if (t.ended) return ERROR_TRANSACTION_NOT_ACTIVE;
+  t.changes.push_back(std::move(change));
+  return ERROR_SUCCESS;
+}
+
 void set(LPDWORD out, DWORD v) {
   if (out) *out = v;
 }
 
-LONG open_common(HKEY key, LPCSTR sub_key, REGSAM desired, PHKEY result) {
+// Keys opened from a transacted key belong to its transaction.
+LONG open_common(HKEY key, LPCSTR sub_key, REGSAM desired, PHKEY result,
+                 std::shared_ptr<reg::Transaction> transaction = nullptr) {
   if (!result) return ERROR_INVALID_PARAMETER;
   auto from = resolve(key);
   if (!from) return ERROR_INVALID_HANDLE;
+  if (!transaction) transaction = from->transaction;
   std::vector<std::string> names;
   if (LONG e = split_path(sub_key, &names)) return e;
   REGSAM access = granted(desired);
@@ -144,7 +160,7 @@ LONG open_common(HKEY key, LPCSTR sub_key, REGSAM desired, PHKEY result) {
   }
   reg::KeyRef found;
   if (LONG e = reg::open_key(from->key, names, &found)) return e;
-  return new_handle(found, access, from->machine_wide, result);
+  return new_handle(found, access, from->machine_wide, result, std::move(transaction));
 }
 
 LONG create_common(HKEY key, LPCSTR sub_key, LPCSTR class_name, DWORD options, REGSAM desired, PHKEY result,
@@ -153,6 +169,7 @@ LONG create_common(HKEY key, LPCSTR sub_key, LPCSTR class_name, DWORD options, R
   if (options & ~static_cast<DWORD>(REG_OPTION_VOLATILE)) return ERROR_INVALID_PARAMETER;
   auto from = resolve(key);
   if (!from) return ERROR_INVALID_HANDLE;
+  if (from->transaction) return ERROR_NOT_SUPPORTED;
   if (!may_change(from->machine_wide)) return ERROR_ACCESS_DENIED;
   std::vector<std::string> names;
   if (LONG e = split_path(sub_key, &names)) return e;
@@ -190,6 +207,14 @@ LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM sa
   return open_common(hKey, lpSubKey, samDesired, phkResult);
 }
 
+LONG WINAPI RegOpenKeyTransactedA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult,
+                                  HANDLE hTransaction, PVOID pExtendedParameter) {
+  if (pExtendedParameter) return ERROR_INVALID_PARAMETER;
+  auto transaction = k32::lookup_as<reg::Transaction>(hTransaction);
+  if (!transaction) return ERROR_INVALID_HANDLE;
+  return open_common(hKey, lpSubKey, samDesired, phkResult, std::move(transaction));
+}
+
 LONG WINAPI RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   if (!lpSubKey || !*lpSubKey) {
@@ -218,6 +243,7 @@ LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD 
   if (!lpData && cbData) return ERROR_NOACCESS;
   // The data is kept exactly as given: a string without its NUL reads back without one.
   std::string_view data(reinterpret_cast<const char*>(lpData), lpData ? cbData : 0);
+  if (key->transaction) return keep(*key->transaction, {key->key, std::string(name), false, dwType, std::string(data)});
   return reg::set_value(key->key, name, dwType, data);
 }
 
@@ -274,6 +300,20 @@ LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
   if (!(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   std::string_view name;
   if (LONG e = value_name(lpValueName, &name)) return e;
+  if (key->transaction) {
+    // A value is there when the transaction's last change of it set it, or it has none and the value is committed.
+    reg::Transaction& t = *key->transaction;
+    std::optional<bool> pending;
+    {
+      std::lock_guard lock(t.mutex);
+      const std::string folded = reg::fold(name);
+      for (auto c = t.changes.rbegin(); c != t.changes.rend() && !pending; ++c)
+        if (c->key.id == key->key.id && reg::fold(c->name) == folded) pending = !c->remove;
+    }
+    reg::Value committed;
+    if (!pending.value_or(reg::query_value(key->key, name, &committed) == ERROR_SUCCESS)) return ERROR_FILE_NOT_FOUND;
+    return keep(t, {key->key, std::string(name), true, REG_NONE, {}});
+  }
   return reg::delete_value(key->key, name);
 }
 
@@ -281,6 +321,7 @@ LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
   auto key = resolve(hKey);
   if (!key) return ERROR_INVALID_HANDLE;
   if (!lpSubKey) return ERROR_INVALID_PARAMETER;
+  if (key->transaction) return ERROR_NOT_SUPPORTED;
   if (!may_change(key->machine_wide)) return ERROR_ACCESS_DENIED;
   std::vector<std::string> names;
   if (LONG e = split_path(lpSubKey, &names)) return e;

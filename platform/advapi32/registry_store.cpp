@@ -414,15 +414,41 @@ LONG delete_key(KeyRef from, const std::vector<std::string>& path) {
   });
 }
 
+namespace {
+
+void set_value_in(Database& db, KeyRef key, std::string_view name, DWORD type, std::string_view data) {
+  int64_t id = existing(db, key);
+  // Overwriting keeps the value's place in the enumeration and its written name.
+  Query q(db,
+          "INSERT INTO vals(key, name, folded, type, data) VALUES(?, ?, ?, ?, ?) "
+          "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
+  q.bind(id).bind(name).bind(fold(name)).bind(static_cast<int64_t>(type)).bind_blob(data).run();
+  touch(db, id);
+}
+
+// False when there was no such value.
+bool delete_value_in(Database& db, KeyRef key, std::string_view name) {
+  int64_t id = existing(db, key);
+  Query(db, "DELETE FROM vals WHERE key = ? AND folded = ?").bind(id).bind(fold(name)).run();
+  if (sqlite3_changes(db.handle()) == 0) return false;
+  touch(db, id);
+  return true;
+}
+
+}  // namespace
+
 LONG set_value(KeyRef key, std::string_view name, DWORD type, std::string_view data) {
+  return transact(Access::Write, [&](Database& db) { set_value_in(db, key, name, type, data); });
+}
+
+LONG apply(const std::vector<ValueChange>& changes) {
   return transact(Access::Write, [&](Database& db) {
-    int64_t id = existing(db, key);
-    // Overwriting keeps the value's place in the enumeration and its written name.
-    Query q(db,
-            "INSERT INTO vals(key, name, folded, type, data) VALUES(?, ?, ?, ?, ?) "
-            "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
-    q.bind(id).bind(name).bind(fold(name)).bind(static_cast<int64_t>(type)).bind_blob(data).run();
-    touch(db, id);
+    for (const ValueChange& c : changes) {
+      if (c.remove)
+        delete_value_in(db, c.key, c.name);
+      else
+        set_value_in(db, c.key, c.name, c.type, c.data);
+    }
   });
 }
 
@@ -436,10 +462,7 @@ LONG query_value(KeyRef key, std::string_view name, Value* out) {
 
 LONG delete_value(KeyRef key, std::string_view name) {
   return transact(Access::Write, [&](Database& db) {
-    int64_t id = existing(db, key);
-    Query(db, "DELETE FROM vals WHERE key = ? AND folded = ?").bind(id).bind(fold(name)).run();
-    if (sqlite3_changes(db.handle()) == 0) throw Refusal{ERROR_FILE_NOT_FOUND};
-    touch(db, id);
+    if (!delete_value_in(db, key, name)) throw Refusal{ERROR_FILE_NOT_FOUND};
   });
 }
 

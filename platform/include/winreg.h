@@ -40,6 +40,11 @@ WINADVAPI LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchCl
                                        LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
                                        LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime);
 WINADVAPI LONG WINAPI RegFlushKey(HKEY hKey);
+/* A key whose value changes (RegSetValueExA, RegDeleteValueA) wait in the
+   transaction until it commits (ktmw32.h). Its reads show what is committed;
+   keys are neither created nor deleted through it (ERROR_NOT_SUPPORTED). */
+WINADVAPI LONG WINAPI RegOpenKeyTransactedA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
+                                            PHKEY phkResult, HANDLE hTransaction, PVOID pExtendedParameter);
 
 /* Security descriptors are accepted and kept with the objects they describe. */
 WINADVAPI BOOL WINAPI InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR pSecurityDescriptor, DWORD dwRevision);

@@ -86,6 +86,19 @@ LONG delete_value(KeyRef key, std::string_view name);
 LONG value_at(KeyRef key, DWORD index, Value* out);
 LONG subkey_at(KeyRef key, DWORD index, SubKey* out);
 LONG key_info(KeyRef key, KeyInfo* out);
+// A value change kept for a transaction: set (with its type and data) or deleted.
+struct ValueChange {
+  KeyRef key;
+  std::string name;
+  bool remove = false;
+  DWORD type = REG_NONE;
+  std::string data;
+};
+// Makes every change in order, all in one database transaction: all of them or
+// none (a crash or a failure in between leaves the database as it was). A
+// deletion of a value that is missing by then changes nothing.
+LONG apply(const std::vector<ValueChange>& changes);
+
 // Makes every write so far durable in the database file itself.
 LONG flush();
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <windows.h>
+#include <ktmw32.h>
 
 #include <climits>
 #include <cstdio>
@@ -175,6 +176,51 @@ TEST_F(Registry, EnumerationFollowsCreationOrderAndOverwritesKeepTheirPlace) {
   DWORD count = sizeof name;
   EXPECT_EQ(RegEnumValueA(key, 4, name, &count, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
   EXPECT_EQ(RegEnumKeyA(key, 3, name, sizeof name), ERROR_NO_MORE_ITEMS);
+}
+
+// A value deleted and written again through a transaction: until the commit
+// nothing of it is in the registry (what a crash in between would leave),
+// then both changes are there at once.
+TEST_F(Registry, TransactedChangesHappenTogetherAtTheCommitOrNotAtAll) {
+  HKEY key = create("Software\\Kept");
+  for (const char* name : {"a", "b", "c"}) ASSERT_EQ(put(key, name, REG_SZ, "old"), ERROR_SUCCESS);
+
+  HANDLE transaction = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+  ASSERT_NE(transaction, INVALID_HANDLE_VALUE);
+  HKEY in = nullptr;
+  ASSERT_EQ(RegOpenKeyTransactedA(HKEY_LOCAL_MACHINE, "Software\\Kept", 0, KEY_ALL_ACCESS, &in, transaction, nullptr),
+            ERROR_SUCCESS);
+  opened_.push_back(in);
+  EXPECT_EQ(RegDeleteValueA(in, "missing"), ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(RegDeleteValueA(in, "a"), ERROR_SUCCESS);
+  ASSERT_EQ(put(in, "a", REG_SZ, "new"), ERROR_SUCCESS);
+  ASSERT_EQ(put(in, "n", REG_SZ, "made"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueA(in, "n"), ERROR_SUCCESS) << "a value the transaction wrote is there for it";
+  ASSERT_EQ(put(in, "n", REG_SZ, "made"), ERROR_SUCCESS);
+  HKEY sub = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(in, "Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr), ERROR_NOT_SUPPORTED);
+
+  EXPECT_EQ(get(key, "a").data, "old");
+  EXPECT_EQ(value_names(key), (std::vector<std::string>{"a", "b", "c"}));
+  ASSERT_TRUE(CommitTransaction(transaction));
+  EXPECT_EQ(get(key, "a").data, "new");
+  EXPECT_EQ(value_names(key), (std::vector<std::string>{"b", "c", "a", "n"}));
+  EXPECT_FALSE(CommitTransaction(transaction));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TRANSACTION_NOT_ACTIVE));
+  EXPECT_EQ(put(in, "b", REG_SZ, "late"), ERROR_TRANSACTION_NOT_ACTIVE);
+  CloseHandle(transaction);
+
+  // Rolled back or closed without a commit, nothing happens.
+  for (bool roll_back : {true, false}) {
+    HANDLE t = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyTransactedA(key, nullptr, 0, KEY_ALL_ACCESS, &k, t, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteValueA(k, "b"), ERROR_SUCCESS);
+    if (roll_back) EXPECT_TRUE(RollbackTransaction(t));
+    CloseHandle(t);
+    RegCloseKey(k);
+    EXPECT_EQ(get(key, "b").data, "old") << roll_back;
+  }
 }
 
 TEST_F(Registry, ShortBuffersGetMoreDataAndTheSizeNeeded) {
