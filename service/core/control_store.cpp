@@ -1,5 +1,7 @@
 #include "control_store.h"
 
+#include <ktmw32.h>
+
 #include <cstdio>
 
 #include "machine.h"
@@ -37,6 +39,27 @@ std::string printable(const char* data, DWORD length) {
     }
   }
   return s;
+}
+
+// Re-created, not overwritten, so that the value moves to the end of the
+// enumeration; deleting and writing it again happen in one transaction, so a
+// crash in between cannot lose it.
+LONG rewrite(HKEY key, const std::string& name, const std::string& text) {
+  HANDLE transaction = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+  if (transaction == INVALID_HANDLE_VALUE) return static_cast<LONG>(GetLastError());
+  HKEY in_transaction = nullptr;
+  LONG error = RegOpenKeyTransactedA(key, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE, &in_transaction, transaction,
+                                     nullptr);
+  if (error == ERROR_SUCCESS) {
+    error = RegDeleteValueA(in_transaction, name.c_str());
+    if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND)
+      error = RegSetValueExA(in_transaction, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
+                             static_cast<DWORD>(text.size()));
+    if (error == ERROR_SUCCESS && !CommitTransaction(transaction)) error = static_cast<LONG>(GetLastError());
+    RegCloseKey(in_transaction);
+  }
+  CloseHandle(transaction);
+  return error;
 }
 
 }  // namespace
@@ -196,12 +219,7 @@ uint32_t ControlStore::write(uint32_t card, ControlId id, uint32_t value) {
   if (const uint32_t r = open_locked(card); r != 0) return r;
   const std::string name = value_name(id);
   const std::string text = value_text(value);
-  // Re-created, not overwritten: the value moves to the end of the enumeration.
-  LONG error = RegDeleteValueA(keys_[card], name.c_str());
-  if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND) {
-    error = RegSetValueExA(keys_[card], name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
-                           static_cast<DWORD>(text.size()));
-  }
+  const LONG error = rewrite(keys_[card], name, text);
   uint32_t result = 0;
   if (error != ERROR_SUCCESS) {
     report("cannot store " + name + " = " + text + " in HKLM\\" + key_path(card) + ": " + system_text(error));
