@@ -3,7 +3,13 @@
 //                                        and prints N once the call has returned, until killed
 //   registry_child hammer TAG THREADS N  THREADS threads each set N values "TAG-t-i" = i
 //                                        under HKLM\Software\Hammer
+//   registry_child delete-in-transaction KEY NAME
+//                                        deletes NAME of KEY through a transaction, prints
+//                                        "deleted" and waits to be killed before its commit
+#include <unistd.h>
 #include <windows.h>
+
+#include <ktmw32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,11 +67,26 @@ int hammer(const std::string& tag, int threads, int count) {
   return 0;
 }
 
+int delete_in_transaction(const char* path, const char* name) {
+  HANDLE transaction = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+  HKEY key = nullptr;
+  LONG e = RegOpenKeyTransactedA(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &key, transaction, nullptr);
+  if (e == ERROR_SUCCESS) e = RegDeleteValueA(key, name);
+  if (e) {
+    std::fprintf(stderr, "delete %s: %ld\n", name, static_cast<long>(e));
+    return 1;
+  }
+  std::printf("deleted\n");
+  std::fflush(stdout);
+  for (;;) pause();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "count-up") == 0) return count_up(argv[2]);
   if (argc == 5 && std::strcmp(argv[1], "hammer") == 0) return hammer(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
-  std::fprintf(stderr, "usage: registry_child count-up KEY | hammer TAG THREADS COUNT\n");
+  if (argc == 4 && std::strcmp(argv[1], "delete-in-transaction") == 0) return delete_in_transaction(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: registry_child count-up KEY | hammer TAG THREADS COUNT | delete-in-transaction KEY NAME\n");
   return 2;
 }

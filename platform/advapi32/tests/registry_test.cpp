@@ -216,7 +216,9 @@ TEST_F(Registry, TransactedChangesHappenTogetherAtTheCommitOrNotAtAll) {
     HKEY k = nullptr;
     ASSERT_EQ(RegOpenKeyTransactedA(key, nullptr, 0, KEY_ALL_ACCESS, &k, t, nullptr), ERROR_SUCCESS);
     ASSERT_EQ(RegDeleteValueA(k, "b"), ERROR_SUCCESS);
-    if (roll_back) EXPECT_TRUE(RollbackTransaction(t));
+    if (roll_back) {
+      EXPECT_TRUE(RollbackTransaction(t));
+    }
     CloseHandle(t);
     RegCloseKey(k);
     EXPECT_EQ(get(key, "b").data, "old") << roll_back;
@@ -511,6 +513,25 @@ TEST_F(Registry, WritesOfAProcessKilledRightAfterThemAreKept) {
     ASSERT_EQ(r.data, std::string(reinterpret_cast<const char*>(&n), 4)) << name;
   }
   EXPECT_EQ(reg::check_database(nullptr), ERROR_SUCCESS);
+}
+
+// A process killed between deleting a value and writing it again, as a
+// crash would end it: the deletion waited in its transaction and is not made.
+TEST_F(Registry, AProcessKilledInsideATransactionChangesNothing) {
+  HKEY key = create("Software\\Kept");
+  ASSERT_EQ(put(key, "a", REG_SZ, "old"), ERROR_SUCCESS);
+  int out = -1;
+  pid_t pid = spawn_child({"delete-in-transaction", "Software\\Kept", "a"}, &out);
+  ASSERT_GT(pid, 0);
+  FILE* lines = fdopen(out, "r");
+  ASSERT_NE(lines, nullptr);
+  char line[32] = {};
+  const bool deleted = std::fgets(line, sizeof line, lines) != nullptr;
+  kill(pid, SIGKILL);
+  EXPECT_EQ(wait_exit(pid), 128 + SIGKILL);
+  std::fclose(lines);
+  ASSERT_TRUE(deleted) << "the child did not get to its deletion";
+  EXPECT_EQ(get(key, "a").data, "old");
 }
 
 TEST_F(Registry, ProcessesAndThreadsWritingAtOnceLoseNothing) {
