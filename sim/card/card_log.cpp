@@ -5,9 +5,10 @@
 namespace sim {
 namespace {
 
+// Never destroyed: a card that goes at the program's exit may still log.
 CardLog& sink() {
-  static CardLog log;
-  return log;
+  static CardLog* log = new CardLog;
+  return *log;
 }
 
 }  // namespace
