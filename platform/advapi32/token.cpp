@@ -1,14 +1,18 @@
-// Access tokens: one token per process, for the process's account. The
-// system account and the logged-on user (an administrator, as on a home
-// machine) hold every privilege this table names; other accounts hold the
-// shutdown privilege only. Privileges start disabled, as Windows gives them.
+// Access tokens: one token per process, for the process's account (see
+// accounts.cpp). The system account and the logged-on user (an
+// administrator, as on a home machine) hold every privilege this table
+// names; other accounts hold the shutdown privilege only. Privileges start
+// disabled, as Windows gives them; only this process's own are adjusted.
 #include "token.h"
+
+#include <unistd.h>
 
 #include <cstring>
 #include <mutex>
 #include <set>
 
 #include "account.h"
+#include "accounts.h"
 #include "handles.h"
 
 namespace advapi {
@@ -46,7 +50,8 @@ std::set<DWORD>& enabled() {
 
 struct Token : k32::Object {
   DWORD access;
-  explicit Token(DWORD a) : access(a) {}
+  k32::ProcessRef process;
+  Token(DWORD a, k32::ProcessRef p) : access(a), process(p) {}
   const char* type_name() const override { return "Token"; }
 };
 
@@ -76,8 +81,30 @@ extern "C" {
 
 BOOL WINAPI OpenProcessToken(HANDLE process, DWORD access, PHANDLE token) {
   if (!token) return fail(ERROR_INVALID_PARAMETER, FALSE);
-  if (process != GetCurrentProcess()) return fail(ERROR_ACCESS_DENIED, FALSE);  // other processes' tokens are not kept
-  *token = k32::insert_handle(std::make_shared<advapi::Token>(access));
+  auto of = k32::process_of(process);
+  if (!of) return fail(ERROR_INVALID_HANDLE, FALSE);
+  // Another process's token is there to be asked about, not changed.
+  if (of->pid != ::getpid() && (access & TOKEN_ADJUST_PRIVILEGES)) return fail(ERROR_ACCESS_DENIED, FALSE);
+  *token = k32::insert_handle(std::make_shared<advapi::Token>(access, *of));
+  return *token ? TRUE : fail(ERROR_NOT_ENOUGH_MEMORY, FALSE);
+}
+
+BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS what, LPVOID information, DWORD length,
+                                PDWORD return_length) {
+  auto t = k32::lookup_as<advapi::Token>(token);
+  if (!t) return fail(ERROR_INVALID_HANDLE, FALSE);
+  if (!(t->access & TOKEN_QUERY)) return fail(ERROR_ACCESS_DENIED, FALSE);
+  if (what != TokenUser) return fail(ERROR_INVALID_PARAMETER, FALSE);
+  if (!return_length) return fail(ERROR_NOACCESS, FALSE);
+  const std::vector<BYTE> sid = k32::accounts::account_sid(advapi::process_account(t->process));
+  const DWORD needed = static_cast<DWORD>(sizeof(TOKEN_USER) + sid.size());
+  *return_length = needed;
+  if (!information || length < needed) return fail(ERROR_INSUFFICIENT_BUFFER, FALSE);
+  auto* user = static_cast<TOKEN_USER*>(information);
+  BYTE* sid_copy = static_cast<BYTE*>(information) + sizeof(TOKEN_USER);
+  std::memcpy(sid_copy, sid.data(), sid.size());
+  user->User.Sid = sid_copy;
+  user->User.Attributes = 0;
   return TRUE;
 }
 
@@ -92,7 +119,7 @@ BOOL WINAPI AdjustTokenPrivileges(HANDLE token, BOOL disable_all, PTOKEN_PRIVILE
                                   PTOKEN_PRIVILEGES previous, PDWORD return_length) {
   auto t = k32::lookup_as<advapi::Token>(token);
   if (!t) return fail(ERROR_INVALID_HANDLE, FALSE);
-  if (!(t->access & TOKEN_ADJUST_PRIVILEGES)) return fail(ERROR_ACCESS_DENIED, FALSE);
+  if (!(t->access & TOKEN_ADJUST_PRIVILEGES) || t->process.pid != ::getpid()) return fail(ERROR_ACCESS_DENIED, FALSE);
   if (!disable_all && !state) return fail(ERROR_INVALID_PARAMETER, FALSE);
   if (previous) {
     if (return_length) *return_length = sizeof(TOKEN_PRIVILEGES);

@@ -318,6 +318,9 @@ WINBASEAPI BOOL WINAPI TerminateProcess(HANDLE hProcess, UINT uExitCode);
 WINBASEAPI __attribute__((noreturn)) void WINAPI ExitProcess(UINT uExitCode);
 WINBASEAPI HANDLE WINAPI GetCurrentProcess(void);
 WINBASEAPI DWORD WINAPI GetCurrentProcessId(void);
+/* A handle to a running process of the machine, to ask about it (its id, its token). */
+WINBASEAPI HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);
+WINBASEAPI DWORD WINAPI GetProcessId(HANDLE Process);
 WINBASEAPI void WINAPI GetStartupInfoA(LPSTARTUPINFOA lpStartupInfo);
 
 /* Environment and system information */
@@ -341,12 +344,28 @@ WINBASEAPI BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpK
 WINBASEAPI DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
                                                  LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);
 
-/* Access tokens and privileges */
+/* Access tokens and privileges. A process's token is for the account the
+ * machine's service manager started it as (itself and its services); every
+ * other process runs as the logged-on user, whatever its environment says. */
 WINADVAPI BOOL WINAPI OpenProcessToken(HANDLE ProcessHandle, DWORD DesiredAccess, PHANDLE TokenHandle);
+WINADVAPI BOOL WINAPI GetTokenInformation(HANDLE TokenHandle, TOKEN_INFORMATION_CLASS TokenInformationClass,
+                                          LPVOID TokenInformation, DWORD TokenInformationLength,
+                                          PDWORD ReturnLength);
 WINADVAPI BOOL WINAPI LookupPrivilegeValueA(LPCSTR lpSystemName, LPCSTR lpName, PLUID lpLuid);
 WINADVAPI BOOL WINAPI AdjustTokenPrivileges(HANDLE TokenHandle, BOOL DisableAllPrivileges,
                                             PTOKEN_PRIVILEGES NewState, DWORD BufferLength,
                                             PTOKEN_PRIVILEGES PreviousState, PDWORD ReturnLength);
+
+/* Security identifiers */
+WINADVAPI BOOL WINAPI IsValidSid(PSID pSid);
+WINADVAPI DWORD WINAPI GetLengthSid(PSID pSid);
+WINADVAPI BOOL WINAPI EqualSid(PSID pSid1, PSID pSid2);
+WINADVAPI BOOL WINAPI AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY pIdentifierAuthority,
+                                               BYTE nSubAuthorityCount, DWORD nSubAuthority0, DWORD nSubAuthority1,
+                                               DWORD nSubAuthority2, DWORD nSubAuthority3, DWORD nSubAuthority4,
+                                               DWORD nSubAuthority5, DWORD nSubAuthority6, DWORD nSubAuthority7,
+                                               PSID* pSid);
+WINADVAPI PVOID WINAPI FreeSid(PSID pSid);
 
 /* Memory */
 WINBASEAPI HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes);

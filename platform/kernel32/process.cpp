@@ -23,6 +23,7 @@
 #include "environment.h"
 #include "handles.h"
 #include "paths.h"
+#include "process_identity.h"
 #include "search.h"
 #include "startup.h"
 
@@ -59,6 +60,13 @@ struct PrimaryThread : Object {
   explicit PrimaryThread(std::shared_ptr<Child> c) : child(std::move(c)) {}
   const char* type_name() const override { return "Thread"; }
   std::shared_ptr<Object> wait_target() override { return child->exit_event; }
+};
+
+// A process opened by its id: which one it was when it was opened.
+struct OpenedProcess : Object {
+  ProcessRef process;
+  explicit OpenedProcess(ProcessRef p) : process(p) {}
+  const char* type_name() const override { return "Process"; }
 };
 
 // The exit code Windows reports for a process a signal ended.
@@ -195,9 +203,33 @@ std::string build_command_line() {
 }  // namespace
 }  // namespace k32
 
+namespace k32 {
+
+std::optional<ProcessRef> process_of(HANDLE process) {
+  if (process == kCurrentProcess) return ProcessRef{::getpid(), process_start_time(::getpid())};
+  if (auto opened = lookup_as<OpenedProcess>(process)) return opened->process;
+  if (auto child = lookup_as<Process>(process)) return ProcessRef{child->child->pid, process_start_time(child->child->pid)};
+  return std::nullopt;
+}
+
+}  // namespace k32
+
 using k32::fail;
 
 extern "C" {
+
+HANDLE WINAPI OpenProcess(DWORD, BOOL, DWORD id) {
+  const auto pid = static_cast<pid_t>(id);
+  const uint64_t start = id == 0 || id > INT32_MAX ? 0 : k32::process_start_time(pid);
+  if (start == 0) return fail(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
+  HANDLE h = k32::insert_handle(std::make_shared<k32::OpenedProcess>(k32::ProcessRef{pid, start}));
+  return h ? h : fail(ERROR_NOT_ENOUGH_MEMORY, HANDLE{nullptr});
+}
+
+DWORD WINAPI GetProcessId(HANDLE process) {
+  auto p = k32::process_of(process);
+  return p ? static_cast<DWORD>(p->pid) : fail(ERROR_INVALID_HANDLE, DWORD{0});
+}
 
 BOOL WINAPI CreateProcessA(LPCSTR application, LPSTR command_line, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
                            BOOL, DWORD flags, LPVOID environment, LPCSTR current_directory, LPSTARTUPINFOA startup_info,

@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
+#include <vector>
 
-#include "account.h"
 #include "object_holders.h"
 #include "process_identity.h"
 
@@ -38,9 +38,36 @@ Requester requester_of(HANDLE reply_event) {
   return who;
 }
 
-std::string account_of(int32_t pid) {
-  std::optional<std::string> account = k32::process_environment_value(pid, machine::kAccountVariable);
-  return account && !account->empty() ? *account : machine::kUserAccount;
+namespace {
+
+// The SID of the account a process runs as; empty when it cannot be told.
+std::vector<BYTE> user_of(HANDLE process) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return {};
+  DWORD needed = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  std::vector<BYTE> sid;
+  if (needed && GetTokenInformation(token, TokenUser, buffer.data(), needed, &needed)) {
+    PSID user = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+    const auto* bytes = static_cast<const BYTE*>(user);
+    sid.assign(bytes, bytes + GetLengthSid(user));
+  }
+  CloseHandle(token);
+  return sid;
+}
+
+}  // namespace
+
+bool runs_as_this_account(const ProcessId& process) {
+  HANDLE other = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(process.pid));
+  if (other == nullptr) return false;
+  std::vector<BYTE> theirs = user_of(other);
+  CloseHandle(other);
+  // The handle was of that process, not of a later one given its pid.
+  if (!k32::process_alive(process.pid, process.start_time)) return false;
+  std::vector<BYTE> ours = user_of(GetCurrentProcess());
+  return !theirs.empty() && !ours.empty() && EqualSid(theirs.data(), ours.data());
 }
 
 }  // namespace quenalto

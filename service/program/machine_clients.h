@@ -5,8 +5,6 @@
 
 #include <windows.h>
 
-#include <string>
-
 #include "client_platform.h"
 
 namespace quenalto {
@@ -22,8 +20,8 @@ class MachineClients final : public ClientPlatform {
 // holds its reply event (nothing when there is none, or more than one).
 Requester requester_of(HANDLE reply_event);
 
-// The account a process runs as (the machine's account variable in its
-// environment; the logged-on user when it has none).
-std::string account_of(int32_t pid);
+// Whether the process runs as the account this one runs as, by the accounts
+// the machine gave both (their tokens), never by what a process says of itself.
+bool runs_as_this_account(const ProcessId& process);
 
 }  // namespace quenalto

@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "account.h"
 #include "machine_clients.h"
 #include "quen/client_protocol.h"
 #include "quen/control_id.h"
@@ -85,7 +84,7 @@ PMSuper::Outcome RequestChannel::serve(PMSuper& manager) {
   }
   Requester who = requester_of(reply);
   if (code == code_kx_set_control && data_[2] == STOP_SERVICE && who.process)
-    who.service_account = machine::iequals(account_of(who.process->pid), machine::account());
+    who.service_account = runs_as_this_account(*who.process);
 
   PMSuper::Outcome outcome;
   {

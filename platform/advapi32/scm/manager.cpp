@@ -17,6 +17,7 @@
 #include "account.h"
 #include "clock.h"
 #include "machine.h"
+#include "process_identity.h"
 
 namespace scm {
 namespace {
@@ -238,6 +239,7 @@ void Manager::handle_request(Connection& c, const Fields& f) {
     answer.insert(answer.end(), it->second.args.begin(), it->second.args.end());
     return reply(c.fd, answer);
   }
+  if (verb == "account") return request_account(c, f);
   if (shutting_down_ && verb != "shutdown" && verb != "query" && verb != "open")
     return reply(c.fd, err(ERROR_SHUTDOWN_IN_PROGRESS));
   if (verb == "open") return request_open(c, f);
@@ -267,6 +269,26 @@ void Manager::request_open(Connection& c, const Fields& f) {
   auto config = read_service(f[1], &error);
   if (!config) return reply(c.fd, err(error));
   reply(c.fd, {"ok", std::to_string(config->type)});
+}
+
+// A process's account is the one its creator gave it, never what it says of
+// itself: this manager and the services it started run as the accounts it
+// knows; every other process of the machine runs as the logged-on user.
+void Manager::request_account(Connection& c, const Fields& f) {
+  if (f.size() != 3) return reply(c.fd, err(ERROR_INVALID_PARAMETER));
+  auto pid = parse_u32(f[1]);
+  uint64_t start = 0;
+  try {
+    start = std::stoull(f[2]);
+  } catch (const std::exception&) {
+    return reply(c.fd, err(ERROR_INVALID_PARAMETER));
+  }
+  if (!pid || *pid == 0 || start == 0) return reply(c.fd, err(ERROR_INVALID_PARAMETER));
+  const auto p = static_cast<pid_t>(*pid);
+  if (p == ::getpid() && start == k32::process_start_time(p)) return reply(c.fd, {"ok", machine::kSystemAccount});
+  for (const auto& [key, s] : services_)
+    if (s.pid == p && s.start_time == start) return reply(c.fd, {"ok", s.account});
+  reply(c.fd, {"ok", ""});
 }
 
 void Manager::request_create(Connection& c, const Fields& f) {
@@ -423,6 +445,9 @@ DWORD Manager::launch(Service& s, const ServiceConfig& config, std::vector<std::
   CloseHandle(pi.hProcess);
   s.pid = static_cast<pid_t>(pi.dwProcessId);
   s.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, s.pid, 0));
+  // Known before the program can attach, so before it serves anyone.
+  s.start_time = k32::process_start_time(s.pid);
+  s.account = account_of(config);
   s.args = std::move(args);
   s.program = -1;
   s.control_in_flight = false;
@@ -484,6 +509,7 @@ void Manager::on_process_end(Service& s) {
     s.status = SERVICE_STATUS{s.status.dwServiceType, SERVICE_STOPPED, 0, ERROR_PROCESS_ABORTED, 0, 0, 0};
   }
   s.pid = 0;
+  s.start_time = 0;
   if (s.program >= 0) close_connection(s.program);
   s.control_in_flight = false;
   // send_to, not reply: a failed send must not close (and erase) the

@@ -53,6 +53,8 @@ class Manager {
     std::string name;  // as the client or the registry spelled it
     SERVICE_STATUS status{SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, 0, 0, 0, 0, 0};
     pid_t pid = 0;
+    uint64_t start_time = 0;  // of the process `pid`
+    std::string account;      // the account it was started as
     int pidfd = -1;
     int program = -1;  // the service program's connection
     std::vector<std::string> args;
@@ -73,6 +75,7 @@ class Manager {
   void reply(int fd, const Fields& f);
 
   void request_open(Connection& c, const Fields& f);
+  void request_account(Connection& c, const Fields& f);
   void request_create(Connection& c, const Fields& f);
   void request_config(Connection& c, const Fields& f);
   void request_start(Connection& c, const Fields& f);

@@ -7,7 +7,7 @@
 //   crash-running   runs; crashes on the user control 128
 //   stubborn        runs; ignores STOP and SIGTERM
 //   spawner         runs with a helper process of its own ("linger") beside it
-// Each report it makes, and the account it runs as, go to the machine's "svctest" log.
+// Each report it makes, and the account it runs as (its token's SID), go to the machine's "svctest" log.
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -19,7 +19,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "account.h"
+#include "token_user.h"
+
 #include "machine.h"
 
 extern char** environ;
@@ -77,7 +78,8 @@ void WINAPI ServiceMain(DWORD argc, LPSTR* argv) {
   }
   if (g_mode == "stubborn") signal(SIGTERM, SIG_IGN);
   if (g_mode == "spawner") start_helper();
-  machine::log("svctest", g_mode + " runs as " + machine::account() + " with " + std::to_string(argc) + " argument(s)" +
+  machine::log("svctest", g_mode + " " + argv[0] + " runs as " + token_user(GetCurrentProcess()) + " with " +
+                              std::to_string(argc) + " argument(s)" +
                               (argc > 1 ? std::string(", the second ") + argv[1] : ""));
   report(SERVICE_RUNNING, SERVICE_ACCEPT_STOP);
   WaitForSingleObject(g_stop, INFINITE);

@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "account.h"
 #include "eventually.h"
 #include "machine.h"
 #include "process_identity.h"
 #include "scm/client.h"
 #include "scm/protocol.h"
+#include "token_user.h"
 
 extern char** environ;
 
@@ -171,9 +173,53 @@ TEST_F(ServiceManager, StartReportsRunningOnlyOnceTheServiceSaysSoAndStopReaches
   EXPECT_EQ(out.find("SERVICE_NAME: Gated"), std::string::npos) << "a stopped service is not listed: " << out;
   std::ifstream log(root_ / "log" / "svctest.log");
   std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  EXPECT_NE(lines.find("normal runs as SYSTEM with 1 argument(s)"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("normal Gated runs as S-1-5-18 with 1 argument(s)"), std::string::npos) << lines;
   CloseHandle(gate);
   CloseServiceHandle(svc);
+}
+
+// A process's token holds the account its creator gave it: the service
+// manager's for the services it starts, the logged-on user's for every other
+// process, whatever the process's environment says.
+TEST_F(ServiceManager, TokensHoldTheAccountsTheManagerGaveNotWhatTheEnvironmentSays) {
+  ::setenv(machine::kAccountVariable, machine::kSystemAccount, 1);
+  const std::string user = token_user(GetCurrentProcess());
+  Program outside({(kBin / "advapi32_service_child").string(), "linger"});
+  ::unsetenv(machine::kAccountVariable);
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(outside.pid()));
+  ASSERT_NE(process, nullptr);
+  EXPECT_EQ(GetProcessId(process), static_cast<DWORD>(outside.pid()));
+  EXPECT_EQ(token_user(process), user) << "started with the system's account in its environment";
+  CloseHandle(process);
+  EXPECT_NE(user, "S-1-5-18");
+  HANDLE token = nullptr;
+  EXPECT_FALSE(OpenProcessToken(process, TOKEN_QUERY, &token)) << "a closed handle";
+
+  struct Case {
+    const char* name;
+    const char* account;  // as CreateServiceA takes it
+    bool system;
+  };
+  for (const Case& c : {Case{"AsSystem", nullptr, true}, Case{"AsGuest", ".\\Guest", false}}) {
+    const std::string image = "C:\\WINDOWS\\system32\\svctest.exe normal";
+    SC_HANDLE svc = CreateServiceA(manager_, c.name, c.name, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                   SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, image.c_str(), nullptr, nullptr,
+                                   nullptr, c.account, nullptr);
+    ASSERT_NE(svc, nullptr) << c.name << ": " << GetLastError();
+    ASSERT_TRUE(StartServiceA(svc, 0, nullptr)) << c.name << ": " << GetLastError();
+    ASSERT_TRUE(scm::wait_for_state(svc, SERVICE_RUNNING, kLongWait, nullptr)) << c.name;
+    std::ifstream log(root_ / "log" / "svctest.log");
+    std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    const std::string said = "normal " + std::string(c.name) + " runs as ";
+    const size_t at = lines.find(said);
+    ASSERT_NE(at, std::string::npos) << lines;
+    const std::string sid = lines.substr(at + said.size(), lines.find(' ', at + said.size()) - at - said.size());
+    EXPECT_EQ(sid == "S-1-5-18", c.system) << c.name << ": " << sid;
+    EXPECT_NE(sid, user) << c.name;
+    SERVICE_STATUS stopped{};
+    ControlService(svc, SERVICE_CONTROL_STOP, &stopped);
+    CloseServiceHandle(svc);
+  }
 }
 
 TEST_F(ServiceManager, EnumerationListsTheServicesOfATypeAndStateAndResumes) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <optional>
@@ -9,6 +10,15 @@
 #include <string_view>
 
 namespace k32 {
+
+// One process, told from a later one with the same pid.
+struct ProcessRef {
+  pid_t pid = 0;
+  uint64_t start_time = 0;
+};
+// The process a handle stands for: GetCurrentProcess(), a child's handle from
+// CreateProcessA or a handle from OpenProcess; nothing for any other handle.
+std::optional<ProcessRef> process_of(HANDLE process);
 
 // The start time of a process (clock ticks since boot, from /proc), 0 when it is gone.
 uint64_t process_start_time(pid_t pid);

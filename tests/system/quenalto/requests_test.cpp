@@ -170,7 +170,9 @@ TEST_F(Booted, RequestResultsOfTheEdgeCases) {
 }
 
 TEST_F(Booted, OnlyTheServicesAccountMayStopItAndARegistrationEndsWithItsProcess) {
-  EXPECT_EQ(wait_for(spawn("quenalto_client_child", {"stop"}, pc_.inside(false))), 0);
+  // A user's process, also one whose environment claims the system's account.
+  for (bool claims_system : {false, true})
+    EXPECT_EQ(wait_for(spawn("quenalto_client_child", {"stop"}, pc_.inside(claims_system))), 0) << claims_system;
   const uint32_t a = a_.open(nullptr);
   EXPECT_NE(a, 0u) << "still serving after a user's stop request";
   EXPECT_NE(pc_.log("quenalto").find("stop request from a client that does not run as the service is refused"),
@@ -185,7 +187,8 @@ TEST_F(Booted, OnlyTheServicesAccountMayStopItAndARegistrationEndsWithItsProcess
   EXPECT_TRUE(eventually([&] { return a_.word0(code_kx_allocate_channels, {a, kNova, 0, 0x01, 0x01}) == 0; }))
       << "the dead client's pairs were released";
 
-  EXPECT_EQ(wait_for(spawn("quenalto_client_child", {"stop"}, pc_.inside(true))), 0);
+  // A program the service manager runs as the system account.
+  ASSERT_TRUE(pc_.start_as_system_service("QuenStop", "quenalto_client_child", "stop"));
   const auto stopped = pc_.wait_service(SERVICE_STOPPED);
   ASSERT_TRUE(stopped);
   EXPECT_EQ(stopped->dwCurrentState, static_cast<DWORD>(SERVICE_STOPPED));

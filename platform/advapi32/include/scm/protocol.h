@@ -20,6 +20,9 @@
 //   delete NAME                           ok
 //   boot-wait                             ok            (once the auto-start services are up)
 //   shutdown                              ok            (services stopped; the manager then exits)
+//   account PID START                     ok ACCOUNT    (the account the manager runs the process
+//                                                        as: itself or a service it started; "" for
+//                                                        any other process)
 //
 //   service program -> manager
 //   attach NAME PID                       ok ARGS...    (the start's arguments)
