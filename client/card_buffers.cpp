@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "lasting.h"
 #include "machine.h"
 
 namespace quenthk {
 
 CardBuffers& card_buffers() {
-  static CardBuffers* buffers = new CardBuffers;  // never destroyed: other threads may still call at exit
-  return *buffers;
+  return lasting<CardBuffers>();
 }
 
 bool CardBuffers::open_device() {

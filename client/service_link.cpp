@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "lasting.h"
 #include "machine.h"
 #include "quenthk.h"
 
@@ -62,8 +63,7 @@ DWORD since(DWORD start) { return GetTickCount() - start; }
 }  // namespace
 
 ServiceLink& service_link() {
-  static ServiceLink* link = new ServiceLink;  // never destroyed: other threads may still call at exit
-  return *link;
+  return lasting<ServiceLink>();
 }
 
 bool ServiceLink::connect() {
