@@ -1,5 +1,6 @@
-// Security identifiers, and security descriptors: built and kept by the
-// caller, never enforced, as every program of a machine shares one namespace.
+// Security identifiers, access control lists and security descriptors,
+// built and kept by the caller. kernel32 keeps the DACL a named object is
+// made with and checks opens by name against it.
 #include <windows.h>
 
 #include <cstring>
@@ -8,6 +9,38 @@
 namespace {
 constexpr WORD kDaclPresent = 0x0004;
 constexpr WORD kDaclDefaulted = 0x0008;
+
+BOOL failed(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+// Appends an entry of `type` after the entries the list holds.
+BOOL add_ace(PACL acl, DWORD revision, BYTE type, DWORD mask, PSID sid) {
+  if (!acl || acl->AclRevision < ACL_REVISION || acl->AclRevision > 4 || acl->AclSize < sizeof(ACL))
+    return failed(ERROR_INVALID_ACL);
+  if (revision < ACL_REVISION || revision > 4) return failed(ERROR_REVISION_MISMATCH);
+  if (!IsValidSid(sid)) return failed(ERROR_INVALID_SID);
+  auto* base = reinterpret_cast<BYTE*>(acl);
+  size_t used = sizeof(ACL);
+  for (WORD i = 0; i < acl->AceCount; ++i) {
+    ACE_HEADER header;
+    if (acl->AclSize - used < sizeof header) return failed(ERROR_INVALID_ACL);
+    std::memcpy(&header, base + used, sizeof header);
+    if (header.AceSize < sizeof header || header.AceSize > acl->AclSize - used) return failed(ERROR_INVALID_ACL);
+    used += header.AceSize;
+  }
+  const DWORD sid_length = GetLengthSid(sid);
+  const size_t size = 8 + size_t{sid_length};
+  if (size > acl->AclSize - used) return failed(ERROR_ALLOTTED_SPACE_EXCEEDED);
+  const ACE_HEADER header{type, 0, static_cast<WORD>(size)};
+  std::memcpy(base + used, &header, sizeof header);
+  std::memcpy(base + used + 4, &mask, 4);
+  std::memcpy(base + used + 8, sid, sid_length);
+  ++acl->AceCount;
+  return TRUE;
+}
+
 }  // namespace
 
 extern "C" {
@@ -57,6 +90,23 @@ BOOL WINAPI AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY pIdentifierAuthor
 PVOID WINAPI FreeSid(PSID pSid) {
   ::operator delete(pSid);
   return nullptr;
+}
+
+BOOL WINAPI InitializeAcl(PACL pAcl, DWORD nAclLength, DWORD dwAclRevision) {
+  if (!pAcl || nAclLength < sizeof(ACL) || nAclLength > 0xFFFC) return failed(ERROR_INSUFFICIENT_BUFFER);
+  if (dwAclRevision < ACL_REVISION || dwAclRevision > 4) return failed(ERROR_INVALID_PARAMETER);
+  std::memset(pAcl, 0, nAclLength);
+  pAcl->AclRevision = static_cast<BYTE>(dwAclRevision);
+  pAcl->AclSize = static_cast<WORD>(nAclLength & ~3u);
+  return TRUE;
+}
+
+BOOL WINAPI AddAccessAllowedAce(PACL pAcl, DWORD dwAceRevision, DWORD AccessMask, PSID pSid) {
+  return add_ace(pAcl, dwAceRevision, ACCESS_ALLOWED_ACE_TYPE, AccessMask, pSid);
+}
+
+BOOL WINAPI AddAccessDeniedAce(PACL pAcl, DWORD dwAceRevision, DWORD AccessMask, PSID pSid) {
+  return add_ace(pAcl, dwAceRevision, ACCESS_DENIED_ACE_TYPE, AccessMask, pSid);
 }
 
 BOOL WINAPI InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR pSecurityDescriptor, DWORD dwRevision) {

@@ -356,7 +356,7 @@ WINADVAPI BOOL WINAPI AdjustTokenPrivileges(HANDLE TokenHandle, BOOL DisableAllP
                                             PTOKEN_PRIVILEGES NewState, DWORD BufferLength,
                                             PTOKEN_PRIVILEGES PreviousState, PDWORD ReturnLength);
 
-/* Security identifiers */
+/* Security identifiers and access control lists */
 WINADVAPI BOOL WINAPI IsValidSid(PSID pSid);
 WINADVAPI DWORD WINAPI GetLengthSid(PSID pSid);
 WINADVAPI BOOL WINAPI EqualSid(PSID pSid1, PSID pSid2);
@@ -366,6 +366,9 @@ WINADVAPI BOOL WINAPI AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY pIdenti
                                                DWORD nSubAuthority5, DWORD nSubAuthority6, DWORD nSubAuthority7,
                                                PSID* pSid);
 WINADVAPI PVOID WINAPI FreeSid(PSID pSid);
+WINADVAPI BOOL WINAPI InitializeAcl(PACL pAcl, DWORD nAclLength, DWORD dwAclRevision);
+WINADVAPI BOOL WINAPI AddAccessAllowedAce(PACL pAcl, DWORD dwAceRevision, DWORD AccessMask, PSID pSid);
+WINADVAPI BOOL WINAPI AddAccessDeniedAce(PACL pAcl, DWORD dwAceRevision, DWORD AccessMask, PSID pSid);
 
 /* Memory */
 WINBASEAPI HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes);

@@ -136,8 +136,29 @@ typedef struct _TOKEN_USER {
 } TOKEN_USER, *PTOKEN_USER;
 typedef enum _TOKEN_INFORMATION_CLASS { TokenUser = 1 } TOKEN_INFORMATION_CLASS;
 
-/* Security descriptors: accepted and kept, never enforced beyond what the
- * platform documents (every local user of a machine shares one namespace). */
+/* Access control lists: the header, then AceCount entries. */
+#define ACL_REVISION 2
+#define ACCESS_ALLOWED_ACE_TYPE 0x0
+#define ACCESS_DENIED_ACE_TYPE 0x1
+typedef struct _ACE_HEADER {
+  BYTE AceType;
+  BYTE AceFlags;
+  WORD AceSize;
+} ACE_HEADER, *PACE_HEADER;
+typedef struct _ACCESS_ALLOWED_ACE {
+  ACE_HEADER Header;
+  DWORD Mask;
+  DWORD SidStart;
+} ACCESS_ALLOWED_ACE, *PACCESS_ALLOWED_ACE;
+typedef struct _ACCESS_DENIED_ACE {
+  ACE_HEADER Header;
+  DWORD Mask;
+  DWORD SidStart;
+} ACCESS_DENIED_ACE, *PACCESS_DENIED_ACE;
+
+/* Security descriptors. A named event, semaphore, mutex or mapping made with
+ * a DACL keeps it: opening the object by name is checked against it for the
+ * caller's account. Without a DACL, or with a null one, everyone may open it. */
 #define SECURITY_DESCRIPTOR_REVISION 1
 #define SECURITY_DESCRIPTOR_MIN_LENGTH 40
 typedef DWORD ACCESS_MASK;

@@ -48,8 +48,8 @@ using namespace k32::objects;
 
 extern "C" {
 
-HANDLE WINAPI CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD size_high, DWORD size_low,
-                                 LPCSTR raw_name) {
+HANDLE WINAPI CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect, DWORD size_high,
+                                 DWORD size_low, LPCSTR raw_name) {
   if (file == nullptr) return fail(ERROR_INVALID_HANDLE, HANDLE{nullptr});
   if (file != INVALID_HANDLE_VALUE)  // mappings of files on disk are not offered
     return fail(lookup_handle(file) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE, HANDLE{nullptr});
@@ -76,7 +76,7 @@ HANDLE WINAPI CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD prote
 
   // A size of 0 opens an existing mapping only.
   return create_or_open(
-      Kind::Mapping, raw_name,
+      Kind::Mapping, raw_name, attributes,
       [&](SlotRef& ref) {
         ref.slot().size = size;
         ref.slot().flags = read_only ? kReadOnly : 0;
@@ -85,7 +85,9 @@ HANDLE WINAPI CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD prote
       size == 0 ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS);
 }
 
-HANDLE WINAPI OpenFileMappingA(DWORD, BOOL, LPCSTR raw_name) { return open_existing(Kind::Mapping, raw_name); }
+HANDLE WINAPI OpenFileMappingA(DWORD access, BOOL, LPCSTR raw_name) {
+  return open_existing(Kind::Mapping, raw_name, access);
+}
 
 LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offset_high, DWORD offset_low, SIZE_T bytes) {
   auto ref = lookup_as<SlotRef>(mapping);

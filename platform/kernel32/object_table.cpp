@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint64_t kMagic = 0x314A424F3233364BULL;  // "K632OBJ1"
-constexpr uint32_t kVersion = 2;
+constexpr uint32_t kVersion = 3;
 
 size_t table_bytes() {
   size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));

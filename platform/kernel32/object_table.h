@@ -42,6 +42,22 @@ inline constexpr size_t kNameMax = MAX_PATH;
 inline constexpr uint32_t kManualReset = 1;  // events
 inline constexpr uint32_t kReadOnly = 2;     // mappings created PAGE_READONLY
 
+// The DACL a named object was made with, checked when it is opened by name.
+inline constexpr uint32_t kAceMax = 6;
+inline constexpr uint32_t kAceSidMax = 28;  // bytes: a SID of up to five sub-authorities
+struct StoredAce {
+  uint8_t type;  // ACCESS_ALLOWED_ACE_TYPE or ACCESS_DENIED_ACE_TYPE
+  uint8_t sid_length;
+  uint16_t pad;
+  uint32_t mask;
+  uint8_t sid[kAceSidMax];
+};
+struct StoredDacl {
+  uint32_t present;  // 0: made without one (or with a null one), open to everyone
+  uint32_t count;
+  StoredAce aces[kAceMax];
+};
+
 struct Slot {
   std::atomic<uint32_t> seq;  // futex word: bumped whenever the object may have become signalled
   Kind kind;
@@ -64,6 +80,7 @@ struct Slot {
   uint32_t pulse_tokens;  // auto-reset: how many sleepers a pulse may still release (0 or 1)
   uint32_t pad;
   uint64_t size;  // mapping
+  StoredDacl dacl;
   char name[kNameMax + 1];
 };
 

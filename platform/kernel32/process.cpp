@@ -208,7 +208,8 @@ namespace k32 {
 std::optional<ProcessRef> process_of(HANDLE process) {
   if (process == kCurrentProcess) return ProcessRef{::getpid(), process_start_time(::getpid())};
   if (auto opened = lookup_as<OpenedProcess>(process)) return opened->process;
-  if (auto child = lookup_as<Process>(process)) return ProcessRef{child->child->pid, process_start_time(child->child->pid)};
+  if (auto child = lookup_as<Process>(process))
+    return ProcessRef{child->child->pid, process_start_time(child->child->pid)};
   return std::nullopt;
 }
 

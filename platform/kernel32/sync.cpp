@@ -45,15 +45,15 @@ extern "C" {
 
 // --- Events ---
 
-HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manual_reset, BOOL initial_state, LPCSTR name) {
-  return create_or_open(Kind::Event, name, [&](SlotRef& ref) {
+HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset, BOOL initial_state, LPCSTR name) {
+  return create_or_open(Kind::Event, name, attributes, [&](SlotRef& ref) {
     ref.slot().flags = manual_reset ? kManualReset : 0;
     ref.slot().count = initial_state ? 1 : 0;
     return true;
   });
 }
 
-HANDLE WINAPI OpenEventA(DWORD, BOOL, LPCSTR name) { return open_existing(Kind::Event, name); }
+HANDLE WINAPI OpenEventA(DWORD access, BOOL, LPCSTR name) { return open_existing(Kind::Event, name, access); }
 
 BOOL WINAPI SetEvent(HANDLE h) {
   auto ref = object_of(h, Kind::Event);
@@ -101,17 +101,19 @@ BOOL WINAPI PulseEvent(HANDLE h) {
 
 // --- Semaphores ---
 
-HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES, LONG initial_count, LONG maximum_count, LPCSTR name) {
+HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES attributes, LONG initial_count, LONG maximum_count, LPCSTR name) {
   if (maximum_count <= 0 || initial_count < 0 || initial_count > maximum_count)
     return fail(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
-  return create_or_open(Kind::Semaphore, name, [&](SlotRef& ref) {
+  return create_or_open(Kind::Semaphore, name, attributes, [&](SlotRef& ref) {
     ref.slot().count = initial_count;
     ref.slot().maximum = maximum_count;
     return true;
   });
 }
 
-HANDLE WINAPI OpenSemaphoreA(DWORD, BOOL, LPCSTR name) { return open_existing(Kind::Semaphore, name); }
+HANDLE WINAPI OpenSemaphoreA(DWORD access, BOOL, LPCSTR name) {
+  return open_existing(Kind::Semaphore, name, access);
+}
 
 BOOL WINAPI ReleaseSemaphore(HANDLE h, LONG release_count, LPLONG previous_count) {
   auto ref = object_of(h, Kind::Semaphore);
@@ -134,8 +136,8 @@ BOOL WINAPI ReleaseSemaphore(HANDLE h, LONG release_count, LPLONG previous_count
 
 // --- Mutexes ---
 
-HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCSTR name) {
-  return create_or_open(Kind::Mutex, name, [&](SlotRef& ref) {
+HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initial_owner, LPCSTR name) {
+  return create_or_open(Kind::Mutex, name, attributes, [&](SlotRef& ref) {
     if (!initial_owner) return true;
     Slot& slot = ref.slot();
     slot.count = 1;
@@ -147,7 +149,7 @@ HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCSTR nam
   });
 }
 
-HANDLE WINAPI OpenMutexA(DWORD, BOOL, LPCSTR name) { return open_existing(Kind::Mutex, name); }
+HANDLE WINAPI OpenMutexA(DWORD access, BOOL, LPCSTR name) { return open_existing(Kind::Mutex, name, access); }
 
 BOOL WINAPI ReleaseMutex(HANDLE h) {
   auto ref = object_of(h, Kind::Mutex);

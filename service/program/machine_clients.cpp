@@ -38,9 +38,6 @@ Requester requester_of(HANDLE reply_event) {
   return who;
 }
 
-namespace {
-
-// The SID of the account a process runs as; empty when it cannot be told.
 std::vector<BYTE> user_of(HANDLE process) {
   HANDLE token = nullptr;
   if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return {};
@@ -56,8 +53,6 @@ std::vector<BYTE> user_of(HANDLE process) {
   CloseHandle(token);
   return sid;
 }
-
-}  // namespace
 
 bool runs_as_this_account(const ProcessId& process) {
   HANDLE other = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(process.pid));

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "client_platform.h"
 
 namespace quenalto {
@@ -19,6 +21,9 @@ class MachineClients final : public ClientPlatform {
 // The process that sent a request: the one process besides this one that
 // holds its reply event (nothing when there is none, or more than one).
 Requester requester_of(HANDLE reply_event);
+
+// The SID of the account a process runs as (its token's user); empty when it cannot be told.
+std::vector<BYTE> user_of(HANDLE process);
 
 // Whether the process runs as the account this one runs as, by the accounts
 // the machine gave both (their tokens), never by what a process says of itself.

@@ -1,6 +1,7 @@
 #include "request_channel.h"
 
 #include <atomic>
+#include <vector>
 
 #include "machine_clients.h"
 #include "quen/client_protocol.h"
@@ -16,14 +17,48 @@ constexpr uint32_t kPending = 0;
 constexpr uint32_t kCode = 1;
 constexpr uint32_t kEventNumber = 2;
 
+// The security of an object the clients open: a DACL that gives `owner`
+// (a SID) every right and every authenticated user's process `client_rights`.
+class ClientAccess {
+ public:
+  ClientAccess(const std::vector<BYTE>& owner, DWORD client_rights) {
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID users = nullptr;
+    std::vector<BYTE> owner_sid = owner;
+    ok_ = !owner_sid.empty() && IsValidSid(owner_sid.data()) &&
+          AllocateAndInitializeSid(&nt, 1, SECURITY_AUTHENTICATED_USER_RID, 0, 0, 0, 0, 0, 0, 0, &users) &&
+          InitializeAcl(acl(), sizeof acl_, ACL_REVISION) &&
+          AddAccessAllowedAce(acl(), ACL_REVISION, GENERIC_ALL, owner_sid.data()) &&
+          AddAccessAllowedAce(acl(), ACL_REVISION, client_rights, users) &&
+          InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
+          SetSecurityDescriptorDacl(&descriptor_, TRUE, acl(), FALSE);
+    if (users) FreeSid(users);
+    attributes_ = SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), &descriptor_, TRUE};
+  }
+  // Nothing when the descriptor could not be made.
+  SECURITY_ATTRIBUTES* attributes() { return ok_ ? &attributes_ : nullptr; }
+
+ private:
+  ACL* acl() { return reinterpret_cast<ACL*>(acl_); }
+  alignas(DWORD) BYTE acl_[128] = {};
+  SECURITY_DESCRIPTOR descriptor_{};
+  SECURITY_ATTRIBUTES attributes_{};
+  bool ok_ = false;
+};
+
 }  // namespace
 
 uint32_t RequestChannel::create() {
-  // Every local user's process may open, map, signal and wait on them.
-  SECURITY_DESCRIPTOR descriptor;
-  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
-  SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE);
-  SECURITY_ATTRIBUTES everyone{sizeof(SECURITY_ATTRIBUTES), &descriptor, TRUE};
+  // Every logged-on user's process may open, map, signal and wait on them
+  // as the clients do; the service's own account may do anything.
+  const std::vector<BYTE> service = user_of(GetCurrentProcess());
+  ClientAccess mappings(service, FILE_MAP_READ | FILE_MAP_WRITE);
+  ClientAccess semaphore(service, SYNCHRONIZE | SEMAPHORE_MODIFY_STATE);
+  ClientAccess event(service, SYNCHRONIZE | EVENT_MODIFY_STATE);
+  if (!mappings.attributes() || !semaphore.attributes() || !event.attributes()) {
+    report_("cannot make the security descriptor of the client objects");
+    return ERROR_INVALID_SECURITY_DESCR;
+  }
 
   auto failed = [&](const char* what) {
     const uint32_t error = GetLastError();
@@ -31,19 +66,19 @@ uint32_t RequestChannel::create() {
     close();
     return error != 0 ? error : static_cast<uint32_t>(ERROR_GEN_FAILURE);
   };
-  data_mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, &everyone, PAGE_READWRITE, 0, sizeof(ServiceDataBlock),
-                                     SERVICE_DATA_BLOCK_NAME);
+  data_mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, mappings.attributes(), PAGE_READWRITE, 0,
+                                     sizeof(ServiceDataBlock), SERVICE_DATA_BLOCK_NAME);
   if (data_mapping_ == nullptr) return failed(SERVICE_DATA_BLOCK_NAME);
   data_ = static_cast<volatile uint32_t*>(MapViewOfFile(data_mapping_, FILE_MAP_WRITE, 0, 0, 0));
   if (data_ == nullptr) return failed(SERVICE_DATA_BLOCK_NAME);
-  notify_mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, &everyone, PAGE_READWRITE, 0,
+  notify_mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, mappings.attributes(), PAGE_READWRITE, 0,
                                        sizeof(ServiceNotifyBlock), SERVICE_NOTIFY_BLOCK_NAME);
   if (notify_mapping_ == nullptr) return failed(SERVICE_NOTIFY_BLOCK_NAME);
   notify_ = static_cast<volatile uint32_t*>(MapViewOfFile(notify_mapping_, FILE_MAP_WRITE, 0, 0, 0));
   if (notify_ == nullptr) return failed(SERVICE_NOTIFY_BLOCK_NAME);
-  semaphore_ = CreateSemaphoreA(&everyone, 1, 1, SERVICE_SEMAPHORE_NAME);
+  semaphore_ = CreateSemaphoreA(semaphore.attributes(), 1, 1, SERVICE_SEMAPHORE_NAME);
   if (semaphore_ == nullptr) return failed(SERVICE_SEMAPHORE_NAME);
-  request_event_ = CreateEventA(&everyone, TRUE, FALSE, SERVICE_REQUEST_EVENT_NAME);
+  request_event_ = CreateEventA(event.attributes(), TRUE, FALSE, SERVICE_REQUEST_EVENT_NAME);
   if (request_event_ == nullptr) return failed(SERVICE_REQUEST_EVENT_NAME);
   return 0;
 }

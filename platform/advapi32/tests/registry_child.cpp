@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "count-up") == 0) return count_up(argv[2]);
   if (argc == 5 && std::strcmp(argv[1], "hammer") == 0) return hammer(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   if (argc == 4 && std::strcmp(argv[1], "delete-in-transaction") == 0) return delete_in_transaction(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: registry_child count-up KEY | hammer TAG THREADS COUNT | delete-in-transaction KEY NAME\n");
+  std::fprintf(stderr,
+               "usage: registry_child count-up KEY | hammer TAG THREADS COUNT | delete-in-transaction KEY NAME\n");
   return 2;
 }

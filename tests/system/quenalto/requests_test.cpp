@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "quen/card_types.h"
+#include "quen/client_protocol.h"
 #include "quen/control_id.h"
 #include "quen/mailbox.h"
 #include "quen/result_codes.h"
@@ -167,6 +168,33 @@ TEST_F(Booted, RequestResultsOfTheEdgeCases) {
   EXPECT_EQ(b_.open(hundredth.handle()), 0u);
   EXPECT_EQ(a_.close(a), 1u);
   EXPECT_EQ(b_.open(hundredth.handle()), a) << "the id given back is the smallest free one";
+}
+
+// A user's process opens the service's objects for what the clients do
+// with them, and for no more.
+TEST_F(Booted, AUsersProcessOpensTheClientObjectsForWhatClientsNeedOnly) {
+  struct Case {
+    HANDLE (*open)(DWORD, BOOL, LPCSTR);
+    const char* name;
+    DWORD access;
+    bool opens;
+  };
+  const Case cases[] = {
+      {OpenFileMappingA, SERVICE_DATA_BLOCK_NAME, FILE_MAP_READ | FILE_MAP_WRITE, true},
+      {OpenFileMappingA, SERVICE_NOTIFY_BLOCK_NAME, FILE_MAP_WRITE, true},
+      {OpenFileMappingA, SERVICE_DATA_BLOCK_NAME, FILE_MAP_ALL_ACCESS, false},
+      {OpenEventA, SERVICE_REQUEST_EVENT_NAME, SYNCHRONIZE | EVENT_MODIFY_STATE, true},
+      {OpenEventA, SERVICE_REQUEST_EVENT_NAME, EVENT_ALL_ACCESS, false},
+      {OpenSemaphoreA, SERVICE_SEMAPHORE_NAME, SYNCHRONIZE | SEMAPHORE_MODIFY_STATE, true},
+      {OpenSemaphoreA, SERVICE_SEMAPHORE_NAME, WRITE_DAC, false},
+  };
+  for (const Case& c : cases) {
+    HANDLE h = c.open(c.access, FALSE, c.name);
+    EXPECT_EQ(h != nullptr, c.opens) << c.name << " for " << std::hex << c.access;
+    if (h) CloseHandle(h);
+  }
+  EXPECT_EQ(CreateEventA(nullptr, TRUE, FALSE, SERVICE_REQUEST_EVENT_NAME), nullptr) << "asks for every right";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
 TEST_F(Booted, OnlyTheServicesAccountMayStopItAndARegistrationEndsWithItsProcess) {
