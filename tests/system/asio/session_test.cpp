@@ -87,10 +87,16 @@ TEST_F(Session, PositionsAndTimesStayMonotonicOverTenMinutesAt96kHzAndALateTimer
     const int64_t time = word_after(line, "time");
     const int64_t position = word_after(line, "position");
     const int64_t stamp = word_after(line, "stamp");
+    // The first switch is made at the start, before the card plays sample 0
+    // (the service starts the pair on its next tick, which on a loaded
+    // machine may come many stepped milliseconds later): its time may be
+    // early, never late. From the second on, the times follow the card.
+    const double off = time - (start_ns + sample / 96000.0 * 1e9);
+    const bool time_wrong = n == 1 ? off > 40e6 : std::fabs(off) > 40e6;
     if (wrong < 5 && (word_after(line, "switch") != n || sample != (n - 1) * 256 || time < last_time ||
-                      position < last_position || stamp < last_stamp || position < sample ||
-                      std::fabs(time - (start_ns + sample / 96000.0 * 1e9)) > 40e6)) {
-      ADD_FAILURE() << "after " << last_time << " / " << last_position << ": " << line;
+                      position < last_position || stamp < last_stamp || position < sample || time_wrong)) {
+      ADD_FAILURE() << "after " << last_time << " / " << last_position << ": " << line << " (" << off / 1e6
+                    << " ms off the card's time)";
       ++wrong;
     }
     latest = std::max(latest, position - sample);
