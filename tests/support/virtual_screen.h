@@ -8,6 +8,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -17,11 +18,22 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace test_support {
+
+// Stops the screen server that a machine started for its windows (its
+// process id in ROOT/run/display.pid), if it runs.
+inline void stop_screen_server(const std::string& root) {
+  pid_t server = 0;
+  std::ifstream(root + "/run/display.pid") >> server;
+  if (server > 0) kill(server, SIGTERM);
+}
 
 // A place on the X screen.
 struct Point {
@@ -110,6 +122,20 @@ class VirtualScreen {
       if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+  }
+
+  // The screen's pixels in a rectangle, 0x00RRGGBB, top row first; empty
+  // when they cannot be read.
+  std::vector<uint32_t> pixels(int x, int y, int width, int height) {
+    std::vector<uint32_t> out;
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) return out;
+    for (int row = 0; row < height; ++row)
+      for (int column = 0; column < width; ++column)
+        out.push_back(static_cast<uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFF);
+    XDestroyImage(image);
+    return out;
   }
 
   // A left click at a place of the screen.

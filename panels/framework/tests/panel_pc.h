@@ -140,11 +140,12 @@ class PanelPc {
     std::ofstream(root_ / "machine.ini.new") << ini.substr(0, from) << screen << "\n" << ini.substr(to);
     fs::rename(root_ / "machine.ini.new", root_ / "machine.ini");  // at once: the machine may read it any time
   }
-  void start() {
+  // The panel started, its environment changed by `more` (a $DISPLAY, ...).
+  void start(test_support::Environment more = {}) {
     debug_from_ = read_file(root_ / "log" / "debug.log").size();
-    panel_ = std::make_unique<test_support::ChildProcess>(
-        test_support::bin_dir() / program_, std::vector<std::string>{},
-        test_support::Environment{{machine::kRootVariable, root_.string()}});
+    more[machine::kRootVariable] = root_.string();
+    panel_ = std::make_unique<test_support::ChildProcess>(test_support::bin_dir() / program_,
+                                                          std::vector<std::string>{}, more);
   }
   int wait() { return panel_->wait(); }
   void stop() { panel_.reset(); }

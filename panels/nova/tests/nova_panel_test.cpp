@@ -1,6 +1,10 @@
 // The Nova panel on a booted machine: it finds its card, opens with its
 // title, shows what the card holds, follows changes made by another
 // process and moves its meters tick by tick on the machine's clock.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
 #include "capture.h"
 #include "face_tables.h"
 #include "nova_pc.h"
@@ -244,13 +248,22 @@ TEST(NovaPanel, ControlsFollowChangesMadeByAnotherProcess) {
   kx_close(client);
 }
 
+// A control identifier as the tracer of the panel's reads writes it.
+std::string hex_id(int id) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%06X", static_cast<unsigned>(id));
+  return text;
+}
+
 TEST(NovaPanel, MetersReadOutsAndClipLampsTickByTickOnTheManualClock) {
   // Each input line feeds both channels of its pair.
   Options o;
   o.cards = "[card0]\nslot = 1\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\n"
             "external_rate = 48000\ninput1 = tone 1000 0\ninput2 = tone 1000 -12\ninput3 = tone 1000 -50\n";
   NovaPc pc(o);
-  pc.start();
+  // The panel's reads of the card's controls, traced in its process.
+  const fs::path trace = pc.root() / "kx_trace.txt";
+  pc.start({{"LD_PRELOAD", KX_TRACE_LIBRARY}, {"KX_TRACE", trace.string()}});
   ASSERT_NE(pc.line("started"), "");
   // From here the machine's clock moves only when stepped; each tick after
   // the first reads what the card measured in the period before it.
@@ -258,9 +271,29 @@ TEST(NovaPanel, MetersReadOutsAndClipLampsTickByTickOnTheManualClock) {
   ASSERT_NO_FATAL_FAILURE(pc.stop_clock_with_a_tick(tick_of));
   int client = kx_open(nullptr, 0);
   ASSERT_NE(client, 0);
-  for (int t = 1; t <= 3; ++t) {
-    SCOPED_TRACE("tick " + std::to_string(t));
+  // A tick reads its 22 meters, in the table's order, in one request of
+  // them all, and none of them on its own. The report answers between two
+  // ticks, so what the trace holds once it shows a tick is all of that tick.
+  const face::FaceTables& t = face::NovaTables();
+  ASSERT_EQ(t.meterCount, 22);
+  std::string meters = "controls 0 22";
+  for (int i = 0; i < t.meterCount; ++i) meters += " " + hex_id(t.meterIds[i]);
+  size_t traced = read_file(trace).size();
+  for (int tick = 1; tick <= 3; ++tick) {
+    SCOPED_TRACE("tick " + std::to_string(tick));
     ASSERT_NO_FATAL_FAILURE(pc.step_until_tick(client, tick_of));
+    const std::string all = read_file(trace);
+    std::istringstream lines(all.substr(traced));
+    traced = all.size();
+    int requests = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("controls ", 0) == 0) {
+        ++requests;
+        EXPECT_EQ(line, meters);
+      }
+      for (int i = 0; i < t.meterCount; ++i) EXPECT_NE(line, "control 0 " + hex_id(t.meterIds[i]));
+    }
+    EXPECT_EQ(requests, 1);
   }
   kx_close(client);
   auto s = pc.report();
@@ -269,6 +302,57 @@ TEST(NovaPanel, MetersReadOutsAndClipLampsTickByTickOnTheManualClock) {
   EXPECT_EQ(clips, "110000") << "full scale lights the clip lamp";
   std::string needles = s["meter readouts"].substr(s["meter readouts"].find("needles "));
   EXPECT_EQ(needles.find("nan"), std::string::npos) << needles;
+}
+
+// A store holding two General presets, added in the Presets dialog, exported
+// through the File menu and its save dialog: the file is, byte for byte,
+// the reference kept beside this test (the banner, the Nova's device and
+// type lines, each preset's name and its value in groups).
+TEST(NovaPanel, AnExportedPresetsFileIsTheReferenceFileByteForByte) {
+  NovaPc pc(Options{});
+  fs::remove(machine::drive_c() / "Program Files" / "Quenalto" / "Defaults.apf");  // the store stays empty
+  pc.start();
+  ASSERT_NE(pc.line("started"), "");
+  int client = kx_open(nullptr, 0);
+  ASSERT_NE(client, 0);
+  ASSERT_NE(kx_set_control(client, 0, 0x010401, 30), 0);  // fader of input 1
+  ASSERT_NE(kx_set_control(client, 0, 0x020501, 20), 0);  // pan of input 2
+  ASSERT_TRUE(eventually([&] { return word(pc.report()["faders"], 0) == "30"; }));
+  // In an empty store the first preset is the default one, by its name.
+  ASSERT_EQ(pc.click(kTitle, 482 + 6, 136 + 5), 0);  // the face's Presets button
+  ASSERT_EQ(pc.simpc({"wait-window", "Presets"}), 0);
+  EXPECT_EQ(pc.control_state("Presets", 1152)["text"], "Default Presets");
+  ASSERT_EQ(pc.simpc({"click-control", "Presets", "1156"}), 0);  // Add
+  ASSERT_EQ(pc.control_state("Presets", 1151)["items"], "1");
+  ASSERT_NE(kx_set_control(client, 0, 0x010401, 50), 0);
+  ASSERT_EQ(pc.simpc({"type-control", "Presets", "1152", "Mix A"}), 0);
+  ASSERT_EQ(pc.simpc({"click-control", "Presets", "1156"}), 0);
+  ASSERT_EQ(pc.control_state("Presets", 1151)["items"], "2");
+  ASSERT_EQ(pc.simpc({"click-control", "Presets", "1158"}), 0);  // Close
+  ASSERT_EQ(pc.simpc({"wait-window", "--gone", "Presets"}), 0);
+  kx_close(client);
+
+  std::ofstream(pc.root() / "run" / "answers.txt", std::ios::app) << "save wait\n";
+  ASSERT_EQ(pc.keys(kTitle, {"Alt+F", "E"}), 0);
+  ASSERT_EQ(pc.simpc({"wait-window", "Save As"}), 0);
+  ASSERT_EQ(pc.simpc({"type-control", "Save As", "1152", "C:\\nova presets"}), 0);
+  ASSERT_EQ(pc.simpc({"click-control", "Save As", "1"}), 0);
+  ASSERT_EQ(pc.simpc({"wait-window", "Exporting procedure"}), 0);
+  // The log's last lines come once the file is written and closed.
+  EXPECT_TRUE(eventually([&] {
+    auto log = pc.control_state("Exporting procedure", 1245);
+    for (const auto& [key, value] : log)
+      if (value == "Total exported records : 2") return true;
+    return false;
+  }));
+  ASSERT_EQ(pc.simpc({"click-control", "Exporting procedure", "1"}), 0);
+  const std::string exported = read_file(machine::drive_c() / "nova presets.prs");
+  fs::path folder = bin_dir().parent_path() / "screenshots";  // kept with the run's pictures
+  fs::create_directories(folder);
+  std::ofstream(folder / "nova_exported.prs", std::ios::binary) << exported;
+  const std::string reference = read_file(fs::path(DATA_DIR) / "exported.prs");
+  ASSERT_FALSE(reference.empty());
+  EXPECT_EQ(exported, reference);
 }
 
 TEST(NovaPanel, FillsAnEmptyPresetStoreFromTheInstalledDefaultsOrSaysTheFileIsMissing) {

@@ -40,9 +40,9 @@ using test_support::bin_dir;
 struct ScreenMachine {
   fs::path root;
   ~ScreenMachine() {
-    pid_t server = 0;
-    std::ifstream(root / "run" / "display.pid") >> server;
-    if (server > 0) kill(server, SIGTERM);
+#if HAVE_X11
+    test_support::stop_screen_server(root.string());
+#endif
     machine::set_root("");
     std::error_code ec;
     fs::remove_all(root, ec);
