@@ -179,7 +179,7 @@ extern "C" {
 SC_HANDLE WINAPI OpenSCManagerA(LPCSTR lpMachineName, LPCSTR lpDatabaseName, DWORD dwDesiredAccess) {
   if (lpMachineName != nullptr && lpMachineName[0] != 0) return k32::fail(RPC_S_SERVER_UNAVAILABLE, SC_HANDLE(nullptr));
   if (lpDatabaseName != nullptr && !machine::iequals(lpDatabaseName, SERVICES_ACTIVE_DATABASEA))
-    return k32::fail(1065 /* ERROR_DATABASE_DOES_NOT_EXIST */, SC_HANDLE(nullptr));
+    return k32::fail(ERROR_DATABASE_DOES_NOT_EXIST, SC_HANDLE(nullptr));
   auto c = Connection::open();
   if (!c) return k32::fail(RPC_S_SERVER_UNAVAILABLE, SC_HANDLE(nullptr));
   auto h = std::make_shared<ManagerHandle>();

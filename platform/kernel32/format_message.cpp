@@ -136,7 +136,8 @@ constexpr Message kMessages[] = {
 const char* system_message(DWORD id) {
   for (const auto& m : kMessages)
     if (m.id == id) return m.text;
-  if ((id & 0xFFFF0000u) == 0x80070000u) return system_message(id & 0xFFFF);  // HRESULT_FROM_WIN32
+  // A Win32 error as an HRESULT (HRESULT_FROM_WIN32) says what the error says.
+  if ((id & 0xFFFF0000u) == (0x80000000u | (FACILITY_WIN32 << 16))) return system_message(id & 0xFFFF);
   return nullptr;
 }
 

@@ -8,10 +8,6 @@
 #include "named_objects.h"
 #include "object_table.h"
 
-#ifndef ERROR_MAPPED_ALIGNMENT
-#define ERROR_MAPPED_ALIGNMENT 1132L
-#endif
-
 namespace k32 {
 namespace {
 using namespace objects;

@@ -73,10 +73,10 @@ struct OpenedProcess : Object {
 DWORD code_for_signal(int sig) {
   switch (sig) {
     case SIGSEGV:
-    case SIGBUS: return 0xC0000005;  // access violation
-    case SIGILL: return 0xC000001D;  // illegal instruction
-    case SIGFPE: return 0xC0000094;  // integer divide by zero
-    case SIGABRT: return 3;          // what abort() exits with
+    case SIGBUS: return EXCEPTION_ACCESS_VIOLATION;
+    case SIGILL: return EXCEPTION_ILLEGAL_INSTRUCTION;
+    case SIGFPE: return EXCEPTION_INT_DIVIDE_BY_ZERO;
+    case SIGABRT: return 3;  // what abort() exits with
     default: return 1;
   }
 }

@@ -39,11 +39,6 @@ HDC dc_of(CDC* pDC) { return pDC ? pDC->m_hDC : nullptr; }
 
 CGdiObject::~CGdiObject() { DeleteObject(); }
 
-__attribute__((noinline)) HGDIOBJ CGdiObject::GetSafeHandle() const {
-  const CGdiObject* volatile self = this;
-  return self == nullptr ? nullptr : self->m_hObject;
-}
-
 CGdiObject* PASCAL CGdiObject::FromHandle(HGDIOBJ hObject) { return temp_gdi<CGdiObject>(hObject); }
 
 void PASCAL CGdiObject::DeleteTempMap() { afx::thread_state().temp_gdi.clear(); }
@@ -143,11 +138,6 @@ DWORD CBitmap::SetBitmapBits(DWORD dwCount, const void* lpBits) {
 
 CDC::~CDC() {
   if (m_hDC != nullptr) ::DeleteDC(Detach());
-}
-
-__attribute__((noinline)) HDC CDC::GetSafeHdc() const {
-  const CDC* volatile self = this;
-  return self == nullptr ? nullptr : self->m_hDC;
 }
 
 CDC* PASCAL CDC::FromHandle(HDC hDC) {

@@ -6,11 +6,6 @@ IMPLEMENT_DYNCREATE(CMenu, CObject)
 
 CMenu::~CMenu() { DestroyMenu(); }
 
-__attribute__((noinline)) HMENU CMenu::GetSafeHmenu() const {
-  const CMenu* volatile self = this;
-  return self == nullptr ? nullptr : self->m_hMenu;
-}
-
 CMenu* PASCAL CMenu::FromHandle(HMENU hMenu) {
   if (hMenu == nullptr) return nullptr;
   auto& temps = afx::thread_state().temp_menus;

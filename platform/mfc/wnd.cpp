@@ -79,13 +79,6 @@ CWnd::~CWnd() {
   m_hWnd = nullptr;
 }
 
-// Programs call it through pointers that may be null; the volatile copy
-// keeps the compiler from taking `this` as never null.
-__attribute__((noinline)) HWND CWnd::GetSafeHwnd() const {
-  const CWnd* volatile self = this;
-  return self == nullptr ? nullptr : self->m_hWnd;
-}
-
 // ---- objects and handles ----
 
 CWnd* PASCAL CWnd::FromHandlePermanent(HWND hWnd) {

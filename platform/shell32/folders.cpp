@@ -43,7 +43,7 @@ HRESULT WINAPI SHGetFolderPathA(HWND, int csidl, HANDLE, DWORD, LPSTR path) {
   if (!std::filesystem::is_directory(*host, ec)) {
     // A folder that does not exist yet is made only when asked for.
     if (!(csidl & CSIDL_FLAG_CREATE) || !std::filesystem::create_directories(*host, ec))
-      return static_cast<HRESULT>(0x80070002);  // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
+      return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   }
   std::snprintf(path, MAX_PATH, "%s", folder);
   return S_OK;

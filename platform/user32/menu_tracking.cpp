@@ -745,7 +745,7 @@ BOOL WINAPI TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved
   if (!IsMenu(hMenu)) return k32::fail(ERROR_INVALID_MENU_HANDLE, FALSE);
   tree::Info info;
   if (!tree::info(hWnd, &info) || !info.own_thread) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
-  if (t_tracker != nullptr) return k32::fail(1446 /* ERROR_POPUP_ALREADY_ACTIVE */, FALSE);
+  if (t_tracker != nullptr) return k32::fail(ERROR_POPUP_ALREADY_ACTIVE, FALSE);
   Tracker t;
   t.owner = hWnd;
   t.return_command = (uFlags & TPM_RETURNCMD) != 0;

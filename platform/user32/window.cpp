@@ -168,7 +168,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
   if (hWndParent == GetDesktopWindow()) hWndParent = nullptr;
   bool message_only = hWndParent == HWND_MESSAGE;
   bool child = (dwStyle & WS_CHILD) && !message_only;
-  if (child && hWndParent == nullptr) return k32::fail(1406 /* ERROR_TLW_WITH_WSCHILD */, HWND(nullptr));
+  if (child && hWndParent == nullptr) return k32::fail(ERROR_TLW_WITH_WSCHILD, HWND(nullptr));
 
   uint32_t handle;
   {

@@ -154,7 +154,7 @@ uint32_t PMSuper::set_control_rules(uint32_t client, uint32_t card, ControlId id
     notify(client != 0 ? client : kServiceAnnouncer, card, id);
   }
   --busy_;
-  return result < 3 ? 1 : 0;
+  return is_control_success(result) ? 1 : 0;
 }
 
 uint32_t PMSuper::get_control_rules(ClientRecord* record, uint32_t card, ControlId id, uint32_t& value) {

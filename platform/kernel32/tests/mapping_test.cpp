@@ -134,7 +134,7 @@ TEST_F(Mapping, BadArguments) {
   } maps[] = {
       {"a write view of a read-only mapping", read_only, FILE_MAP_WRITE, 0, 0, ERROR_ACCESS_DENIED},
       {"no access", small, 0, 0, 0, ERROR_INVALID_PARAMETER},
-      {"an offset off the 64 KiB grain", small, FILE_MAP_READ, 4096, 0, 1132 /* ERROR_MAPPED_ALIGNMENT */},
+      {"an offset off the 64 KiB grain", small, FILE_MAP_READ, 4096, 0, ERROR_MAPPED_ALIGNMENT},
       {"an offset past the end", small, FILE_MAP_READ, 2 * 65536, 0, ERROR_ACCESS_DENIED},
       {"a length past the end", small, FILE_MAP_READ, 65536, 65536, ERROR_ACCESS_DENIED},
       {"not a mapping", event, FILE_MAP_READ, 0, 0, ERROR_INVALID_HANDLE},

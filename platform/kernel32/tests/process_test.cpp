@@ -84,7 +84,7 @@ TEST_F(Processes, ExitCodesComeBackWhole) {
       {"kid return 7", 7},
       {"kid exit 300", 300},
       {"kid exit 0xC0000135", 0xC0000135},
-      {"kid crash", 0xC0000005},  // SIGSEGV, as an access violation
+      {"kid crash", EXCEPTION_ACCESS_VIOLATION},  // SIGSEGV
   };
   for (const auto& [line, code] : cases) EXPECT_EQ(run(nullptr, line), code) << line;
 }

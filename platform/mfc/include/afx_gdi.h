@@ -20,7 +20,9 @@ class CGdiObject : public CObject {
 
   HGDIOBJ m_hObject = nullptr;
   operator HGDIOBJ() const { return m_hObject; }
-  HGDIOBJ GetSafeHandle() const;
+  // The handle (null when none). Never called through a null pointer (that is
+  // undefined behaviour): callers that may have none check the pointer first.
+  HGDIOBJ GetSafeHandle() const { return m_hObject; }
 
   // A temporary object for a handle, kept until the application's next idle time.
   static CGdiObject* PASCAL FromHandle(HGDIOBJ hObject);
@@ -105,7 +107,9 @@ class CDC : public CObject {
   HDC m_hDC = nullptr;
   HDC m_hAttribDC = nullptr;
   operator HDC() const { return m_hDC; }
-  HDC GetSafeHdc() const;
+  // The handle (null when none). Never called through a null pointer (that is
+  // undefined behaviour): callers that may have none check the pointer first.
+  HDC GetSafeHdc() const { return m_hDC; }
 
   static CDC* PASCAL FromHandle(HDC hDC);
   static void PASCAL DeleteTempMap();

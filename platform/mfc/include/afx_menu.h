@@ -15,7 +15,9 @@ class CMenu : public CObject {
 
   HMENU m_hMenu = nullptr;
   operator HMENU() const { return m_hMenu; }
-  HMENU GetSafeHmenu() const;
+  // The handle (null when none). Never called through a null pointer (that is
+  // undefined behaviour): callers that may have none check the pointer first.
+  HMENU GetSafeHmenu() const { return m_hMenu; }
 
   // A temporary object for a handle, kept until the application's next idle time.
   static CMenu* PASCAL FromHandle(HMENU hMenu);

@@ -55,8 +55,9 @@ class CWnd : public CCmdTarget {
 
   HWND m_hWnd = nullptr;
   operator HWND() const { return m_hWnd; }
-  // m_hWnd, or null when called through a null pointer.
-  HWND GetSafeHwnd() const;
+  // The handle (null when none). Never called through a null pointer (that is
+  // undefined behaviour): callers that may have none check the pointer first.
+  HWND GetSafeHwnd() const { return m_hWnd; }
 
   // Placeholders for SetWindowPos's insert-after window.
   static const CWnd wndTop;
