@@ -227,13 +227,8 @@ LRESULT dial_proc(HWND hwnd, Dial& d, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KILLFOCUS:
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return paint::paint_message(hwnd, msg, wp, nullptr, [&](HDC dc) { draw(hwnd, d, dc); });
     default:
-      return DefWindowProcA(hwnd, msg, wp, lp);
+      return user32::controls::paint_messages(hwnd, msg, wp, lp, nullptr, [&](HDC dc) { draw(hwnd, d, dc); });
   }
 }
 

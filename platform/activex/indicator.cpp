@@ -87,13 +87,8 @@ LRESULT indicator_proc(HWND hwnd, Indicator& b, UINT msg, WPARAM wp, LPARAM lp) 
       return lp ? get(b, static_cast<DISPID>(wp), reinterpret_cast<AXPROPERTY*>(lp)) : FALSE;
     case AXM_SETPROPERTY:
       return lp ? put(hwnd, b, static_cast<DISPID>(wp), *reinterpret_cast<const AXPROPERTY*>(lp)) : FALSE;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return paint::paint_message(hwnd, msg, wp, nullptr, [&](HDC dc) { draw(hwnd, b, dc); });
     default:
-      return DefWindowProcA(hwnd, msg, wp, lp);
+      return user32::controls::paint_messages(hwnd, msg, wp, lp, nullptr, [&](HDC dc) { draw(hwnd, b, dc); });
   }
 }
 

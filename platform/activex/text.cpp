@@ -99,13 +99,8 @@ LRESULT text_proc(HWND hwnd, Text& t, UINT msg, WPARAM wp, LPARAM lp) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return r;
     }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return paint::paint_message(hwnd, msg, wp, t.font, [&](HDC dc) { draw(hwnd, t, dc); });
     default:
-      return DefWindowProcA(hwnd, msg, wp, lp);
+      return user32::controls::paint_messages(hwnd, msg, wp, lp, t.font, [&](HDC dc) { draw(hwnd, t, dc); });
   }
 }
 

@@ -116,13 +116,8 @@ LRESULT progress_proc(HWND hwnd, Progress& p, UINT msg, WPARAM wp, LPARAM lp) {
       redraw(hwnd);
       return old;
     }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return paint::paint_message(hwnd, msg, wp, nullptr, [&](HDC dc) { draw(hwnd, p, dc); });
     default:
-      return DefWindowProcA(hwnd, msg, wp, lp);
+      return user32::controls::paint_messages(hwnd, msg, wp, lp, nullptr, [&](HDC dc) { draw(hwnd, p, dc); });
   }
 }
 

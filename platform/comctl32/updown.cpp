@@ -359,13 +359,8 @@ LRESULT updown_proc(HWND hwnd, UpDown& u, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ENABLE:
       redraw(hwnd);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return paint::paint_message(hwnd, msg, wp, nullptr, [&](HDC dc) { draw(hwnd, u, dc); });
     default:
-      return DefWindowProcA(hwnd, msg, wp, lp);
+      return user32::controls::paint_messages(hwnd, msg, wp, lp, nullptr, [&](HDC dc) { draw(hwnd, u, dc); });
   }
 }
 

@@ -17,6 +17,18 @@ void register_class(const char* name, WNDPROC proc, UINT style, int) {
   RegisterClassExA(&wc);
 }
 
+LRESULT paint_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, HFONT font, const std::function<void(HDC)>& draw) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+      return paint::paint_message(hwnd, msg, wp, font, draw);
+    default:
+      return DefWindowProcA(hwnd, msg, wp, lp);
+  }
+}
+
 LRESULT common_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, HFONT& font,
                         const std::function<void(HDC)>& draw) {
   switch (msg) {
@@ -29,13 +41,8 @@ LRESULT common_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, HFONT& font,
     case WM_ENABLE:
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return paint::paint_message(hwnd, msg, wp, font, draw);
     default:
-      return DefWindowProcA(hwnd, msg, wp, lp);
+      return paint_messages(hwnd, msg, wp, lp, font, draw);
   }
 }
 

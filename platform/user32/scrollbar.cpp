@@ -364,17 +364,12 @@ LRESULT scrollbar_proc(HWND hwnd, ScrollBar& s, UINT msg, WPARAM wp, LPARAM lp) 
     case WM_ENABLE:
       redraw(hwnd);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return paint::paint_message(hwnd, msg, wp, nullptr, [&](HDC dc) {
+    default:
+      return controls::paint_messages(hwnd, msg, wp, lp, nullptr, [&](HDC dc) {
         bool disabled = (style_of(hwnd) & WS_DISABLED) != 0;
         paint_bar(dc, control_geometry(hwnd, s), r, s.pressed, disabled,
                   controls::control_brush(hwnd, dc, WM_CTLCOLORSCROLLBAR));
       });
-    default:
-      return DefWindowProcA(hwnd, msg, wp, lp);
   }
 }
 

@@ -50,10 +50,14 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 // A control's procedure asks its handlers in turn, then common_messages.
 using Answer = std::optional<LRESULT>;
 
-// What every drawn control answers alike: WM_SETFONT and WM_GETFONT with its
-// `font` (redrawn when the setter asks), WM_ENABLE by redrawing, WM_ERASEBKGND
-// as done (the painting fills every pixel), WM_PAINT and WM_PRINTCLIENT by
-// `draw` with the font selected; any other message goes to DefWindowProcA.
+// What every drawn control answers alike: WM_ERASEBKGND as done (the painting
+// fills every pixel), WM_PAINT and WM_PRINTCLIENT by `draw` with `font`
+// selected (the system's when null); any other message goes to DefWindowProcA.
+LRESULT paint_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, HFONT font, const std::function<void(HDC)>& draw);
+
+// The same for a control that keeps a font and greys when disabled: also
+// WM_SETFONT and WM_GETFONT with its `font` (redrawn when the setter asks)
+// and WM_ENABLE by redrawing.
 LRESULT common_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, HFONT& font,
                         const std::function<void(HDC)>& draw);
 
