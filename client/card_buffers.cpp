@@ -13,16 +13,15 @@ CardBuffers& card_buffers() {
 
 bool CardBuffers::open_device() {
   std::lock_guard lock(mutex_);
-  if (device_ == INVALID_HANDLE_VALUE)
-    device_ = CreateFileA(quen::DRIVER_DEVICE_PATH, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                          OPEN_EXISTING, 0, nullptr);
-  return device_ != INVALID_HANDLE_VALUE;
+  if (!device_)
+    device_.reset(CreateFileA(quen::DRIVER_DEVICE_PATH, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr));
+  return static_cast<bool>(device_);
 }
 
 void CardBuffers::close() {
   std::lock_guard lock(mutex_);
-  if (device_ != INVALID_HANDLE_VALUE) CloseHandle(device_);
-  device_ = INVALID_HANDLE_VALUE;
+  device_.reset();
   for (auto& m : maps_) m.reset();
 }
 
@@ -30,11 +29,11 @@ std::optional<quen::CardBufferMap> CardBuffers::map(int card) {
   if (card < 0 || card >= static_cast<int>(quen::MAX_CARDS)) return std::nullopt;
   std::lock_guard lock(mutex_);
   if (maps_[card]) return maps_[card];
-  if (device_ == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (!device_) return std::nullopt;
   uint32_t index = static_cast<uint32_t>(card);
   quen::CardBufferMap reply{};
   DWORD returned = 0;
-  if (!DeviceIoControl(device_, quen::IOCTL_MAP_BUFFERS, &index, sizeof index, &reply, sizeof reply, &returned,
+  if (!DeviceIoControl(device_.get(), quen::IOCTL_MAP_BUFFERS, &index, sizeof index, &reply, sizeof reply, &returned,
                        nullptr))
     return std::nullopt;
   const uint32_t result = reply.words[quen::MAP_RESULT];

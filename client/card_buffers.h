@@ -10,6 +10,7 @@
 
 #include "quen/driver_ioctl.h"
 #include "quen/mailbox.h"
+#include "unique_handle.h"
 
 namespace quenthk {
 
@@ -25,7 +26,7 @@ class CardBuffers {
 
  private:
   std::mutex mutex_;
-  HANDLE device_ = INVALID_HANDLE_VALUE;
+  k32::UniqueHandle device_;
   std::optional<quen::CardBufferMap> maps_[quen::MAX_CARDS];
 };
 

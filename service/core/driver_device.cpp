@@ -8,17 +8,16 @@ DriverDevice::~DriverDevice() { close(); }
 
 uint32_t DriverDevice::open() {
   if (is_open()) return 0;
-  handle_ = CreateFileA(quen::DRIVER_DEVICE_PATH, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                        OPEN_EXISTING, 0, nullptr);
-  if (handle_ == INVALID_HANDLE_VALUE) return last_error_ = GetLastError();
+  handle_.reset(CreateFileA(quen::DRIVER_DEVICE_PATH, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr));
+  if (!handle_) return last_error_ = GetLastError();
   return 0;
 }
 
 void DriverDevice::close() {
   if (!is_open()) return;
   unmap_ring();
-  CloseHandle(handle_);
-  handle_ = INVALID_HANDLE_VALUE;
+  handle_.reset();
   for (Block& b : blocks_) b = Block{};
 }
 
@@ -29,7 +28,7 @@ DriverDevice::Answer DriverDevice::call(uint32_t code, const void* in, DWORD in_
     last_error_ = ERROR_INVALID_HANDLE;
     return a;
   }
-  a.ok = DeviceIoControl(handle_, code, const_cast<void*>(in), in_length, out, out_length, &a.bytes, nullptr) != FALSE;
+  a.ok = DeviceIoControl(handle_.get(), code, const_cast<void*>(in), in_length, out, out_length, &a.bytes, nullptr) != FALSE;
   if (!a.ok) {
     last_error_ = GetLastError();
     a.bytes = 0;

@@ -18,6 +18,7 @@
 #include "quen/mailbox.h"
 #include "quen/request_ring.h"
 #include "request_ring_reader.h"
+#include "unique_handle.h"
 
 namespace quenalto {
 
@@ -32,7 +33,7 @@ class DriverDevice final : public DriverAccess {
   uint32_t open();
   // Unmaps the ring (when mapped) and closes the handle.
   void close();
-  bool is_open() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool is_open() const { return static_cast<bool>(handle_); }
 
   // --- The cards ---
   // The card count; 0 when the call fails.
@@ -95,7 +96,7 @@ class DriverDevice final : public DriverAccess {
   // A code that answers nothing: 0, or the last error.
   uint32_t plain_call(uint32_t code, uint32_t card);
 
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  k32::UniqueHandle handle_;
   uint32_t last_error_ = 0;
   uint32_t ring_address_ = 0;
   RequestRingReader ring_reader_;

@@ -13,6 +13,7 @@
 #include "quen/result_codes.h"
 #include "scripted_card.h"
 #include "test_items.h"
+#include "unique_key.h"
 #include "test_machine.h"
 
 namespace {
@@ -23,14 +24,13 @@ using namespace quenalto::test;
 using Words = std::vector<uint32_t>;
 
 std::string stored(uint32_t card, ControlId id) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, ControlStore::key_path(card).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+  advapi::UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, ControlStore::key_path(card).c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS)
     return "<no key>";
   char data[80];
   DWORD size = sizeof data;
-  const LONG error = RegQueryValueExA(key, ControlStore::value_name(id).c_str(), nullptr, nullptr,
+  const LONG error = RegQueryValueExA(key.get(), ControlStore::value_name(id).c_str(), nullptr, nullptr,
                                       reinterpret_cast<BYTE*>(data), &size);
-  RegCloseKey(key);
   return error == ERROR_SUCCESS ? std::string(data, size) : "<none>";
 }
 
@@ -131,10 +131,11 @@ TEST_F(Chain, ChangedValueIsStoredAndPostedOnce) {
 
   // Setting it again changes nothing: no post, and no write (the stored text
   // planted here would otherwise be replaced).
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, ControlStore::key_path(1).c_str(), 0, KEY_ALL_ACCESS, &key), 0);
-  RegSetValueExA(key, "00010402", 0, REG_SZ, reinterpret_cast<const BYTE*>("00000001"), 8);
-  RegCloseKey(key);
+  {
+    advapi::UniqueKey key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, ControlStore::key_path(1).c_str(), 0, KEY_ALL_ACCESS, key.put()), 0);
+    RegSetValueExA(key.get(), "00010402", 0, REG_SZ, reinterpret_cast<const BYTE*>("00000001"), 8);
+  }
   EXPECT_EQ(family.set_control(kFaderClass | 2, 0x7FB260), PMS_UNCHANGED);
   EXPECT_EQ(stored(1, kFaderClass | 2), "00000001");
   EXPECT_TRUE(received().empty());

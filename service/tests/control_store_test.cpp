@@ -17,6 +17,7 @@
 #include "scripted_card.h"
 #include "test_items.h"
 #include "test_machine.h"
+#include "unique_key.h"
 
 namespace {
 
@@ -38,14 +39,13 @@ class Store : public TestMachine {
   }
   // Puts a value into the card's key as some other writer might have left it.
   void plant(uint32_t card, const char* name, DWORD type, const std::string& data) {
-    HKEY key = nullptr;
+    advapi::UniqueKey key;
     ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, ControlStore::key_path(card).c_str(), 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                              KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
               ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
+    ASSERT_EQ(RegSetValueExA(key.get(), name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
                              static_cast<DWORD>(data.size())),
               ERROR_SUCCESS);
-    RegCloseKey(key);
   }
 
   ControlStore store;
@@ -55,8 +55,8 @@ TEST_F(Store, ValuesAreEightHexDigitsWithoutNulUnderTheCardsKey) {
   ASSERT_EQ(store.write(1, SET_CARD_SYNC_MODE, 2), 0u);
   ASSERT_EQ(store.write(1, GET_DSP_VERSION, 0xFFFFFFF3), 0u);
 
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quenalto\\card 1\\controls", 0, KEY_READ, &key), 0);
+  advapi::UniqueKey key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quenalto\\card 1\\controls", 0, KEY_READ, key.put()), 0);
   struct Case {
     const char* name;
     const char* text;
@@ -64,11 +64,10 @@ TEST_F(Store, ValuesAreEightHexDigitsWithoutNulUnderTheCardsKey) {
   for (const auto& c : cases) {
     char data[80];
     DWORD size = sizeof data, type = 0;
-    ASSERT_EQ(RegQueryValueExA(key, c.name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size), 0) << c.name;
+    ASSERT_EQ(RegQueryValueExA(key.get(), c.name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size), 0) << c.name;
     EXPECT_EQ(type, DWORD{REG_SZ});
     EXPECT_EQ(std::string(data, size), c.text);  // 8 bytes, no NUL
   }
-  RegCloseKey(key);
 
   uint32_t value = 0;
   EXPECT_EQ(store.read(1, GET_DSP_VERSION, value), 0u);

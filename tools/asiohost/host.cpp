@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "unique_key.h"
+
 namespace asiohost {
 
 namespace {
@@ -129,8 +131,8 @@ void Host::on_switch(int32_t index, const ASIOTime* time) {
 // ---- Finding and creating the driver ---------------------------------------------------------
 
 bool Host::find_driver(CLSID& clsid) {
-  HKEY asio;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\ASIO", 0, KEY_READ, &asio) != ERROR_SUCCESS) {
+  advapi::UniqueKey drivers;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\ASIO", 0, KEY_READ, drivers.put()) != ERROR_SUCCESS) {
     say("error no ASIO drivers are registered");
     return false;
   }
@@ -138,22 +140,20 @@ bool Host::find_driver(CLSID& clsid) {
   char name[256];
   for (DWORD i = 0; !found; ++i) {
     DWORD size = sizeof name;
-    if (RegEnumKeyExA(asio, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (RegEnumKeyExA(drivers.get(), i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
     if (!options_.driver.empty() && strcasecmp(options_.driver.c_str(), name) != 0) continue;
-    HKEY key;
-    if (RegOpenKeyExA(asio, name, 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
+    advapi::UniqueKey key;
+    if (RegOpenKeyExA(drivers.get(), name, 0, KEY_READ, key.put()) != ERROR_SUCCESS) continue;
     char text[64] = {};
     DWORD type = 0, bytes = sizeof text - 1;
-    if (RegQueryValueExA(key, "CLSID", nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes) == ERROR_SUCCESS &&
+    if (RegQueryValueExA(key.get(), "CLSID", nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes) == ERROR_SUCCESS &&
         type == REG_SZ) {
       OLECHAR wide[64] = {};
       for (int c = 0; text[c] && c < 63; ++c) wide[c] = static_cast<OLECHAR>(static_cast<unsigned char>(text[c]));
       found = CLSIDFromString(wide, &clsid) == NOERROR;
       if (found) say("found %s %s", name, text);
     }
-    RegCloseKey(key);
   }
-  RegCloseKey(asio);
   if (!found) say("error no ASIO driver %s", options_.driver.empty() ? "is registered" : options_.driver.c_str());
   return found;
 }

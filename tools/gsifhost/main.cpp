@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "gsifhost_control.h"
+#include "unique_handle.h"
 
 namespace {
 
@@ -48,21 +49,15 @@ bool number(const char* text, uint32_t* value) {
 
 class Host {
  public:
-  Host() {
-    handle_ = CreateFileA("\\\\.\\GsifHost", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  }
-  ~Host() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  Host(const Host&) = delete;
-  Host& operator=(const Host&) = delete;
+  Host()
+      : handle_(CreateFileA("\\\\.\\GsifHost", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {}
 
-  bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool ok() const { return static_cast<bool>(handle_); }
 
   // The answer's length, or -1 when the call failed.
   long call(uint32_t code, const void* in, size_t in_bytes, void* out, size_t out_bytes) {
     DWORD returned = 0;
-    if (!DeviceIoControl(handle_, code, const_cast<void*>(in), static_cast<DWORD>(in_bytes), out,
+    if (!DeviceIoControl(handle_.get(), code, const_cast<void*>(in), static_cast<DWORD>(in_bytes), out,
                          static_cast<DWORD>(out_bytes), &returned, nullptr)) {
       const DWORD error = GetLastError();
       std::fprintf(stderr, "gsifhost: the driver refused the command (error %lu)%s\n",
@@ -73,7 +68,7 @@ class Host {
   }
 
  private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  k32::UniqueHandle handle_;
 };
 
 // A one-word answer: "NAME R".

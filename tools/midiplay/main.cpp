@@ -23,6 +23,7 @@
 #include "midi_devices.h"
 #include "midi_file.h"
 #include "options.h"
+#include "unique_handle.h"
 
 namespace {
 
@@ -79,9 +80,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "midiplay: no MIDI-out device %s\n", device.c_str());
     return 1;
   }
-  HANDLE done_event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  k32::UniqueHandle done_event(CreateEventA(nullptr, FALSE, FALSE, nullptr));
   HMIDIOUT out = nullptr;
-  MMRESULT r = midiOutOpen(&out, id, reinterpret_cast<DWORD_PTR>(done_event), 0, CALLBACK_EVENT);
+  MMRESULT r = midiOutOpen(&out, id, reinterpret_cast<DWORD_PTR>(done_event.get()), 0, CALLBACK_EVENT);
   if (r != MMSYSERR_NOERROR) {
     std::fprintf(stderr, "midiplay: the device refused the open: %s\n", midiio::error_text(true, r).c_str());
     return 1;
@@ -140,11 +141,10 @@ int main(int argc, char** argv) {
       midiOutUnprepareHeader(out, &long_messages.front().header, sizeof(MIDIHDR));
       long_messages.pop_front();
     } else {
-      WaitForSingleObject(done_event, 100);
+      WaitForSingleObject(done_event.get(), 100);
     }
   }
   r = midiOutClose(out);
-  CloseHandle(done_event);
   if (!quiet) std::fprintf(stderr, "\n");
   if (r != MMSYSERR_NOERROR) {
     std::fprintf(stderr, "midiplay: the close failed: %s\n", midiio::error_text(true, r).c_str());

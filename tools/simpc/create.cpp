@@ -13,6 +13,7 @@
 #include "machine.h"
 #include "paths.h"
 #include "registry_store.h"
+#include "unique_key.h"
 
 namespace simpc {
 namespace fs = std::filesystem;
@@ -61,14 +62,13 @@ namespace {
 
 void write_standard_keys() {
   for (const auto& v : kStandardKeys) {
-    HKEY key;
-    LONG e = RegCreateKeyExA(v.root, v.key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    advapi::UniqueKey key;
+    LONG e = RegCreateKeyExA(v.root, v.key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr);
     if (e == ERROR_SUCCESS && v.name) {
       std::string data(v.text);
-      e = RegSetValueExA(key, v.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+      e = RegSetValueExA(key.get(), v.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                          static_cast<DWORD>(data.size() + 1));
     }
-    if (e == ERROR_SUCCESS) RegCloseKey(key);
     if (e != ERROR_SUCCESS) throw Failure("cannot write the registry key " + std::string(v.key) + " (error " +
                                           std::to_string(e) + ")");
   }

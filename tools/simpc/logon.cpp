@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "registry_store.h"
+#include "unique_key.h"
 
 namespace simpc {
 namespace {
@@ -41,8 +42,9 @@ std::vector<Command> run_once_commands(HKEY key) {
 }  // namespace
 
 void log_on() {
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunOnce, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+  advapi::UniqueKey run_once;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunOnce, 0, KEY_ALL_ACCESS, run_once.put()) != ERROR_SUCCESS) return;
+  HKEY key = run_once.get();
   auto commands = run_once_commands(key);
   for (const auto& c : commands) {
     bool after = !c.name.empty() && c.name[0] == '!';
@@ -53,9 +55,8 @@ void log_on() {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-      WaitForSingleObject(process.hProcess, INFINITE);
-      CloseHandle(process.hThread);
-      CloseHandle(process.hProcess);
+      k32::UniqueHandle thread(process.hThread), child(process.hProcess);
+      WaitForSingleObject(child.get(), INFINITE);
       std::printf("ran once: %s\n", c.line.c_str());
     } else {
       std::fprintf(stderr, "simpc: the run-once command %s (%s) cannot be started (error %lu)\n", c.name.c_str(),
@@ -63,7 +64,7 @@ void log_on() {
     }
     if (after) RegDeleteValueA(key, c.name.c_str());
   }
-  RegCloseKey(key);
+  run_once.reset();
   reg::flush();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "commands.h"
+#include "unique_key.h"
 
 namespace {
 
@@ -19,9 +20,9 @@ constexpr const char* kMediaClass =
     "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96C-E325-11CE-BFC1-08002BE10318}";
 constexpr int kMediaKeys = 50;  // 0000 to 0049
 
-HKEY create(const std::string& path) {
-  HKEY key = nullptr;
-  LONG e = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+advapi::UniqueKey create(const std::string& path) {
+  advapi::UniqueKey key;
+  LONG e = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr);
   if (e != ERROR_SUCCESS) throw std::runtime_error("cannot create HKLM\\" + path + " (error " + std::to_string(e) + ")");
   return key;
 }
@@ -60,34 +61,31 @@ void register_in(HKEY key, const std::string& base) {
 namespace simpc {
 
 std::string install_mme_driver_registrations() {
-  HKEY drivers = create(kDrivers32);
-  register_in(drivers, "wave");
-  register_in(drivers, "midi");
-  RegCloseKey(drivers);
-
-  HKEY user = create(kUserInstallable);
-  register_in(user, "wave");
-  RegCloseKey(user);
+  {
+    advapi::UniqueKey drivers = create(kDrivers32);
+    register_in(drivers.get(), "wave");
+    register_in(drivers.get(), "midi");
+  }
+  register_in(create(kUserInstallable).get(), "wave");
 
   // The media class's first free driver key holds the driver's wave and MIDI entries.
-  HKEY media = create(kMediaClass);
   int slot = 0;
-  for (; slot < kMediaKeys; ++slot) {
-    char name[8];
-    std::snprintf(name, sizeof name, "%04d", slot);
-    HKEY existing = nullptr;
-    if (RegOpenKeyExA(media, name, 0, KEY_READ, &existing) != ERROR_SUCCESS) break;
-    RegCloseKey(existing);
+  {
+    advapi::UniqueKey media = create(kMediaClass);
+    for (; slot < kMediaKeys; ++slot) {
+      char name[8];
+      std::snprintf(name, sizeof name, "%04d", slot);
+      advapi::UniqueKey existing;
+      if (RegOpenKeyExA(media.get(), name, 0, KEY_READ, existing.put()) != ERROR_SUCCESS) break;
+    }
   }
-  RegCloseKey(media);
   if (slot == kMediaKeys) throw std::runtime_error("no free media-class key for the audio driver");
   char instance[8];
   std::snprintf(instance, sizeof instance, "%04d", slot);
   for (const char* kind : {"wave", "midi"}) {
-    HKEY key = create(std::string(kMediaClass) + "\\" + instance + "\\Drivers\\" + kind + "\\" + kDriver);
-    set_text(key, "Driver", kDriver);
-    set_text(key, "Description", "Quenalto Audio");
-    RegCloseKey(key);
+    advapi::UniqueKey key = create(std::string(kMediaClass) + "\\" + instance + "\\Drivers\\" + kind + "\\" + kDriver);
+    set_text(key.get(), "Driver", kDriver);
+    set_text(key.get(), "Description", "Quenalto Audio");
   }
   return std::string(kMediaClass) + "\\" + instance;
 }

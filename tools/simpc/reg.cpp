@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "machine.h"
 #include "registry_store.h"
+#include "unique_key.h"
 
 namespace simpc {
 namespace {
@@ -208,26 +209,13 @@ std::string error_text(LONG e) {
 
 [[noreturn]] void fail(LONG e) { throw Failure(error_text(e)); }
 
-// An open key that closes itself.
-class Key {
- public:
-  Key() = default;
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  ~Key() {
-    if (h_) RegCloseKey(h_);
-  }
-  LONG open(HKEY from, const std::string& path, REGSAM access) {
-    return RegOpenKeyExA(from, path.empty() ? nullptr : path.c_str(), 0, access, &h_);
-  }
-  LONG create(HKEY from, const std::string& path) {
-    return RegCreateKeyExA(from, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h_, nullptr);
-  }
-  HKEY get() const { return h_; }
+LONG open_key(advapi::UniqueKey& key, HKEY from, const std::string& path, REGSAM access) {
+  return RegOpenKeyExA(from, path.empty() ? nullptr : path.c_str(), 0, access, key.put());
+}
 
- private:
-  HKEY h_ = nullptr;
-};
+LONG create_key(advapi::UniqueKey& key, HKEY from, const std::string& path) {
+  return RegCreateKeyExA(from, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr);
+}
 
 struct Entry {
   std::string name;
@@ -364,8 +352,8 @@ void query_tree(HKEY key, const std::string& display, const Options& o, int* mat
     return;
   }
   for (const auto& s : subkeys) {
-    Key sub;
-    if (LONG e = sub.open(key, s, KEY_READ)) {
+    advapi::UniqueKey sub;
+    if (LONG e = open_key(sub, key, s, KEY_READ)) {
       if (e == ERROR_FILE_NOT_FOUND) continue;  // deleted meanwhile
       fail(e);
     }
@@ -374,8 +362,8 @@ void query_tree(HKEY key, const std::string& display, const Options& o, int* mat
 }
 
 int reg_query(const KeyName& name, const Options& o) {
-  Key key;
-  if (LONG e = key.open(name.root->key, name.path, KEY_READ)) fail(e);
+  advapi::UniqueKey key;
+  if (LONG e = open_key(key, name.root->key, name.path, KEY_READ)) fail(e);
   if (o.value && !o.recurse) {
     DWORD type = 0, size = 0;
     std::string data;
@@ -416,8 +404,8 @@ int reg_add(const KeyName& name, const Options& o, bool report = true) {
     type = *t;
   }
   std::string bytes = o.value ? encode_data(type, o.data.value_or("")) : "";
-  Key key;
-  if (LONG e = key.create(name.root->key, name.path)) fail(e);
+  advapi::UniqueKey key;
+  if (LONG e = create_key(key, name.root->key, name.path)) fail(e);
   if (o.value) {
     LONG exists = RegQueryValueExA(key.get(), o.value->c_str(), nullptr, nullptr, nullptr, nullptr);
     if (exists == ERROR_SUCCESS && !o.force &&
@@ -436,8 +424,8 @@ int reg_add(const KeyName& name, const Options& o, bool report = true) {
 // Deletes `path` below `parent` and everything under it, children first.
 LONG delete_tree(HKEY parent, const std::string& path) {
   {
-    Key key;
-    if (LONG e = key.open(parent, path, KEY_ALL_ACCESS)) return e;
+    advapi::UniqueKey key;
+    if (LONG e = open_key(key, parent, path, KEY_ALL_ACCESS)) return e;
     for (;;) {
       char sub[reg::kMaxKeyNameLength + 1];
       LONG e = RegEnumKeyA(key.get(), 0, sub, sizeof sub);
@@ -452,8 +440,8 @@ LONG delete_tree(HKEY parent, const std::string& path) {
 int reg_delete(const KeyName& name, const Options& o) {
   if (!o.value && !o.all_values) {
     if (name.path.empty()) throw Failure("ERROR: " + name.display() + " is a hive and cannot be deleted.");
-    Key probe;
-    if (LONG e = probe.open(name.root->key, name.path, KEY_READ)) fail(e);
+    advapi::UniqueKey probe;
+    if (LONG e = open_key(probe, name.root->key, name.path, KEY_READ)) fail(e);
     if (!o.force && !confirm("Permanently delete the registry key " + name.display() + "?")) {
       std::printf("The operation was cancelled by the user.\n");
       return 0;
@@ -462,8 +450,8 @@ int reg_delete(const KeyName& name, const Options& o) {
     std::printf("The operation completed successfully.\n");
     return 0;
   }
-  Key key;
-  if (LONG e = key.open(name.root->key, name.path, KEY_ALL_ACCESS)) fail(e);
+  advapi::UniqueKey key;
+  if (LONG e = open_key(key, name.root->key, name.path, KEY_ALL_ACCESS)) fail(e);
   std::string what = o.all_values ? "all values under " + name.display()
                                   : "the registry value " + (o.value->empty() ? "(Default)"s : *o.value);
   if (!o.force && !confirm("Delete " + what + "?")) {

@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "paths.h"
+#include "unique_handle.h"
 
 extern char** environ;
 
@@ -76,12 +77,10 @@ int run_machine_program(const Args& words, const std::optional<std::string>& cwd
       throw Failure(words[0] + ": no such program in the machine, nor a program of the host");
     throw Failure(words[0] + ": cannot be started (error " + std::to_string(e) + ")");
   }
+  k32::UniqueHandle thread(process.hThread), child(process.hProcess);
   DWORD code = 1;
-  bool waited = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
-                GetExitCodeProcess(process.hProcess, &code);
-  DWORD e = GetLastError();
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  bool waited = WaitForSingleObject(child.get(), INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(child.get(), &code);
+  const DWORD e = GetLastError();
   if (!waited) throw Failure(words[0] + ": lost track of it (error " + std::to_string(e) + ")");
   return static_cast<int>(code);
 }

@@ -12,6 +12,7 @@
 
 #include "commands.h"
 #include "scm/client.h"
+#include "unique_key.h"
 
 namespace simpc {
 namespace {
@@ -73,20 +74,7 @@ int failed(const char* call) {
   return kExitFailure;
 }
 
-class Handle {
- public:
-  explicit Handle(SC_HANDLE h) : h_(h) {}
-  ~Handle() {
-    if (h_) CloseServiceHandle(h_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  SC_HANDLE get() const { return h_; }
-  explicit operator bool() const { return h_ != nullptr; }
-
- private:
-  SC_HANDLE h_;
-};
+using Handle = advapi::UniqueServiceHandle;
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <sndfile.h>
 
 #include "memory_sound_file.h"
+#include "unique_handle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -215,9 +216,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  k32::UniqueHandle event(CreateEventA(nullptr, FALSE, FALSE, nullptr));
   HWAVEOUT out = nullptr;
-  MMRESULT r = waveOutOpen(&out, id, &audio.format, reinterpret_cast<DWORD_PTR>(event), 0, CALLBACK_EVENT);
+  MMRESULT r = waveOutOpen(&out, id, &audio.format, reinterpret_cast<DWORD_PTR>(event.get()), 0, CALLBACK_EVENT);
   if (r != MMSYSERR_NOERROR) {
     std::fprintf(stderr, "wavplay: the device refused the open: %s\n", error_text(r).c_str());
     return 1;
@@ -247,7 +248,7 @@ int main(int argc, char** argv) {
   const double total_seconds = double(audio.bytes.size()) / audio.format.nAvgBytesPerSec;
   DWORD last_progress = timeGetTime();
   while (queued > 0) {
-    WaitForSingleObject(event, 250);
+    WaitForSingleObject(event.get(), 250);
     for (auto& h : headers) {
       if ((h.dwFlags & WHDR_DONE) && (h.dwFlags & WHDR_PREPARED)) {
         waveOutUnprepareHeader(out, &h, sizeof h);
@@ -264,7 +265,6 @@ int main(int argc, char** argv) {
     }
   }
   waveOutClose(out);
-  CloseHandle(event);
   if (!quiet) std::fprintf(stderr, "\n");
   std::printf("played %zu frames at %u Hz, %u channels, %u bits\n", audio.bytes.size() / block,
               static_cast<unsigned>(audio.format.nSamplesPerSec), audio.format.nChannels, audio.format.wBitsPerSample);

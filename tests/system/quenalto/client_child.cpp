@@ -26,6 +26,7 @@
 #include "quen/driver_ioctl.h"
 #include "quen/result_codes.h"
 #include "service_client.h"
+#include "unique_handle.h"
 
 namespace {
 
@@ -83,9 +84,9 @@ int hammer(uint32_t card, int rounds, uint32_t seed) {
 }
 
 int flood(uint32_t card, int requests, uint32_t pairs) {
-  HANDLE device = CreateFileA(DRIVER_DEVICE_PATH, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-  if (device == INVALID_HANDLE_VALUE) return 2;
+  const k32::UniqueHandle device(CreateFileA(DRIVER_DEVICE_PATH, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                             nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!device) return 2;
   int refused = 0;
   for (int i = 0; i < requests; ++i) {
     const uint32_t code = i % 3 == 0 ? IOCTL_RING_REQUEST_1 : i % 3 == 1 ? IOCTL_RING_REQUEST_2 : IOCTL_RING_REQUEST_7;
@@ -93,16 +94,13 @@ int flood(uint32_t card, int requests, uint32_t pairs) {
                             code == IOCTL_RING_REQUEST_7 ? static_cast<uint32_t>(i % 68) : 0u};
     uint32_t out = ~0u;
     DWORD got = 0;
-    if (!DeviceIoControl(device, code, const_cast<uint32_t*>(in), sizeof in, &out, sizeof out, &got, nullptr)) {
-      CloseHandle(device);
+    if (!DeviceIoControl(device.get(), code, const_cast<uint32_t*>(in), sizeof in, &out, sizeof out, &got, nullptr))
       return 2;
-    }
     if (out != 0) {
       std::fprintf(stderr, "request %d (code 0x%X) refused with %u\n", i, code, out);
       ++refused;
     }
   }
-  CloseHandle(device);
   return refused == 0 ? 0 : fail(std::to_string(refused) + " ring requests refused");
 }
 

@@ -17,6 +17,7 @@
 #include "quenalto_pc.h"
 #include "service_client.h"
 #include "test_processes.h"
+#include "unique_key.h"
 
 namespace quenalto_test {
 namespace {
@@ -38,9 +39,8 @@ std::map<std::string, std::vector<uint32_t>> dsp_blocks(const QuenaltoPc& pc, un
 }
 
 bool client_objects_exist() {
-  HANDLE h = OpenFileMappingA(FILE_MAP_READ, FALSE, SERVICE_DATA_BLOCK_NAME);
-  if (h) CloseHandle(h);
-  return h != nullptr;
+  const k32::UniqueHandle mapping(OpenFileMappingA(FILE_MAP_READ, FALSE, SERVICE_DATA_BLOCK_NAME));
+  return static_cast<bool>(mapping);
 }
 
 TEST(Lifecycle, ClockChangeRefreshesTheWholeChainAndRestartsRunningPairs) {
@@ -153,19 +153,19 @@ TEST(Lifecycle, DamagedStoredValuesAreSkippedAndTheRestRestored) {
   QuenaltoPc pc({.boot = false});
   ASSERT_EQ(pc.error(), "");
   machine::set_root(pc.root());
-  HKEY key = nullptr;
+  advapi::UniqueKey key;
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Quenalto\\card 0\\controls", 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, &key, nullptr),
+                            nullptr, key.put(), nullptr),
             ERROR_SUCCESS);
   auto value = [&](const char* name, const char* text, DWORD size) {
-    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), size);
+    RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), size);
   };
   value("00000000", "00000008", 8);
   value("00010401", "zz", 2);          // not a value
   value("00030401", "0000003", 7);     // one digit short
   value("X0040401", "00000030", 8);    // not an identifier
   value("00020401", "00000030", 8);    // input 2's fader: a good one
-  RegCloseKey(key);
+  key.reset();
   ASSERT_TRUE(pc.boot());
   ServiceClient client;
   ASSERT_TRUE(client.connect());

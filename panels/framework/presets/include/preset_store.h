@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "unique_key.h"
+
 namespace presets {
 
 inline constexpr char kPresetsRoot[] = "SOFTWARE\\Quenalto\\Presets\\";
@@ -45,18 +47,13 @@ inline constexpr char kStructureFailed[] = "The structure of registry is failed"
 class RegistryKey {
  public:
   RegistryKey() = default;
-  ~RegistryKey();
-  RegistryKey(RegistryKey&& other) noexcept : key_(std::exchange(other.key_, nullptr)) {}
-  RegistryKey& operator=(RegistryKey&& other) noexcept;
-  RegistryKey(const RegistryKey&) = delete;
-  RegistryKey& operator=(const RegistryKey&) = delete;
 
   static RegistryKey Open(const std::string& path);    // an existing key, or a closed object
   static RegistryKey Create(const std::string& path);  // opened or made
 
-  bool is_open() const { return key_ != nullptr; }
-  HKEY handle() const { return key_; }
-  void Close();
+  bool is_open() const { return static_cast<bool>(key_); }
+  HKEY handle() const { return key_.get(); }
+  void Close() { key_.reset(); }
 
   // "NOFPresets", as stored (no clamping); nullopt when it cannot be read.
   std::optional<int> ReadCount() const;
@@ -68,8 +65,7 @@ class RegistryKey {
   bool DeleteValue(const std::string& name) const;
 
  private:
-  explicit RegistryKey(HKEY key) : key_(key) {}
-  HKEY key_ = nullptr;
+  advapi::UniqueKey key_;
 };
 
 // True when one of "Presets0" .. "Presets" + (n - 1) of the key equals the

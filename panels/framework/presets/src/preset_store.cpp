@@ -15,39 +15,24 @@ std::string TypeKeyPath(std::string_view device, std::string_view type) {
   return DeviceKeyPath(device) + "\\" + std::string(type);
 }
 
-RegistryKey::~RegistryKey() { Close(); }
-
-RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept {
-  if (this != &other) {
-    Close();
-    key_ = std::exchange(other.key_, nullptr);
-  }
-  return *this;
-}
-
-void RegistryKey::Close() {
-  if (key_) RegCloseKey(key_);
-  key_ = nullptr;
-}
-
 RegistryKey RegistryKey::Open(const std::string& path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return {};
-  return RegistryKey(key);
+  RegistryKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, key.key_.put()) != ERROR_SUCCESS) return {};
+  return key;
 }
 
 RegistryKey RegistryKey::Create(const std::string& path) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
+  RegistryKey key;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.key_.put(),
+                      nullptr) != ERROR_SUCCESS)
     return {};
-  return RegistryKey(key);
+  return key;
 }
 
 std::optional<int> RegistryKey::ReadCount() const {
   if (!key_) return std::nullopt;
   DWORD value = 0, size = sizeof value, type = 0;
-  if (RegQueryValueExA(key_, kCountValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS)
+  if (RegQueryValueExA(key_.get(), kCountValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS)
     return std::nullopt;
   if (size != sizeof value) return std::nullopt;
   return static_cast<int>(value);
@@ -56,7 +41,7 @@ std::optional<int> RegistryKey::ReadCount() const {
 bool RegistryKey::WriteCount(int n) const {
   if (!key_) return false;
   DWORD value = static_cast<DWORD>(n);
-  return RegSetValueExA(key_, kCountValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
+  return RegSetValueExA(key_.get(), kCountValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
          ERROR_SUCCESS;
 }
 
@@ -65,9 +50,9 @@ std::optional<std::string> RegistryKey::ReadText(const std::string& name) const 
   // The value's size may change between the two calls; ask again then.
   for (int attempt = 0; attempt < 4; ++attempt) {
     DWORD type = 0, size = 0;
-    if (RegQueryValueExA(key_, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
+    if (RegQueryValueExA(key_.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
     std::string text(size, '\0');
-    LONG e = RegQueryValueExA(key_, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size);
+    LONG e = RegQueryValueExA(key_.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size);
     if (e == ERROR_MORE_DATA) continue;
     if (e != ERROR_SUCCESS) return std::nullopt;
     text.resize(size);
@@ -80,12 +65,12 @@ std::optional<std::string> RegistryKey::ReadText(const std::string& name) const 
 
 bool RegistryKey::WriteText(const std::string& name, const std::string& text, DWORD type) const {
   if (!key_) return false;
-  return RegSetValueExA(key_, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+  return RegSetValueExA(key_.get(), name.c_str(), 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
                         static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
 }
 
 bool RegistryKey::DeleteValue(const std::string& name) const {
-  return key_ && RegDeleteValueA(key_, name.c_str()) == ERROR_SUCCESS;
+  return key_ && RegDeleteValueA(key_.get(), name.c_str()) == ERROR_SUCCESS;
 }
 
 namespace {
