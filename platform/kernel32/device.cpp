@@ -209,7 +209,7 @@ void open_channel(Link& link) {
 // Before a message goes on the socket of a connection with a channel, the
 // host is told to read the socket.
 void announce_socket(const Link& link) {
-  if (link.channel) wire::channel_set(link.channel, wire::ChannelState::Socket);
+  if (link.channel) wire::channel_set(link.channel, wire::ChannelState::Socket, wire::ChannelSide::Caller);
 }
 
 // The kernel host's file object behind one device handle.
@@ -338,7 +338,7 @@ bool channel_exchange(const Link& link, DWORD code, const void* in, DWORD in_len
   c->code = code;
   c->input_length = in_length;
   c->output_length = out_length;
-  wire::channel_set(c, wire::ChannelState::Request);
+  wire::channel_set(c, wire::ChannelState::Request, wire::ChannelSide::Caller);
   for (;;) {
     const wire::ChannelState state = wire::channel_state(c);
     if (state == wire::ChannelState::Done) break;
@@ -350,7 +350,7 @@ bool channel_exchange(const Link& link, DWORD code, const void* in, DWORD in_len
       if (!read_message(link.sock, wire::Type::IoctlDone, &size, &answered) || answered) return false;
       continue;
     }
-    wire::channel_wait(c, state, kSpinUs, kLookMs);
+    wire::channel_wait(c, state, wire::ChannelSide::Caller, kSpinUs, kLookMs);
     if (wire::channel_state(c) == state) {
       // Still no answer: a host that went away hangs up the socket.
       pollfd p{link.sock, POLLRDHUP, 0};

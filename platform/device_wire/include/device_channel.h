@@ -16,7 +16,10 @@
 //            socket (map or unmap a view, name a handle) and answer it there
 //   Done     the host wrote the answer (status, information, data)
 //   Socket   the caller is about to send a message on the socket
-// The side that changes the word wakes the other. Each side reads the other's
+// The side that changes the word wakes the other, when the other said it
+// sleeps: each side has a word of its own that it sets before it sleeps on
+// the state word (and looks at the state once more), so neither side makes a
+// wake call for a side that is still looking. Each side reads the other's
 // header words once, and the host checks every length before it uses one: a
 // process can only spoil its own requests by writing into its block.
 //
@@ -50,7 +53,10 @@ struct ChannelBlock {
   int32_t status;
   uint32_t data_length;
   uint64_t information;
-  uint8_t reserved[kChannelDataOffset - 32];
+  // Set by a side while it sleeps on the state word (or is about to).
+  uint32_t caller_sleeps;
+  uint32_t host_sleeps;
+  uint8_t reserved[kChannelDataOffset - 40];
 };
 static_assert(sizeof(ChannelBlock) == kChannelDataOffset);
 
@@ -71,20 +77,33 @@ inline ChannelState channel_state(const ChannelBlock* block) {
   return static_cast<ChannelState>(__atomic_load_n(&block->state, __ATOMIC_ACQUIRE));
 }
 
-// Sets the state and wakes the other side.
-inline void channel_set(ChannelBlock* block, ChannelState state) {
-  __atomic_store_n(&block->state, static_cast<uint32_t>(state), __ATOMIC_RELEASE);
+// Which side of the channel a thread is.
+enum class ChannelSide { Caller, Host };
+
+inline uint32_t* channel_sleeps(ChannelBlock* block, ChannelSide side) {
+  return side == ChannelSide::Caller ? &block->caller_sleeps : &block->host_sleeps;
+}
+
+// Sets the state and wakes the other side if it sleeps. True when it did:
+// an answer from a side that was asleep is not coming within microseconds.
+inline bool channel_set(ChannelBlock* block, ChannelState state, ChannelSide self) {
+  // Sequentially consistent with the sleeper's flag store and state load:
+  // either the sleeper sees the new state or this sees its flag.
+  __atomic_store_n(&block->state, static_cast<uint32_t>(state), __ATOMIC_SEQ_CST);
+  const ChannelSide other = self == ChannelSide::Caller ? ChannelSide::Host : ChannelSide::Caller;
+  if (__atomic_load_n(channel_sleeps(block, other), __ATOMIC_SEQ_CST) == 0) return false;
   syscall(SYS_futex, &block->state, FUTEX_WAKE, 1, nullptr, nullptr, 0);
+  return true;
 }
 
 // Waits while the state is `seen`: first looking for up to `spin_us` (the
 // other side often answers within microseconds, sooner than a sleeping
 // thread is woken), then asleep for at most `timeout_ms`. Returns early on a
 // change or a signal; the caller looks at the state again.
-inline void channel_wait(ChannelBlock* block, ChannelState seen, int spin_us, int timeout_ms) {
+inline void channel_wait(ChannelBlock* block, ChannelState seen, ChannelSide self, int spin_us, int timeout_ms) {
   timespec start{}, now{};
   clock_gettime(CLOCK_MONOTONIC, &start);
-  for (;;) {
+  while (spin_us > 0) {
     for (int i = 0; i < 16; ++i) {
       if (channel_state(block) != seen) return;
       __builtin_ia32_pause();
@@ -93,8 +112,13 @@ inline void channel_wait(ChannelBlock* block, ChannelState seen, int spin_us, in
     const int64_t spun_ns = (now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec);
     if (spun_ns >= spin_us * 1000LL) break;
   }
-  timespec timeout{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-  syscall(SYS_futex, &block->state, FUTEX_WAIT, static_cast<uint32_t>(seen), &timeout, nullptr, 0);
+  uint32_t* sleeps = channel_sleeps(block, self);
+  __atomic_store_n(sleeps, 1u, __ATOMIC_SEQ_CST);
+  if (__atomic_load_n(&block->state, __ATOMIC_SEQ_CST) == static_cast<uint32_t>(seen)) {
+    timespec timeout{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+    syscall(SYS_futex, &block->state, FUTEX_WAIT, static_cast<uint32_t>(seen), &timeout, nullptr, 0);
+  }
+  __atomic_store_n(sleeps, 0u, __ATOMIC_RELAXED);
 }
 
 }  // namespace device_wire

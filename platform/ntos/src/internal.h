@@ -4,6 +4,7 @@
 
 #include <ntddk.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <string>
 #include <string_view>
@@ -25,7 +26,7 @@ std::string guid_string(const GUID& guid);  // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXX
 bool make_unicode_string(std::string_view text, PUNICODE_STRING out);
 
 // A one-shot signal from whichever thread completes a request to the thread
-// that waits for it; usable with poll() beside a socket.
+// that waits for it, beside a socket whose hang-up ends the wait.
 class Completion {
  public:
   Completion();
@@ -36,10 +37,12 @@ class Completion {
   // Waits for a notification. With `hangup_fd`, also returns (false) when that
   // socket's peer goes away first.
   bool wait(int hangup_fd = -1);
-  int fd() const { return fd_; }
 
  private:
+  static constexpr int kIdle = 0, kNotified = 1, kSleeping = 2;
   int fd_;
+  std::atomic<int> state_{kIdle};
+  bool gave_up_ = false;  // the last wait returned asleep, before its notification
 };
 
 namespace timers {

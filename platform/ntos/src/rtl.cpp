@@ -63,27 +63,45 @@ Completion::~Completion() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+// A request completed in the thread that waits for it (most do) costs no
+// system call: the eventfd is written only for a waiter that sleeps on it.
 void Completion::notify() {
+  if (state_.exchange(kNotified, std::memory_order_acq_rel) != kSleeping) return;
   uint64_t one = 1;
   while (::write(fd_, &one, sizeof one) < 0 && errno == EINTR) {
   }
 }
 
 bool Completion::wait(int hangup_fd) {
+  int seen = kIdle;
+  if (!state_.compare_exchange_strong(seen, kSleeping, std::memory_order_acq_rel)) {
+    // Notified already; or an earlier wait gave up asleep, and the eventfd
+    // is written when the notification comes.
+    if (seen == kNotified && !gave_up_) {
+      state_.store(kIdle, std::memory_order_relaxed);
+      return true;
+    }
+  }
   pollfd fds[2] = {{fd_, POLLIN, 0}, {hangup_fd, POLLRDHUP, 0}};
   for (;;) {
     int n = ::poll(fds, hangup_fd >= 0 ? 2 : 1, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
+      gave_up_ = true;
       return false;
     }
     if (fds[0].revents & POLLIN) {
       uint64_t value;
       while (::read(fd_, &value, sizeof value) < 0 && errno == EINTR) {
       }
+      gave_up_ = false;
+      state_.store(kIdle, std::memory_order_relaxed);
       return true;
     }
-    if (hangup_fd >= 0 && (fds[1].revents & (POLLRDHUP | POLLHUP | POLLERR))) return false;
+    if (hangup_fd >= 0 && (fds[1].revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+      gave_up_ = true;
+      return false;
+    }
   }
 }
 

@@ -455,8 +455,8 @@ class Connection final : public Caller {
   // Waits until the caller posts a request on the channel or says a socket
   // message comes (only the state word says so: data on the socket alone
   // would leave its announcement behind for a message that never comes);
-  // the socket is looked at now and then, so a caller that is gone is
-  // noticed.
+  // the socket is looked at whenever a wait ends with nothing new (a
+  // hang-up wakes the wait), so a caller that is gone is noticed.
   Turn await_turn() {
     // A caller's calls often come in runs (the service's tick): the next one
     // is looked for a little before the thread sleeps.
@@ -469,9 +469,10 @@ class Connection final : public Caller {
         __atomic_store_n(&channel_->state, static_cast<uint32_t>(wire::ChannelState::Idle), __ATOMIC_RELEASE);
         return Turn::SocketMessage;
       }
+      wire::channel_wait(channel_, state, wire::ChannelSide::Host, kSpinUs, kLookMs);
+      if (wire::channel_state(channel_) != state) continue;
       pollfd p{sock_, POLLRDHUP, 0};
       if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) return Turn::Gone;
-      wire::channel_wait(channel_, state, kSpinUs, kLookMs);
     }
   }
 
@@ -489,7 +490,7 @@ class Connection final : public Caller {
       c->status = status;
       c->information = information;
       c->data_length = length;
-      wire::channel_set(c, wire::ChannelState::Done);
+      wire::channel_set(c, wire::ChannelState::Done, wire::ChannelSide::Host);
     };
     if (!wire::channel_fits(neither, in, out)) {
       answer(STATUS_INVALID_PARAMETER, 0, nullptr, 0);
@@ -516,7 +517,7 @@ class Connection final : public Caller {
   // A request of the host's own is about to go over the socket while a
   // channel request is dispatched: the caller is told to read it there.
   void announce_callback() {
-    if (serving_channel_ && !broken_) wire::channel_set(channel_, wire::ChannelState::Callback);
+    if (serving_channel_ && !broken_) wire::channel_set(channel_, wire::ChannelState::Callback, wire::ChannelSide::Host);
   }
 
   // A request's buffers, and its admission: the request is outstanding
