@@ -1,7 +1,8 @@
 // Waiting on kernel objects of any process of the machine.
 //
 // A wait takes its objects under the table lock when it can. When it cannot,
-// it notes each object's `seq` word, spins briefly watching them, then counts
+// it notes each object's `seq` word, spins briefly watching them (how long
+// the thread's recent waits say is worth it), then counts
 // itself among the objects' sleepers and sleeps in one futex_waitv on all the
 // words (and on the caller's extra words and, for a timed wait, the clock's
 // tick word), until one changes or the deadline passes; then it tries again.
@@ -21,11 +22,24 @@ namespace k32 {
 namespace {
 using namespace objects;
 
+// How long a wait looks at its words before it sleeps: kSpinNs, for a
+// thread whose last wait that did not end at once ended within kSpinNs (an
+// answer to its request, a partner's signal). A thread whose waits outlast
+// that (one woken by a periodic timer) halves its look at each such wait,
+// down to kMinSpinNs, instead of spending it every time in vain.
 constexpr int64_t kSpinNs = 20'000;
+constexpr int64_t kMinSpinNs = 500;
 // A mutex held by another process: how often a sleeper looks whether its owner died.
 constexpr int64_t kOwnerCheckNs = 50'000'000;
 constexpr size_t kMaxExtraWords = 16;
 constexpr DWORD kPending = 0xFFFFFFFEu;
+
+thread_local int64_t t_spin_ns = kSpinNs;
+
+// Learns from a wait that spun or slept and has now ended after `waited_ns`.
+void learn_spin(int64_t waited_ns) {
+  t_spin_ns = waited_ns <= kSpinNs ? kSpinNs : std::max(kMinSpinNs, t_spin_ns / 2);
+}
 
 struct Target {
   std::shared_ptr<SlotRef> ref;
@@ -171,6 +185,7 @@ DWORD wait_objects(DWORD count, const HANDLE* handles, bool wait_all, DWORD time
   int64_t deadline_ns = infinite ? INT64_MAX : clock::monotonic_deadline_ns(deadline_us);
   bool asleep = false;  // counted among the sleepers of the objects
   bool spun = false;
+  int64_t spun_from_ns = 0;  // when the look began
 
   for (;;) {
     if (uint32_t t = __atomic_load_n(tick, __ATOMIC_ACQUIRE); t != tick_seen) {
@@ -206,8 +221,10 @@ DWORD wait_objects(DWORD count, const HANDLE* handles, bool wait_all, DWORD time
     } else if (extra_changed(extra, extra_count)) {
       result = WAIT_OBJECT_0 + count;
     }
-    if (result != kPending) return result;
-    if (expired) return WAIT_TIMEOUT;
+    if (result != kPending || expired) {
+      if (spun) learn_spin(futex::monotonic_ns() - spun_from_ns);
+      return result != kPending ? result : WAIT_TIMEOUT;
+    }
 
     std::array<futex::Word, MAXIMUM_WAIT_OBJECTS + kMaxExtraWords + 1> words;
     size_t n = 0;
@@ -223,7 +240,8 @@ DWORD wait_objects(DWORD count, const HANDLE* handles, bool wait_all, DWORD time
     int64_t wake_ns = deadline_ns;
     if (!spun) {
       spun = true;
-      spin(words.data(), n, std::min(wake_ns, futex::monotonic_ns() + kSpinNs));
+      spun_from_ns = futex::monotonic_ns();
+      spin(words.data(), n, std::min(wake_ns, spun_from_ns + t_spin_ns));
       continue;  // look again, and sleep counted among the sleepers
     }
     if (foreign_owner) wake_ns = std::min(wake_ns, futex::monotonic_ns() + kOwnerCheckNs);
