@@ -4,7 +4,8 @@
 //                      the machine to the booted service and back; median and
 //                      99th percentile (target: 20 us median)
 //   ServiceCpu         the service process's CPU time while its four cards are
-//                      idle, in percent of one core (target: 2 % or less)
+//                      idle, in percent of one core (target: 2 % or less), and
+//                      the kernel host's beside it
 //   TickLateness       how late in its period the 1 ms service tick runs,
 //                      doing its real work for four cards through the kernel
 //                      driver (median, 99th percentile and worst; target: 99th
@@ -40,15 +41,15 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
 }
 
-// The pid of the machine's service process.
-pid_t service_pid(const fs::path& root) {
+// The pid of the machine's process whose command name starts with `command_prefix`.
+pid_t machine_pid(const fs::path& root, const std::string& command_prefix) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream comm(entry.path() / "comm");
     std::string command;
     std::getline(comm, command);
-    if (command.rfind("quenalto", 0) != 0) continue;
+    if (command.rfind(command_prefix, 0) != 0) continue;
     const pid_t pid = std::stoi(name);
     if (k32::process_environment_value(pid, "SIMPC_ROOT") == root.string()) return pid;
   }
@@ -99,20 +100,26 @@ BENCHMARK(RequestRoundTrip)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
 void ServiceCpu(benchmark::State& state) {
   QuenaltoPc* pc = booted();
-  const pid_t pid = pc->error().empty() ? service_pid(pc->root()) : -1;
+  const pid_t pid = pc->error().empty() ? machine_pid(pc->root(), "quenalto.exe") : -1;
+  // The kernel host's share: its connection threads answer the service's calls
+  // (its card thread runs the simulated cards, idle service or not).
+  const pid_t kernel = pc->error().empty() ? machine_pid(pc->root(), "quenalto_test_k") : -1;
   if (pid < 0) {
     state.SkipWithError("no service process");
     return;
   }
-  double percent = 0;
+  double percent = 0, kernel_percent = 0;
   for (auto _ : state) {
     const double cpu = cpu_seconds(pid);
+    const double kernel_cpu = kernel > 0 ? cpu_seconds(kernel) : 0;
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(5));
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     percent = 100 * (cpu_seconds(pid) - cpu) / wall;
+    if (kernel > 0) kernel_percent = 100 * (cpu_seconds(kernel) - kernel_cpu) / wall;
   }
   state.counters["cpu_percent"] = percent;
+  state.counters["kernel_host_cpu_percent"] = kernel_percent;
 }
 BENCHMARK(ServiceCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
