@@ -156,6 +156,8 @@ bool ServiceLink::request(uint32_t code, std::span<const uint32_t> args, std::sp
   pending().store(REQUEST_POSTED, std::memory_order_release);
   SetEvent(request_event_);
 
+  // Most answers come within the watch; the reply event still decides.
+  quen::watch_pending(notify_->pending, [](uint32_t state) { return state != REQUEST_IDLE; }, quen::ANSWER_WATCH_NS);
   if (!await_answer()) {
     unanswered_ = true;
     note("request " + std::to_string(code) + " was not answered in time");

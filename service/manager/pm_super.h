@@ -7,9 +7,9 @@
 // the whole request; the tick only tries to take it and skips a millisecond
 // it cannot have, so the two never meet inside a card (a skipped tick is not
 // a missed MIB: the DSP simply waits one more tick). A request that waits for
-// the lock (lock_for_request()) keeps the tick out until it has it, so
-// however often the tick runs, a request waits at most for the one tick
-// that is running.
+// the lock (lock_for_request()) keeps the tick out until it has it, and a
+// running tick lets it in after the step it is in (the ring's requests, one
+// card, one hand-back), so a request waits at most for one step of a tick.
 #pragma once
 
 #include <atomic>
@@ -100,6 +100,8 @@ class PMSuper {
   // Ticks skipped because a request held the lock, or waited for it.
   uint64_t ticks_skipped() const { return ticks_skipped_.load(std::memory_order_relaxed); }
   uint64_t ticks_yielded() const { return ticks_yielded_.load(std::memory_order_relaxed); }
+  // Times a running tick let a waiting request have the lock between its steps.
+  uint64_t ticks_gave_way() const { return ticks_gave_way_.load(std::memory_order_relaxed); }
   uint32_t requests_waiting() const { return requests_waiting_.load(std::memory_order_acquire); }
 
  private:
@@ -125,6 +127,9 @@ class PMSuper {
   void collect(uint32_t card);
   void hand_out_peaks(uint32_t card);
   void hand_out_status(uint32_t card);
+  // Between two steps of the tick: when a request waits for the lock, lets
+  // it go until the request has it, then takes it again.
+  void give_way(std::unique_lock<std::mutex>& guard);
   uint32_t set_as_service(uint32_t card, quen::ControlId id, uint32_t value);
 
   void report(const std::string& text);
@@ -144,6 +149,7 @@ class PMSuper {
   std::atomic<uint32_t> requests_waiting_{0};
   std::atomic<uint64_t> ticks_skipped_{0};
   std::atomic<uint64_t> ticks_yielded_{0};
+  std::atomic<uint64_t> ticks_gave_way_{0};
 };
 
 }  // namespace quenalto

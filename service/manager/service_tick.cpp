@@ -19,7 +19,25 @@ std::unique_lock<std::mutex> PMSuper::lock_for_request() {
   requests_waiting_.fetch_add(1, std::memory_order_acq_rel);
   std::unique_lock guard(lock_);
   requests_waiting_.fetch_sub(1, std::memory_order_acq_rel);
+  // A tick that gave way waits for this.
+  requests_waiting_.notify_all();
   return guard;
+}
+
+void PMSuper::give_way(std::unique_lock<std::mutex>& guard) {
+  uint32_t waiting = requests_waiting_.load(std::memory_order_acquire);
+  if (waiting == 0) return;
+  ticks_gave_way_.fetch_add(1, std::memory_order_relaxed);
+  guard.unlock();
+  // The mutex has no hand-off of its own: taking it straight back would
+  // mostly win over the request it was let go for.
+  while (waiting != 0) {
+    requests_waiting_.wait(waiting, std::memory_order_acquire);
+    const uint32_t now = requests_waiting_.load(std::memory_order_acquire);
+    if (now < waiting) break;  // one has the lock
+    waiting = now;
+  }
+  guard.lock();
 }
 
 void PMSuper::tick() {
@@ -36,10 +54,17 @@ void PMSuper::tick() {
   tick_running_ = true;
   if (ring_ != nullptr)
     ring_->drain([&](const DriverRequest& request) { ring_->answer(request, run_ring_request(request)); });
+  give_way(guard);
   bool hand_back[kCards] = {};
-  for (uint32_t c = 0; c < card_count_; ++c) hand_back[c] = card_tick(c);
+  for (uint32_t c = 0; c < card_count_; ++c) {
+    hand_back[c] = card_tick(c);
+    give_way(guard);
+  }
   for (uint32_t c = 0; c < card_count_; ++c)
-    if (hand_back[c]) hand_back_mib(c);
+    if (hand_back[c]) {
+      hand_back_mib(c);
+      give_way(guard);
+    }
   tick_running_ = false;
 }
 

@@ -101,12 +101,12 @@ void RequestChannel::reset() {
     for (uint32_t i = 0; i < sizeof(ServiceNotifyBlock) / 4; ++i) notify_[i] = 0;
 }
 
-PMSuper::Outcome RequestChannel::serve(PMSuper& manager) {
+RequestChannel::Served RequestChannel::serve(PMSuper& manager) {
   // Reset before taking: a request posted from now on sets it again.
   ResetEvent(request_event_);
   std::atomic_ref<uint32_t> pending(const_cast<uint32_t&>(notify_[kPending]));
   uint32_t posted = REQUEST_POSTED;
-  if (!pending.compare_exchange_strong(posted, REQUEST_TAKEN, std::memory_order_acquire)) return PMSuper::Outcome::Reply;
+  if (!pending.compare_exchange_strong(posted, REQUEST_TAKEN, std::memory_order_acquire)) return Served::Nothing;
   const uint32_t code = notify_[kCode];
   char name[REPLY_EVENT_NAME_BYTES];
   reply_event_name(notify_[kEventNumber], name);
@@ -115,7 +115,7 @@ PMSuper::Outcome RequestChannel::serve(PMSuper& manager) {
     // Nobody waits for this reply: drop the request rather than run it for no one.
     report_(std::string("request ") + std::to_string(code) + " dropped: its reply event " + name + " is gone");
     pending.store(REQUEST_IDLE, std::memory_order_release);
-    return PMSuper::Outcome::Reply;
+    return Served::Dropped;
   }
   Requester who = requester_of(reply);
   if (code == code_kx_set_control && data_[2] == STOP_SERVICE && who.process)
@@ -129,12 +129,17 @@ PMSuper::Outcome RequestChannel::serve(PMSuper& manager) {
   if (outcome == PMSuper::Outcome::Stop) {
     // The stop request gets no reply: its client's wait runs out.
     CloseHandle(reply);
-    return outcome;
+    return Served::Stop;
   }
   pending.store(REQUEST_IDLE, std::memory_order_release);
   SetEvent(reply);
   CloseHandle(reply);
-  return outcome;
+  return Served::Answered;
+}
+
+bool RequestChannel::watch_for_next() {
+  return watch_pending(const_cast<uint32_t&>(notify_[kPending]), [](uint32_t state) { return state == REQUEST_IDLE; },
+                       NEXT_REQUEST_WATCH_NS);
 }
 
 }  // namespace quenalto

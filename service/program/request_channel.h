@@ -35,7 +35,12 @@ class RequestChannel {
   // Takes the posted request, if any, runs it and answers it. A request
   // whose reply event cannot be opened (its client is gone) is dropped.
   // Stop: a stop request from the service's own account; it gets no reply.
-  PMSuper::Outcome serve(PMSuper& manager);
+  enum class Served { Nothing, Answered, Dropped, Stop };
+  Served serve(PMSuper& manager);
+  // After a request: watches for a while for the next one to be posted, so
+  // that a client asking one request after another finds the service awake.
+  // True when one was posted.
+  bool watch_for_next();
 
  private:
   Report report_;

@@ -75,7 +75,16 @@ ServiceProgram::Exit ServiceProgram::run() {
     const DWORD woke = WaitForMultipleObjects(2, both, FALSE, kSweepMs);
     if (woke == WAIT_OBJECT_0) break;
     if (woke == WAIT_OBJECT_0 + 1) {
-      if (channel.serve(manager) == PMSuper::Outcome::Stop) {
+      // Requests that follow each other closely are served in a row, a
+      // bounded number, then the stop event and the messages are looked at.
+      RequestChannel::Served served = RequestChannel::Served::Nothing;
+      for (int n = 0; n < kRequestsInARow; ++n) {
+        served = channel.serve(manager);
+        if (served == RequestChannel::Served::Nothing || served == RequestChannel::Served::Stop ||
+            !channel.watch_for_next())
+          break;
+      }
+      if (served == RequestChannel::Served::Stop) {
         status_text("stopped by a request of the service's own account");
         break;
       }

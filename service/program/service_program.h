@@ -20,6 +20,9 @@ class ServiceProgram {
  public:
   // How often the main loop looks for clients that ended without closing.
   static constexpr DWORD kSweepMs = 250;
+  // Requests served one after the other before the loop looks at its stop
+  // event and messages again.
+  static constexpr int kRequestsInARow = 64;
 
   ServiceProgram(ServiceStatus& status, HANDLE stop_event) : status_(status), stop_event_(stop_event) {}
 

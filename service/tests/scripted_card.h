@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,7 @@ class ScriptedCard : public DriverAccess {
   bool holds_mob = false;            // reads a committed MOB only on consume_mob()
   uint32_t command_63_status = 0;
   uint32_t command_77_status = 0;
+  std::function<void()> on_status_read;  // called as the host reads status bit 4
 
   // What the host did.
   std::vector<std::vector<uint32_t>> messages;  // every message received, in order
@@ -60,7 +62,10 @@ class ScriptedCard : public DriverAccess {
 
   // ---- DriverAccess ----
   uint32_t status_bit3(uint32_t) override { return bit3_; }
-  uint32_t status_bit4(uint32_t) override { return bit4_; }
+  uint32_t status_bit4(uint32_t) override {
+    if (on_status_read) on_status_read();
+    return bit4_;
+  }
   void command_61(uint32_t) override {
     ++command_61_calls;
     if (answers_command_61) bit3_ ^= 0x08;

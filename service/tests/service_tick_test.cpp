@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <string>
+#include <thread>
 
 #include "manager_fixture.h"
 #include "quen/card_types.h"
@@ -113,6 +115,32 @@ TEST_F(Tick, ATickYieldsToARequestThatWaitsForTheLock) {
   EXPECT_EQ(pm_.requests_waiting(), 0u);
   pm_.tick();
   EXPECT_EQ(ring_.answers, std::vector<uint32_t>{1});
+}
+
+TEST_F(Tick, ARunningTickLetsAWaitingRequestInAfterTheCardItIsAt) {
+  add_card(CARD_VIREO_NOVA, 2);
+  add_card(CARD_QUEN_ALTO_PLUS, 2);
+  const int handed_back[2] = {cards_[0].started->card.command_63_calls, cards_[1].started->card.command_63_calls};
+  cards_[0].started->card.publish_mib(mib());
+  cards_[1].started->card.publish_mib(mib());
+  std::vector<std::string> order;  // written under the manager's lock only
+  std::thread request;
+  for (uint32_t c = 0; c < 2; ++c)
+    cards_[c].started->card.on_status_read = [&, c] {
+      order.push_back("card " + std::to_string(c));
+      if (c != 0 || request.joinable()) return;
+      request = std::thread([&] {
+        const auto lock = pm_.lock_for_request();
+        order.push_back("request");
+      });
+      while (pm_.requests_waiting() == 0) std::this_thread::yield();
+    };
+  pm_.tick();
+  request.join();
+  EXPECT_EQ(order, (std::vector<std::string>{"card 0", "request", "card 1"}));
+  EXPECT_EQ(pm_.ticks_gave_way(), 1u);
+  EXPECT_EQ(cards_[0].started->card.command_63_calls, handed_back[0] + 1) << "both MIBs handed back all the same";
+  EXPECT_EQ(cards_[1].started->card.command_63_calls, handed_back[1] + 1);
 }
 
 TEST_F(Tick, NewMeasuredRateIsAnnouncedToTheCardsClients) {

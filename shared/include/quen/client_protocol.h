@@ -13,6 +13,8 @@
 // says how a reply is kept to the request it answers.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 
@@ -88,6 +90,27 @@ inline constexpr uint32_t REPLY_MIB_COPY_WORD = 4;
 inline constexpr uint32_t REQUEST_IDLE = 0;
 inline constexpr uint32_t REQUEST_POSTED = 1;
 inline constexpr uint32_t REQUEST_TAKEN = 2;
+
+// Watching the pending word before waiting on an event: a client whose
+// answer is near, and a service whose client asks one request after the
+// other, see the word change without sleeping and being woken. A client
+// watches for its answer this long before it waits on its reply event; the
+// service, after an answer, watches this long for the next request before
+// it waits on the request event. Nobody watches while no request is made.
+inline constexpr int64_t ANSWER_WATCH_NS = 100'000;
+inline constexpr int64_t NEXT_REQUEST_WATCH_NS = 50'000;
+
+// Watches `pending` for up to `ns` of real time while `still(word)` holds.
+// True when it stopped holding.
+template <class Still>
+bool watch_pending(uint32_t& pending, Still still, int64_t ns) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(ns);
+  for (unsigned round = 1;; ++round) {
+    if (!still(std::atomic_ref<uint32_t>(pending).load(std::memory_order_acquire))) return true;
+    if (round % 16 == 0 && std::chrono::steady_clock::now() >= until) return false;
+    __builtin_ia32_pause();
+  }
+}
 
 // ServiceNotifyBlock.
 struct ServiceNotifyBlock {
