@@ -4,6 +4,11 @@
 // benchmark's own, and against the real service on a machine booted by
 // simpc (skipped when that machine does not come up).
 //
+// Against the booted service also with the driver's request ring flooded:
+// two threads taking and giving back output pairs and setting a fader
+// through the kernel driver, one ring request after the other, each answered
+// by the service's tick.
+//
 // Reports the median and 99th percentile round trip as counters.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -14,15 +19,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_service.h"
 #include "machine.h"
+#include "quen/driver_ioctl.h"
 #include "quenthk.h"
 
 extern char** environ;
@@ -125,6 +133,46 @@ class BootedMachine {
 
 enum class Call { Get, Set };
 
+// Threads that keep the driver's request ring busy while they live.
+class RingFloods {
+ public:
+  explicit RingFloods(int threads) {
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this, i] { flood(i == 0 ? 0x08 : 0x10); });
+  }
+  ~RingFloods() {
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  void flood(uint32_t pairs) {
+    HANDLE device = CreateFileA(quen::DRIVER_DEVICE_PATH, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (device == INVALID_HANDLE_VALUE) {
+      failed_ = true;
+      return;
+    }
+    const uint32_t codes[] = {quen::IOCTL_RING_REQUEST_1, quen::IOCTL_RING_REQUEST_2, quen::IOCTL_RING_REQUEST_7};
+    for (uint32_t i = 0; !stop_; ++i) {
+      const uint32_t code = codes[i % 3];
+      const uint32_t in[3] = {0, code == quen::IOCTL_RING_REQUEST_7 ? quen::control_id(0x41, quen::BLOCK_FADER, 1) : pairs,
+                              code == quen::IOCTL_RING_REQUEST_7 ? i % 68 : 0u};
+      uint32_t out = 0;
+      DWORD got = 0;
+      if (!DeviceIoControl(device, code, const_cast<uint32_t*>(in), sizeof in, &out, sizeof out, &got, nullptr)) {
+        failed_ = true;
+        break;
+      }
+    }
+    CloseHandle(device);
+  }
+
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> failed_{false};
+  std::vector<std::thread> threads_;
+};
+
 void measure(benchmark::State& state, Call call) {
   const int client = kx_open(nullptr, 0);
   if (client <= 0) {
@@ -197,6 +245,17 @@ void BM_KxRoundTripBootedService(benchmark::State& state) {
   measure(state, state.range(0) == 0 ? Call::Get : Call::Set);
 }
 BENCHMARK(BM_KxRoundTripBootedService)->Arg(0)->Arg(1)->ArgName("set")->UseRealTime();
+
+void BM_KxRoundTripBootedServiceRingFlooded(benchmark::State& state) {
+  if (!booted_machine().booted()) {
+    state.SkipWithError("the simulated PC did not boot");
+    return;
+  }
+  RingFloods floods(2);
+  measure(state, state.range(0) == 0 ? Call::Get : Call::Set);
+  if (floods.failed()) state.SkipWithError("the driver could not be reached");
+}
+BENCHMARK(BM_KxRoundTripBootedServiceRingFlooded)->Arg(0)->Arg(1)->ArgName("set")->UseRealTime();
 
 }  // namespace
 

@@ -27,13 +27,14 @@ std::optional<int32_t> MachineClients::window_owner(uint32_t window) {
 
 bool MachineClients::alive(const ProcessId& process) { return k32::process_alive(process.pid, process.start_time); }
 
-Requester requester_of(HANDLE reply_event) {
+std::optional<Requester> requester_of(HANDLE reply_event) {
   Requester who;
   int others = 0;
   for (const k32::ObjectHolder& h : k32::object_holders(reply_event)) {
     if (h.pid == ::getpid()) continue;
     if (++others == 1) who.process = ProcessId{h.pid, h.start_time};
   }
+  if (others == 0) return std::nullopt;
   if (others != 1) who.process.reset();
   return who;
 }

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
 #include "client_platform.h"
@@ -19,8 +20,9 @@ class MachineClients final : public ClientPlatform {
 };
 
 // The process that sent a request: the one process besides this one that
-// holds its reply event (nothing when there is none, or more than one).
-Requester requester_of(HANDLE reply_event);
+// holds its reply event (no process when more than one does). Nothing when
+// no other process holds it: nobody waits for the reply.
+std::optional<Requester> requester_of(HANDLE reply_event);
 
 // The SID of the account a process runs as (its token's user); empty when it cannot be told.
 std::vector<BYTE> user_of(HANDLE process);

@@ -84,6 +84,9 @@ uint32_t RequestChannel::create() {
 }
 
 void RequestChannel::close() {
+  for (KeptReplyEvent& kept : replies_)
+    if (kept.event != nullptr) CloseHandle(kept.event);
+  replies_ = {};
   if (request_event_) CloseHandle(request_event_);
   if (semaphore_) CloseHandle(semaphore_);
   if (notify_) UnmapViewOfFile(const_cast<uint32_t*>(notify_));
@@ -108,16 +111,19 @@ RequestChannel::Served RequestChannel::serve(PMSuper& manager) {
   uint32_t posted = REQUEST_POSTED;
   if (!pending.compare_exchange_strong(posted, REQUEST_TAKEN, std::memory_order_acquire)) return Served::Nothing;
   const uint32_t code = notify_[kCode];
-  char name[REPLY_EVENT_NAME_BYTES];
-  reply_event_name(notify_[kEventNumber], name);
-  HANDLE reply = OpenEventA(EVENT_MODIFY_STATE, FALSE, name);
-  if (reply == nullptr) {
+  const uint32_t number = notify_[kEventNumber];
+  HANDLE reply = reply_event(number);
+  const std::optional<Requester> asker = reply != nullptr ? requester_of(reply) : std::nullopt;
+  if (!asker) {
     // Nobody waits for this reply: drop the request rather than run it for no one.
+    char name[REPLY_EVENT_NAME_BYTES];
+    reply_event_name(number, name);
     report_(std::string("request ") + std::to_string(code) + " dropped: its reply event " + name + " is gone");
+    forget_reply_event(number);
     pending.store(REQUEST_IDLE, std::memory_order_release);
     return Served::Dropped;
   }
-  Requester who = requester_of(reply);
+  Requester who = *asker;
   if (code == code_kx_set_control && data_[2] == STOP_SERVICE && who.process)
     who.service_account = runs_as_this_account(*who.process);
 
@@ -126,15 +132,33 @@ RequestChannel::Served RequestChannel::serve(PMSuper& manager) {
     const auto lock = manager.lock_for_request();
     outcome = manager.run_request(code, data_, who);
   }
-  if (outcome == PMSuper::Outcome::Stop) {
-    // The stop request gets no reply: its client's wait runs out.
-    CloseHandle(reply);
-    return Served::Stop;
-  }
+  // The stop request gets no reply: its client's wait runs out.
+  if (outcome == PMSuper::Outcome::Stop) return Served::Stop;
   pending.store(REQUEST_IDLE, std::memory_order_release);
   SetEvent(reply);
-  CloseHandle(reply);
   return Served::Answered;
+}
+
+HANDLE RequestChannel::reply_event(uint32_t number) {
+  for (const KeptReplyEvent& kept : replies_)
+    if (kept.event != nullptr && kept.number == number) return kept.event;
+  char name[REPLY_EVENT_NAME_BYTES];
+  reply_event_name(number, name);
+  HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, name);
+  if (event == nullptr) return nullptr;
+  KeptReplyEvent& slot = replies_[next_reply_];
+  next_reply_ = (next_reply_ + 1) % replies_.size();
+  if (slot.event != nullptr) CloseHandle(slot.event);
+  slot = {number, event};
+  return event;
+}
+
+void RequestChannel::forget_reply_event(uint32_t number) {
+  for (KeptReplyEvent& kept : replies_)
+    if (kept.event != nullptr && kept.number == number) {
+      CloseHandle(kept.event);
+      kept = {};
+    }
 }
 
 bool RequestChannel::watch_for_next() {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,6 +44,22 @@ class RequestChannel {
   bool watch_for_next();
 
  private:
+  // The reply event of client number `number`: kept from an earlier request
+  // or opened (and kept); null when there is none.
+  HANDLE reply_event(uint32_t number);
+  void forget_reply_event(uint32_t number);
+
+  // The reply events of the latest clients stay open, as opening one by
+  // name costs more than most requests. A kept event outlives its client,
+  // so a request naming it is dropped, as before, when no other process
+  // holds it; and no later client takes its name while it is kept.
+  struct KeptReplyEvent {
+    uint32_t number = 0;
+    HANDLE event = nullptr;
+  };
+  std::array<KeptReplyEvent, 16> replies_{};
+  size_t next_reply_ = 0;  // the one replaced next
+
   Report report_;
   HANDLE data_mapping_ = nullptr;
   HANDLE notify_mapping_ = nullptr;
