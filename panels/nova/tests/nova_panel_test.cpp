@@ -2,6 +2,7 @@
 // title, shows what the card holds, follows changes made by another
 // process and moves its meters tick by tick on the machine's clock.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -261,9 +262,14 @@ TEST(NovaPanel, MetersReadOutsAndClipLampsTickByTickOnTheManualClock) {
   o.cards = "[card0]\nslot = 1\nsubsystem_id = 0x7F32\nboard = nova\ndsp_version = 0x0203\n"
             "external_rate = 48000\ninput1 = tone 1000 0\ninput2 = tone 1000 -12\ninput3 = tone 1000 -50\n";
   NovaPc pc(o);
-  // The panel's reads of the card's controls, traced in its process.
+  // The panel's reads of the card's controls, traced in its process. In a
+  // sanitized build the tracer comes before the sanitizer's runtime in the
+  // panel's library list, which the runtime is told to accept.
   const fs::path trace = pc.root() / "kx_trace.txt";
-  pc.start({{"LD_PRELOAD", KX_TRACE_LIBRARY}, {"KX_TRACE", trace.string()}});
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  pc.start({{"LD_PRELOAD", KX_TRACE_LIBRARY},
+            {"KX_TRACE", trace.string()},
+            {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}});
   ASSERT_NE(pc.line("started"), "");
   // From here the machine's clock moves only when stepped; each tick after
   // the first reads what the card measured in the period before it.
