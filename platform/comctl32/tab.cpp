@@ -22,7 +22,6 @@ namespace comctl32 {
 namespace {
 
 using user32::controls::Answer;
-using user32::controls::common_messages;
 using user32::controls::style_of;
 namespace paint = user32::paint;
 
@@ -346,9 +345,8 @@ Answer input_message(HWND hwnd, TabControl& t, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT tab_proc(HWND hwnd, TabControl& t, UINT msg, WPARAM wp, LPARAM lp) {
-  for (auto handler : {item_message, selection_message, layout_message, input_message})
-    if (Answer answer = handler(hwnd, t, msg, wp, lp)) return *answer;
-  return common_messages(hwnd, msg, wp, lp, t.font, [&](HDC dc) { draw(hwnd, t, dc); });
+  return user32::controls::handle_in_turn(hwnd, t, msg, wp, lp,
+                                          {item_message, selection_message, layout_message, input_message}, draw);
 }
 
 }  // namespace

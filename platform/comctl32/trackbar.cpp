@@ -24,7 +24,6 @@ namespace comctl32 {
 namespace {
 
 using user32::controls::Answer;
-using user32::controls::common_messages;
 using user32::controls::style_of;
 namespace paint = user32::paint;
 
@@ -412,9 +411,8 @@ Answer key_message(HWND hwnd, Trackbar& t, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT trackbar_proc(HWND hwnd, Trackbar& t, UINT msg, WPARAM wp, LPARAM lp) {
-  for (auto handler : {range_message, mark_message, layout_message, mouse_message, key_message})
-    if (Answer answer = handler(hwnd, t, msg, wp, lp)) return *answer;
-  return common_messages(hwnd, msg, wp, lp, t.font, [&](HDC dc) { draw(hwnd, t, dc); });
+  return user32::controls::handle_in_turn(hwnd, t, msg, wp, lp,
+                                          {range_message, mark_message, layout_message, mouse_message, key_message}, draw);
 }
 
 }  // namespace

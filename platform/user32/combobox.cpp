@@ -25,7 +25,6 @@ namespace user32 {
 namespace {
 
 using controls::Answer;
-using controls::common_messages;
 using controls::notify_command;
 using controls::style_of;
 
@@ -502,9 +501,8 @@ Answer input_message(HWND hwnd, Combo& c, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT combo_proc(HWND hwnd, Combo& c, UINT msg, WPARAM wp, LPARAM lp) {
-  for (auto handler : {item_message, part_message, text_message, input_message})
-    if (Answer answer = handler(hwnd, c, msg, wp, lp)) return *answer;
-  return common_messages(hwnd, msg, wp, lp, c.font, [&](HDC dc) { draw(hwnd, c, dc); });
+  return controls::handle_in_turn(hwnd, c, msg, wp, lp,
+                                  {item_message, part_message, text_message, input_message}, draw);
 }
 
 }  // namespace

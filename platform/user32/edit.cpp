@@ -23,7 +23,6 @@ namespace user32 {
 namespace {
 
 using controls::Answer;
-using controls::common_messages;
 using controls::notify_command;
 using controls::style_of;
 
@@ -455,9 +454,8 @@ Answer input_message(HWND hwnd, Edit& e, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT edit_proc(HWND hwnd, Edit& e, UINT msg, WPARAM wp, LPARAM lp) {
-  for (auto handler : {text_message, selection_message, line_message, input_message})
-    if (Answer answer = handler(hwnd, e, msg, wp, lp)) return *answer;
-  return common_messages(hwnd, msg, wp, lp, e.font, [&](HDC dc) { draw(hwnd, e, dc); });
+  return controls::handle_in_turn(hwnd, e, msg, wp, lp,
+                                  {text_message, selection_message, line_message, input_message}, draw);
 }
 
 }  // namespace

@@ -519,13 +519,21 @@ __attribute__((weak)) int menu_bar_height(uint32_t hwnd, int) {
   return menus::window_menu(hwnd) ? metrics::get(SM_CYMENU) : 0;
 }
 
-POINT window_screen_origin(const WindowRecord& w) {
+namespace {
+
+// Where w's window rectangle starts, counted through its parents' client
+// areas up to its top-level window: on the screen with the top-level
+// window's own place, in the top-level window without it.
+POINT origin_through_parents(const WindowRecord& w, bool with_top_level) {
   POINT p{0, 0};
   const WindowRecord* cur = &w;
   for (uint32_t steps = 0; cur != nullptr && steps < kMaxSteps; ++steps) {
-    p.x += cur->window_rect.left;
-    p.y += cur->window_rect.top;
-    if (!(cur->flags & kWindowChild)) return p;
+    bool child = (cur->flags & kWindowChild) != 0;
+    if (child || with_top_level) {
+      p.x += cur->window_rect.left;
+      p.y += cur->window_rect.top;
+    }
+    if (!child) return p;
     const WindowRecord* parent = parent_of(*cur);
     if (parent == nullptr) return p;
     p.x += parent->client_rect.left;
@@ -534,27 +542,17 @@ POINT window_screen_origin(const WindowRecord& w) {
   }
   return p;
 }
+
+}  // namespace
+
+POINT window_screen_origin(const WindowRecord& w) { return origin_through_parents(w, true); }
 
 POINT client_screen_origin(const WindowRecord& w) {
   POINT p = window_screen_origin(w);
   return POINT{p.x + w.client_rect.left, p.y + w.client_rect.top};
 }
 
-POINT framebuffer_origin(const WindowRecord& w) {
-  POINT p{0, 0};
-  const WindowRecord* cur = &w;
-  for (uint32_t steps = 0; cur != nullptr && steps < kMaxSteps; ++steps) {
-    if (!(cur->flags & kWindowChild)) return p;
-    p.x += cur->window_rect.left;
-    p.y += cur->window_rect.top;
-    const WindowRecord* parent = parent_of(*cur);
-    if (parent == nullptr) return p;
-    p.x += parent->client_rect.left;
-    p.y += parent->client_rect.top;
-    cur = parent;
-  }
-  return p;
-}
+POINT framebuffer_origin(const WindowRecord& w) { return origin_through_parents(w, false); }
 
 bool is_shown(const WindowRecord& w) {
   const WindowRecord* cur = &w;

@@ -241,6 +241,17 @@ std::string module_key(HINSTANCE instance) {
   return name;
 }
 
+// A copy of the icon's record, taken under the table's lock;
+// ERROR_INVALID_CURSOR_HANDLE when the handle names none.
+bool copy_icon(HICON handle, Icon* out) {
+  Table& t = table();
+  std::lock_guard guard(t.mutex);
+  auto it = t.icons.find(value_of(handle));
+  if (it == t.icons.end()) return k32::fail(ERROR_INVALID_CURSOR_HANDLE, false);
+  *out = it->second;
+  return true;
+}
+
 }  // namespace
 
 HICON load(HINSTANCE instance, LPCSTR name, bool cursor, int cx, int cy) {
@@ -316,13 +327,7 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName) {
 BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT istepIfAniCur,
                        HBRUSH hbrFlickerFreeDraw, UINT diFlags) {
   Icon icon;
-  {
-    Table& t = icons::table();
-    std::lock_guard guard(t.mutex);
-    auto it = t.icons.find(value_of(hIcon));
-    if (it == t.icons.end()) return k32::fail(ERROR_INVALID_CURSOR_HANDLE, FALSE);
-    icon = it->second;
-  }
+  if (!copy_icon(hIcon, &icon)) return FALSE;
   if (hdc == nullptr) return k32::fail(ERROR_INVALID_HANDLE, FALSE);
   int cx = cxWidth ? cxWidth : (diFlags & DI_DEFAULTSIZE) ? GetSystemMetrics(SM_CXICON) : icon.width;
   int cy = cyWidth ? cyWidth : (diFlags & DI_DEFAULTSIZE) ? GetSystemMetrics(SM_CYICON) : icon.height;
@@ -366,13 +371,7 @@ BOOL WINAPI DestroyCursor(HCURSOR hCursor) { return DestroyIcon(hCursor); }
 BOOL WINAPI GetIconInfo(HICON hIcon, PICONINFO piconinfo) {
   if (piconinfo == nullptr) return k32::fail(ERROR_INVALID_PARAMETER, FALSE);
   Icon icon;
-  {
-    Table& t = icons::table();
-    std::lock_guard guard(t.mutex);
-    auto it = t.icons.find(value_of(hIcon));
-    if (it == t.icons.end()) return k32::fail(ERROR_INVALID_CURSOR_HANDLE, FALSE);
-    icon = it->second;
-  }
+  if (!copy_icon(hIcon, &icon)) return FALSE;
   // The caller owns the bitmaps it is given: copies of the icon's.
   auto copy = [](HBITMAP from, int w, int h, bool mono) {
     HDC screen = GetDC(nullptr);

@@ -23,7 +23,6 @@ namespace user32 {
 namespace {
 
 using controls::Answer;
-using controls::common_messages;
 using controls::style_of;
 
 bool multiple(HWND hwnd) { return (style_of(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
@@ -478,9 +477,8 @@ Answer key_message(HWND hwnd, ListBox& lb, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT listbox_proc(HWND hwnd, ListBox& lb, UINT msg, WPARAM wp, LPARAM lp) {
-  for (auto handler : {item_message, selection_message, view_message, mouse_message, key_message})
-    if (Answer answer = handler(hwnd, lb, msg, wp, lp)) return *answer;
-  return common_messages(hwnd, msg, wp, lp, lb.font, [&](HDC dc) { draw(hwnd, lb, dc); });
+  return controls::handle_in_turn(hwnd, lb, msg, wp, lp,
+                                  {item_message, selection_message, view_message, mouse_message, key_message}, draw);
 }
 
 }  // namespace

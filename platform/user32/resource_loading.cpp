@@ -6,7 +6,9 @@
 #include <wingdi.h>
 #include <winuser.h>
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "bitmap_io.h"
@@ -17,6 +19,23 @@
 #include "paths.h"
 
 namespace {
+
+// String `id` of the module's string table, put into `buffer` (of `size`
+// characters) by `copy`, which is given the UTF-8 text and the room left
+// before the terminating 0 and answers how many characters it wrote.
+template <class Char, class Copy>
+int load_string(HINSTANCE instance, UINT id, Char* buffer, int size, Copy copy) {
+  if (buffer == nullptr || size <= 0) return k32::fail(ERROR_INVALID_PARAMETER, 0);
+  buffer[0] = 0;
+  if (id == 0 || id > 0xFFFF) return k32::fail(ERROR_RESOURCE_NAME_NOT_FOUND, 0);
+  DWORD error = 0;
+  auto data = resources::find(reinterpret_cast<HMODULE>(instance), resources::kString,
+                              resources::Name::id(static_cast<uint16_t>(id)), &error);
+  if (!data) return k32::fail(error, 0);
+  size_t n = copy(*data, static_cast<size_t>(size - 1));
+  buffer[n] = 0;
+  return static_cast<int>(n);
+}
 
 HBITMAP bitmap_resource(HINSTANCE instance, LPCSTR name) {
   // A null instance names the system's bitmaps (OBM_...), which this system does not draw.
@@ -86,35 +105,23 @@ extern "C" {
 HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName) { return bitmap_resource(hInstance, lpBitmapName); }
 
 int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax) {
-  if (lpBuffer == nullptr || cchBufferMax <= 0) return k32::fail(ERROR_INVALID_PARAMETER, 0);
-  lpBuffer[0] = 0;
-  if (uID == 0 || uID > 0xFFFF) return k32::fail(ERROR_RESOURCE_NAME_NOT_FOUND, 0);
-  DWORD error = 0;
-  auto data = resources::find(reinterpret_cast<HMODULE>(hInstance), resources::kString,
-                              resources::Name::id(static_cast<uint16_t>(uID)), &error);
-  if (!data) return k32::fail(error, 0);
-  size_t n = std::min(data->size(), static_cast<size_t>(cchBufferMax - 1));
-  std::memcpy(lpBuffer, data->data(), n);
-  lpBuffer[n] = 0;
-  return static_cast<int>(n);
+  return load_string(hInstance, uID, lpBuffer, cchBufferMax, [&](std::span<const uint8_t> text, size_t room) {
+    size_t n = std::min(text.size(), room);
+    std::memcpy(lpBuffer, text.data(), n);
+    return n;
+  });
 }
 
 // The string table holds UTF-8; the wide form hands it out as UTF-16, cut to
 // the buffer between whole characters.
 int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax) {
-  if (lpBuffer == nullptr || cchBufferMax <= 0) return k32::fail(ERROR_INVALID_PARAMETER, 0);
-  lpBuffer[0] = 0;
-  if (uID == 0 || uID > 0xFFFF) return k32::fail(ERROR_RESOURCE_NAME_NOT_FOUND, 0);
-  DWORD error = 0;
-  auto data = resources::find(reinterpret_cast<HMODULE>(hInstance), resources::kString,
-                              resources::Name::id(static_cast<uint16_t>(uID)), &error);
-  if (!data) return k32::fail(error, 0);
-  std::u16string wide = utf16_from_utf8(reinterpret_cast<const char*>(data->data()), data->size());
-  size_t n = std::min(wide.size(), static_cast<size_t>(cchBufferMax - 1));
-  if (n > 0 && n < wide.size() && wide[n - 1] >= 0xD800 && wide[n - 1] < 0xDC00) --n;  // no half pair
-  wide.copy(lpBuffer, n);
-  lpBuffer[n] = 0;
-  return static_cast<int>(n);
+  return load_string(hInstance, uID, lpBuffer, cchBufferMax, [&](std::span<const uint8_t> text, size_t room) {
+    std::u16string wide = utf16_from_utf8(reinterpret_cast<const char*>(text.data()), text.size());
+    size_t n = std::min(wide.size(), room);
+    if (n > 0 && n < wide.size() && wide[n - 1] >= 0xD800 && wide[n - 1] < 0xDC00) --n;  // no half pair
+    wide.copy(lpBuffer, n);
+    return n;
+  });
 }
 
 HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad) {

@@ -45,6 +45,19 @@ POINT clamp_cursor(POINT p) {
   return p;
 }
 
+// Puts the cursor at `p`, or as near as it may go (lock held); where it is now.
+POINT move_cursor(Header& h, POINT p) {
+  p = clamp_cursor(p);
+  h.cursor_x = p.x;
+  h.cursor_y = p.y;
+  return p;
+}
+
+// Marks a key or mouse button of the key state as down or up.
+void set_down(uint8_t& key, bool down) {
+  key = down ? static_cast<uint8_t>(key | 0x80) : static_cast<uint8_t>(key & ~0x80);
+}
+
 // A mouse event goes to the window that has the mouse captured, else to the
 // top-level window it was meant for (lock held).
 uint32_t mouse_target(uint32_t top) {
@@ -124,9 +137,7 @@ bool mouse_move(HWND top, POINT screen, DWORD time) {
   WindowRecord* w = top_level(top);
   if (w == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, false);
   Header& h = table().header;
-  POINT p = clamp_cursor(screen);
-  h.cursor_x = p.x;
-  h.cursor_y = p.y;
+  POINT p = move_cursor(h, screen);
   return queue_raw(lock, mouse_target(w->handle), kRawMove, p, 0, raw_state(), stamp(time));
 }
 
@@ -137,11 +148,9 @@ bool mouse_button(HWND top, POINT screen, int button, bool down, DWORD time) {
   WindowRecord* w = top_level(top);
   if (w == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, false);
   Header& h = table().header;
-  POINT p = clamp_cursor(screen);
-  h.cursor_x = p.x;
-  h.cursor_y = p.y;
+  POINT p = move_cursor(h, screen);
   uint8_t& k = h.keys_down[kVk[button]];
-  k = down ? static_cast<uint8_t>(k | 0x80) : static_cast<uint8_t>(k & ~0x80);
+  set_down(k, down);
   return queue_raw(lock, mouse_target(w->handle), down ? kRawButtonDown : kRawButtonUp, p,
                    static_cast<WPARAM>(button), raw_state(), stamp(time));
 }
@@ -161,7 +170,7 @@ bool key(HWND top, BYTE vk, bool down, bool repeat, bool extended, DWORD time) {
   WindowRecord* w = top_level(top);
   if (w == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, false);
   uint8_t& k = table().header.keys_down[input::generic_key(vk)];
-  k = down ? static_cast<uint8_t>(k | 0x80) : static_cast<uint8_t>(k & ~0x80);
+  set_down(k, down);
   WPARAM wp = static_cast<WPARAM>(input::generic_key(vk)) | (repeat && down ? input::kRawRepeat : 0) |
               (extended ? input::kRawExtended : 0);
   Header& h = table().header;
@@ -246,9 +255,7 @@ BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
 BOOL WINAPI SetCursorPos(int X, int Y) {
   Lock lock;
   Header& h = table().header;
-  POINT p = clamp_cursor(POINT{X, Y});
-  h.cursor_x = p.x;
-  h.cursor_y = p.y;
+  POINT p = move_cursor(h, POINT{X, Y});
   // The window under it hears of the move.
   uint32_t target = mouse_target(top_level_at(p));
   if (target) queue_raw(lock, target, kRawMove, p, 0, raw_state(), message_time());

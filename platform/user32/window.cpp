@@ -28,6 +28,25 @@ void copy_text(char* dst, size_t size, const char* src) {
   dst[n] = 0;
 }
 
+// The window's extra bytes at `index` (not negative) read as a T, replaced
+// by `*value` when one is given; ERROR_INVALID_INDEX when they hold no whole T.
+template <class T>
+T extra_value(WindowRecord& w, int index, const T* value = nullptr) {
+  if (static_cast<size_t>(index) + sizeof(T) > w.extra_size) return k32::fail(ERROR_INVALID_INDEX, T(0));
+  T old;
+  std::memcpy(&old, w.extra + index, sizeof old);
+  if (value != nullptr) std::memcpy(w.extra + index, value, sizeof *value);
+  return old;
+}
+
+// A window attribute's value before it is set to `value`.
+template <class Field>
+LONG_PTR exchange_field(Field& field, LONG_PTR value) {
+  auto old = static_cast<LONG_PTR>(field);
+  field = static_cast<Field>(value);
+  return old;
+}
+
 // A free window slot, lock held; nullptr when the table is full.
 WindowRecord* take_slot() {
   Table& t = table();
@@ -46,16 +65,6 @@ WindowRecord* take_slot() {
     sweep_dead_processes();
   }
   return nullptr;
-}
-
-uint32_t top_level_of(uint32_t hwnd) {
-  for (uint32_t steps = 0; steps < kMaxWindows; ++steps) {
-    WindowRecord* w = find_window(hwnd);
-    if (w == nullptr) return 0;
-    if (!(w->flags & kWindowChild)) return hwnd;
-    hwnd = w->parent;
-  }
-  return 0;
 }
 
 std::vector<uint32_t> windows_where(bool (*match)(const WindowRecord&, uint32_t), uint32_t arg) {
@@ -180,8 +189,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
       if (p == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, HWND(nullptr));
       if (child)
         parent = p->handle;
-      else
-        owner = top_level_of(p->handle);
+      else if (WindowRecord* top = layer::top_of(*p))
+        owner = top->handle;
     }
     WindowRecord* w = take_slot();
     if (w == nullptr) return k32::fail(ERROR_NO_SYSTEM_RESOURCES, HWND(nullptr));
@@ -319,10 +328,7 @@ LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex) {
     Lock lock;
     WindowRecord* w = live_window(hWnd);
     if (w == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, LONG(0));
-    if (static_cast<size_t>(nIndex) + sizeof(LONG) > w->extra_size) return k32::fail(ERROR_INVALID_INDEX, LONG(0));
-    LONG v;
-    std::memcpy(&v, w->extra + nIndex, sizeof v);
-    return v;
+    return extra_value<LONG>(*w, nIndex);
   }
   return static_cast<LONG>(GetWindowLongPtrA(hWnd, nIndex));
 }
@@ -331,13 +337,7 @@ LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex) {
   Lock lock;
   WindowRecord* w = live_window(hWnd);
   if (w == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, LONG_PTR(0));
-  if (nIndex >= 0) {
-    if (static_cast<size_t>(nIndex) + sizeof(LONG_PTR) > w->extra_size)
-      return k32::fail(ERROR_INVALID_INDEX, LONG_PTR(0));
-    LONG_PTR v;
-    std::memcpy(&v, w->extra + nIndex, sizeof v);
-    return v;
-  }
+  if (nIndex >= 0) return extra_value<LONG_PTR>(*w, nIndex);
   switch (nIndex) {
     case GWL_WNDPROC:
       return static_cast<LONG_PTR>(w->wndproc);
@@ -364,22 +364,13 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
   Lock lock;
   WindowRecord* w = live_window(hWnd);
   if (w == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, LONG_PTR(0));
-  if (nIndex >= 0) {
-    if (static_cast<size_t>(nIndex) + sizeof(LONG_PTR) > w->extra_size)
-      return k32::fail(ERROR_INVALID_INDEX, LONG_PTR(0));
-    LONG_PTR old;
-    std::memcpy(&old, w->extra + nIndex, sizeof old);
-    std::memcpy(w->extra + nIndex, &dwNewLong, sizeof dwNewLong);
-    return old;
-  }
-  LONG_PTR old = 0;
+  if (nIndex >= 0) return extra_value(*w, nIndex, &dwNewLong);
   switch (nIndex) {
     case GWL_WNDPROC: {
       if (w->owner_pid != ps.pid) return k32::fail(ERROR_ACCESS_DENIED, LONG_PTR(0));
       WNDPROC proc = ps.resolve_proc(dwNewLong);
       if (proc == nullptr) return k32::fail(ERROR_INVALID_PARAMETER, LONG_PTR(0));
-      old = static_cast<LONG_PTR>(w->wndproc);
-      w->wndproc = reinterpret_cast<uintptr_t>(proc);
+      LONG_PTR old = exchange_field(w->wndproc, reinterpret_cast<LONG_PTR>(proc));
       uint32_t handle = w->handle;
       lock.unlock();
       std::lock_guard local(ps.mutex);
@@ -391,30 +382,18 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
       return old;
     }
     case GWL_HINSTANCE:
-      old = static_cast<LONG_PTR>(w->instance);
-      w->instance = static_cast<uint64_t>(dwNewLong);
-      return old;
+      return exchange_field(w->instance, dwNewLong);
     case GWL_HWNDPARENT:
       if (w->flags & kWindowChild) return k32::fail(ERROR_INVALID_PARAMETER, LONG_PTR(0));
-      old = w->owner;
-      w->owner = static_cast<uint32_t>(dwNewLong);
-      return old;
+      return exchange_field(w->owner, dwNewLong);
     case GWL_ID:
-      old = static_cast<LONG_PTR>(w->id);
-      w->id = static_cast<uint64_t>(dwNewLong);
-      return old;
+      return exchange_field(w->id, dwNewLong);
     case GWL_STYLE:
-      old = static_cast<LONG_PTR>(w->style);
-      w->style = static_cast<uint32_t>(dwNewLong);
-      return old;
+      return exchange_field(w->style, dwNewLong);
     case GWL_EXSTYLE:
-      old = static_cast<LONG_PTR>(w->ex_style);
-      w->ex_style = static_cast<uint32_t>(dwNewLong);
-      return old;
+      return exchange_field(w->ex_style, dwNewLong);
     case GWL_USERDATA:
-      old = static_cast<LONG_PTR>(w->user_data);
-      w->user_data = static_cast<uint64_t>(dwNewLong);
-      return old;
+      return exchange_field(w->user_data, dwNewLong);
     default:
       return k32::fail(ERROR_INVALID_INDEX, LONG_PTR(0));
   }
@@ -434,11 +413,7 @@ LONG WINAPI SetWindowLongA(HWND hWnd, int nIndex, LONG dwNewLong) {
     Lock lock;
     WindowRecord* w = live_window(hWnd);
     if (w == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, LONG(0));
-    if (static_cast<size_t>(nIndex) + sizeof(LONG) > w->extra_size) return k32::fail(ERROR_INVALID_INDEX, LONG(0));
-    LONG old;
-    std::memcpy(&old, w->extra + nIndex, sizeof old);
-    std::memcpy(w->extra + nIndex, &dwNewLong, sizeof dwNewLong);
-    return old;
+    return extra_value(*w, nIndex, &dwNewLong);
   }
   return static_cast<LONG>(SetWindowLongPtrA(hWnd, nIndex, dwNewLong));
 }

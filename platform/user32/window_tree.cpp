@@ -5,6 +5,7 @@
 
 #include "machine.h"
 #include "state.h"
+#include "window_layer.h"
 
 namespace user32::tree {
 
@@ -42,13 +43,9 @@ std::vector<uint32_t> children(uint32_t parent) {
 
 uint32_t top_level(uint32_t hwnd) {
   Lock lock;
-  for (uint32_t steps = 0; steps < kMaxWindows; ++steps) {
-    WindowRecord* w = find_window(hwnd);
-    if (w == nullptr) return 0;
-    if (!(w->flags & kWindowChild)) return hwnd;
-    hwnd = w->parent;
-  }
-  return 0;
+  WindowRecord* w = find_window(hwnd);
+  WindowRecord* top = w ? layer::top_of(*w) : nullptr;
+  return top ? top->handle : 0;
 }
 
 bool is_descendant(uint32_t hwnd, uint32_t ancestor) {

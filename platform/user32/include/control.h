@@ -8,6 +8,7 @@
 #include <winuser.h>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -60,6 +61,20 @@ LRESULT paint_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, HFONT font, co
 // and WM_ENABLE by redrawing.
 LRESULT common_messages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, HFONT& font,
                         const std::function<void(HDC)>& draw);
+
+// The procedure of a drawn control made of message handlers: each handler in
+// turn, the first with an answer ends the message; common_messages then, with
+// the state's font and `draw`.
+template <class T>
+using Handler = Answer (*)(HWND, T&, UINT, WPARAM, LPARAM);
+
+template <class T>
+LRESULT handle_in_turn(HWND hwnd, T& state, UINT msg, WPARAM wp, LPARAM lp,
+                       std::initializer_list<Handler<T>> handlers, void (*draw)(HWND, T&, HDC)) {
+  for (Handler<T> handler : handlers)
+    if (Answer answer = handler(hwnd, state, msg, wp, lp)) return *answer;
+  return common_messages(hwnd, msg, wp, lp, state.font, [&](HDC dc) { draw(hwnd, state, dc); });
+}
 
 // Registers a class of the system (CS_GLOBALCLASS) with room for the state.
 void register_class(const char* name, WNDPROC proc, UINT style, int cursor_is_ibeam = 0);
