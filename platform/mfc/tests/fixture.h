@@ -15,49 +15,14 @@
 
 #include "afxwin.h"
 #include "machine.h"
+#include "shared_machine.h"
 #include "dialog_templates.h"
 #include "resource_templates.h"
 
 namespace mfc_test {
 
-class TempMachine {
- public:
-  TempMachine() {
-    char pattern[] = "/tmp/mfc-test-XXXXXX";
-    char* dir = ::mkdtemp(pattern);
-    EXPECT_NE(dir, nullptr);
-    root_ = dir;
-    std::ofstream(root_ / "machine.ini") << "[machine]\nclock_rate = 1\n";
-  }
-  ~TempMachine() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  const std::filesystem::path& root() const { return root_; }
-
- private:
-  std::filesystem::path root_;
-};
-
-// Removes the shared machine once every test has run.
-class MachineCleanup : public ::testing::Environment {
- public:
-  explicit MachineCleanup(TempMachine* machine) : machine_(machine) {}
-  void TearDown() override { delete machine_; }
-
- private:
-  TempMachine* machine_;
-};
-
-inline TempMachine& shared_machine() {
-  static TempMachine* m = [] {
-    auto* t = new TempMachine;
-    machine::set_root(t->root());
-    ::testing::AddGlobalTestEnvironment(new MachineCleanup(t));
-    return t;
-  }();
-  return *m;
-}
+// The machine every test of the library runs in.
+inline test_support::TempMachine& shared_machine() { return test_support::shared_machine("mfc-test"); }
 
 // Takes every message waiting for this thread, WM_QUIT included.
 inline void drain_queue() {

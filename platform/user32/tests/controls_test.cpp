@@ -188,6 +188,20 @@ TEST(Edits, LimitsBindTheUserNotTheProgram) {
   EXPECT_EQ(to, 17u);
 }
 
+// A search of a list box or combo box's items: from after `start`, for `text`.
+struct Find {
+  UINT msg;
+  int start;
+  const char* text;
+  int result;
+};
+
+void expect_finds(HWND control, std::initializer_list<Find> finds) {
+  for (const Find& f : finds)
+    EXPECT_EQ(SendMessageA(control, f.msg, static_cast<WPARAM>(f.start), reinterpret_cast<LPARAM>(f.text)), f.result)
+        << f.text << " after " << f.start;
+}
+
 TEST(ListBoxes, SortedInsertionSearchesAndErrors) {
   Parent p;
   HWND list = p.make("ListBox", "", LBS_SORT | LBS_NOTIFY, 2201, 10, 10, 100, 80);
@@ -210,20 +224,11 @@ TEST(ListBoxes, SortedInsertionSearchesAndErrors) {
   EXPECT_EQ(SendMessageA(list, LB_GETTEXTLEN, 42, 0), LB_ERR);
   EXPECT_EQ(SendMessageA(list, LB_ADDSTRING, 0, 0), LB_ERR);
 
-  struct Find {
-    UINT msg;
-    int start;
-    const char* text;
-    int result;
-  };
-  const Find finds[] = {
+  expect_finds(list, {
       {LB_FINDSTRING, -1, "4", 1},     {LB_FINDSTRING, 1, "4", 2},  {LB_FINDSTRING, 2, "4", 1},  // wraps
       {LB_FINDSTRING, -1, "ALP", 4},   {LB_FINDSTRING, -1, "q", LB_ERR},
       {LB_FINDSTRINGEXACT, -1, "beta", 5}, {LB_FINDSTRINGEXACT, -1, "bet", LB_ERR},
-  };
-  for (const Find& f : finds)
-    EXPECT_EQ(SendMessageA(list, f.msg, static_cast<WPARAM>(f.start), reinterpret_cast<LPARAM>(f.text)), f.result)
-        << f.text << " after " << f.start;
+  });
   EXPECT_TRUE(heard().empty());
 }
 
@@ -337,20 +342,11 @@ TEST_F(Combos, SetCurSelAndSearchesTellNothing) {
   EXPECT_EQ(SendMessageA(combo_, CB_SETCURSEL, 9, 0), CB_ERR);
   EXPECT_EQ(SendMessageA(combo_, CB_GETCURSEL, 0, 0), CB_ERR) << "out of range takes the selection away";
   EXPECT_EQ(text_of(combo_), "");
-  struct Find {
-    UINT msg;
-    int start;
-    const char* text;
-    int result;
-  };
-  const Find finds[] = {
+  expect_finds(combo_, {
       {CB_FINDSTRING, -1, "quen", 0}, {CB_FINDSTRING, 0, "quen", 1}, {CB_FINDSTRING, 2, "Quen", 0},  // wraps
       {CB_FINDSTRING, 3, "v", 3},     {CB_FINDSTRING, -1, "x", CB_ERR},
       {CB_FINDSTRINGEXACT, -1, "QUEN MIRA", 1}, {CB_FINDSTRINGEXACT, -1, "Quen", CB_ERR},
-  };
-  for (const Find& f : finds)
-    EXPECT_EQ(SendMessageA(combo_, f.msg, static_cast<WPARAM>(f.start), reinterpret_cast<LPARAM>(f.text)), f.result)
-        << f.text << " after " << f.start;
+  });
   EXPECT_EQ(SendMessageA(combo_, CB_SELECTSTRING, 0, reinterpret_cast<LPARAM>("quen s")), 2);
   EXPECT_EQ(SendMessageA(combo_, CB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(SendMessageA(combo_, CB_SELECTSTRING, 0, reinterpret_cast<LPARAM>("zz")), CB_ERR);

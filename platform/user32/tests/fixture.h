@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "shared_machine.h"
 #include "test_processes.h"
 #include "machine.h"
 
@@ -34,27 +35,8 @@ class TempMachine : public test_support::TempMachine {
       : test_support::TempMachine("user32-test", machine_section) {}
 };
 
-// Removes the shared machine once every test has run.
-class MachineCleanup : public ::testing::Environment {
- public:
-  explicit MachineCleanup(TempMachine* machine) : machine_(machine) {}
-  void TearDown() override { delete machine_; }
-
- private:
-  TempMachine* machine_;
-};
-
-// The machine every test of the binary runs in (the window table of a
-// process belongs to one machine).
-inline TempMachine& shared_machine() {
-  static TempMachine* m = [] {
-    auto* t = new TempMachine;
-    machine::set_root(t->root());
-    ::testing::AddGlobalTestEnvironment(new MachineCleanup(t));
-    return t;
-  }();
-  return *m;
-}
+// The machine every test of the binary runs in.
+inline test_support::TempMachine& shared_machine() { return test_support::shared_machine("user32-test"); }
 
 // user32_window_child with `args`, in `root` (the shared machine by default);
 // its standard output is read line by line.
