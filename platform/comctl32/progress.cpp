@@ -5,6 +5,7 @@
 #include <wingdi.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "common_controls.h"
 #include "control.h"
@@ -25,8 +26,7 @@ struct Progress {
 void redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
 
 int set_pos(HWND hwnd, Progress& p, long long v) {
-  int old = p.pos;
-  p.pos = static_cast<int>(std::clamp<long long>(v, p.min, p.max));
+  int old = std::exchange(p.pos, static_cast<int>(std::clamp<long long>(v, p.min, p.max)));
   if (p.pos != old) redraw(hwnd);
   return old;
 }
@@ -92,11 +92,8 @@ LRESULT progress_proc(HWND hwnd, Progress& p, UINT msg, WPARAM wp, LPARAM lp) {
       return p.pos;
     case PBM_DELTAPOS:
       return set_pos(hwnd, p, static_cast<long long>(p.pos) + static_cast<int>(wp));
-    case PBM_SETSTEP: {
-      int old = p.step;
-      p.step = static_cast<int>(wp);
-      return old;
-    }
+    case PBM_SETSTEP:
+      return std::exchange(p.step, static_cast<int>(wp));
     case PBM_STEPIT: {
       // Past the end it starts again from the beginning, as Windows does.
       long long next = static_cast<long long>(p.pos) + p.step;
@@ -105,14 +102,12 @@ LRESULT progress_proc(HWND hwnd, Progress& p, UINT msg, WPARAM wp, LPARAM lp) {
       return set_pos(hwnd, p, next);
     }
     case PBM_SETBARCOLOR: {
-      COLORREF old = p.bar;
-      p.bar = static_cast<COLORREF>(lp);
+      COLORREF old = std::exchange(p.bar, static_cast<COLORREF>(lp));
       redraw(hwnd);
       return old;
     }
     case PBM_SETBKCOLOR: {
-      COLORREF old = p.back;
-      p.back = static_cast<COLORREF>(lp);
+      COLORREF old = std::exchange(p.back, static_cast<COLORREF>(lp));
       redraw(hwnd);
       return old;
     }

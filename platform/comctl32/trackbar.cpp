@@ -14,6 +14,7 @@
 #include <wingdi.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "common_controls.h"
@@ -209,16 +210,12 @@ Answer range_message(HWND hwnd, Trackbar& t, UINT msg, WPARAM wp, LPARAM lp) {
       range_changed(t);
       if (wp) redraw(hwnd);
       return 0;
-    case TBM_SETLINESIZE: {
-      LONG old = t.line;
-      t.line = static_cast<LONG>(lp);
-      return old;
-    }
+    case TBM_SETLINESIZE:
+      return std::exchange(t.line, static_cast<LONG>(lp));
     case TBM_GETLINESIZE:
       return t.line;
     case TBM_SETPAGESIZE: {
-      LONG old = t.page;
-      t.page = static_cast<LONG>(lp);
+      LONG old = std::exchange(t.page, static_cast<LONG>(lp));
       t.page_set = true;
       return old;
     }

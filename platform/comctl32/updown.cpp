@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "common_controls.h"
 #include "control.h"
@@ -307,9 +308,7 @@ LRESULT updown_proc(HWND hwnd, UpDown& u, UINT msg, WPARAM wp, LPARAM lp) {
       return reinterpret_cast<LRESULT>(u.buddy);
     case UDM_SETBASE: {
       if (wp != 10 && wp != 16) return 0;
-      int old = u.base;
-      u.base = static_cast<int>(wp);
-      return old;
+      return std::exchange(u.base, static_cast<int>(wp));
     }
     case UDM_GETBASE:
       return u.base;
