@@ -16,17 +16,13 @@ POINT to_surface(Dc& dc, POINT logical) {
 }
 
 // The bounding box of what the DC may touch, in surface coordinates.
-RECT clip_box(Dc& dc) {
-  const std::vector<RECT>& clips = dc.clip_rects();
-  if (clips.empty()) return RECT{0, 0, 0, 0};
-  RECT b = clips.front();
-  for (const RECT& r : clips) {
-    b.left = std::min(b.left, r.left);
-    b.top = std::min(b.top, r.top);
-    b.right = std::max(b.right, r.right);
-    b.bottom = std::max(b.bottom, r.bottom);
-  }
-  return b;
+RECT clip_box(Dc& dc) { return bounding_box(dc.clip_rects()); }
+
+// The `count` points of `points` in surface coordinates.
+std::vector<POINT> surface_points(Dc& dc, const POINT* points, int count) {
+  std::vector<POINT> out;
+  for (int i = 0; i < count; ++i) out.push_back(to_surface(dc, points[i]));
+  return out;
 }
 
 bool pen_visible(const Pen& pen) { return (pen.style & PS_STYLE_MASK) != PS_NULL; }
@@ -413,8 +409,7 @@ BOOL WINAPI Polyline(HDC hdc, CONST POINT* apt, int cpt) {
   if (!apt || cpt < 2) return fail(ERROR_INVALID_PARAMETER, FALSE);
   if (!pen_visible(*dc->state.pen)) return TRUE;
   DrawScope scope(*dc);
-  std::vector<POINT> pts;
-  for (int i = 0; i < cpt; ++i) pts.push_back(to_surface(*dc, apt[i]));
+  std::vector<POINT> pts = surface_points(*dc, apt, cpt);
   PenStroke stroke(*dc, *dc->state.pen);
   stroke_polyline(*dc, pts, false, stroke);
   paint_pen(*dc, stroke);
@@ -426,8 +421,7 @@ BOOL WINAPI Polygon(HDC hdc, CONST POINT* apt, int cpt) {
   if (!dc) return fail(ERROR_INVALID_HANDLE, FALSE);
   if (!apt || cpt < 2) return fail(ERROR_INVALID_PARAMETER, FALSE);
   DrawScope scope(*dc);
-  std::vector<POINT> pts;
-  for (int i = 0; i < cpt; ++i) pts.push_back(to_surface(*dc, apt[i]));
+  std::vector<POINT> pts = surface_points(*dc, apt, cpt);
   Coverage fill;
   fill_polygon(pts, dc->state.poly_fill_mode, fill, clip_box(*dc));
   if (!pen_visible(*dc->state.pen)) {

@@ -63,10 +63,10 @@ Region Region::from_rects(const std::vector<RECT>& rects) {
   return combine(r, Region(), RGN_OR);
 }
 
-RECT Region::box() const {
-  if (rects_.empty()) return RECT{0, 0, 0, 0};
-  RECT b = rects_.front();
-  for (const RECT& r : rects_) {
+RECT bounding_box(const std::vector<RECT>& rects) {
+  if (rects.empty()) return RECT{0, 0, 0, 0};
+  RECT b = rects.front();
+  for (const RECT& r : rects) {
     b.left = std::min(b.left, r.left);
     b.top = std::min(b.top, r.top);
     b.right = std::max(b.right, r.right);
@@ -74,6 +74,8 @@ RECT Region::box() const {
   }
   return b;
 }
+
+RECT Region::box() const { return bounding_box(rects_); }
 
 int Region::type() const {
   if (rects_.empty()) return NULLREGION;

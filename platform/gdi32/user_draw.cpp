@@ -96,6 +96,19 @@ void edge_ring(Dc& dc, RECT& r, UINT sides, int tl, int br) {
   if (sides & BF_BOTTOM) --r.bottom;
 }
 
+// FillRect and FrameRect: `paint` with the DC and the brush, once the DC,
+// the rectangle and the brush are all good; 1 then, else 0 with the error set.
+template <class Paint>
+int with_dc_and_brush(HDC hdc, const RECT* rc, HBRUSH hbr, Paint paint) {
+  auto dc = lookup_dc(hdc);
+  if (!dc) return fail(ERROR_INVALID_HANDLE, 0);
+  if (!rc) return fail(ERROR_INVALID_PARAMETER, 0);
+  auto brush = brush_of(hbr);
+  if (!brush) return fail(ERROR_INVALID_HANDLE, 0);
+  paint(*dc, *brush);
+  return 1;
+}
+
 }  // namespace
 }  // namespace gdi
 
@@ -114,31 +127,23 @@ HBRUSH WINAPI GetSysColorBrush(int index) {
 }
 
 int WINAPI FillRect(HDC hdc, CONST RECT* rc, HBRUSH hbr) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, 0);
-  if (!rc) return fail(ERROR_INVALID_PARAMETER, 0);
-  auto brush = brush_of(hbr);
-  if (!brush) return fail(ERROR_INVALID_HANDLE, 0);
-  DrawScope scope(*dc);
-  pat_fill(*dc, rc->left, rc->top, rc->right, rc->bottom, realise_brush(*dc, *brush), 0xF0);
-  return 1;
+  return with_dc_and_brush(hdc, rc, hbr, [&](Dc& dc, const Brush& brush) {
+    DrawScope scope(dc);
+    pat_fill(dc, rc->left, rc->top, rc->right, rc->bottom, realise_brush(dc, brush), 0xF0);
+  });
 }
 
 int WINAPI FrameRect(HDC hdc, CONST RECT* rc, HBRUSH hbr) {
-  auto dc = lookup_dc(hdc);
-  if (!dc) return fail(ERROR_INVALID_HANDLE, 0);
-  if (!rc) return fail(ERROR_INVALID_PARAMETER, 0);
-  auto brush = brush_of(hbr);
-  if (!brush) return fail(ERROR_INVALID_HANDLE, 0);
-  RECT r = *rc;
-  if (r.right <= r.left || r.bottom <= r.top) return 1;
-  DrawScope scope(*dc);
-  Pattern p = realise_brush(*dc, *brush);
-  pat_fill(*dc, r.left, r.top, r.right, r.top + 1, p, 0xF0);
-  pat_fill(*dc, r.left, r.bottom - 1, r.right, r.bottom, p, 0xF0);
-  pat_fill(*dc, r.left, r.top, r.left + 1, r.bottom, p, 0xF0);
-  pat_fill(*dc, r.right - 1, r.top, r.right, r.bottom, p, 0xF0);
-  return 1;
+  return with_dc_and_brush(hdc, rc, hbr, [&](Dc& dc, const Brush& brush) {
+    RECT r = *rc;
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    DrawScope scope(dc);
+    Pattern p = realise_brush(dc, brush);
+    pat_fill(dc, r.left, r.top, r.right, r.top + 1, p, 0xF0);
+    pat_fill(dc, r.left, r.bottom - 1, r.right, r.bottom, p, 0xF0);
+    pat_fill(dc, r.left, r.top, r.left + 1, r.bottom, p, 0xF0);
+    pat_fill(dc, r.right - 1, r.top, r.right, r.bottom, p, 0xF0);
+  });
 }
 
 BOOL WINAPI InvertRect(HDC hdc, CONST RECT* rc) {

@@ -30,6 +30,8 @@ class Region {
 };
 
 // Rectangle helpers used throughout the rasteriser.
+// The smallest rectangle holding all of `rects`; an empty one for none.
+RECT bounding_box(const std::vector<RECT>& rects);
 inline bool rect_empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 inline RECT rect_intersect(const RECT& a, const RECT& b) {
   RECT r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
