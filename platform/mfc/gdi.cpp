@@ -1,4 +1,6 @@
 // Drawing objects and device contexts.
+#include <utility>
+
 #include "system_calls.h"
 #include "thread_state.h"
 
@@ -49,11 +51,7 @@ BOOL CGdiObject::Attach(HGDIOBJ hObject) {
   return TRUE;
 }
 
-HGDIOBJ CGdiObject::Detach() {
-  HGDIOBJ h = m_hObject;
-  m_hObject = nullptr;
-  return h;
-}
+HGDIOBJ CGdiObject::Detach() { return std::exchange(m_hObject, nullptr); }
 
 BOOL CGdiObject::DeleteObject() {
   if (m_hObject == nullptr) return FALSE;

@@ -1,4 +1,6 @@
 // CMenu over the window manager's menus.
+#include <utility>
+
 #include "system_calls.h"
 #include "thread_state.h"
 
@@ -25,11 +27,7 @@ BOOL CMenu::Attach(HMENU hMenu) {
   return TRUE;
 }
 
-HMENU CMenu::Detach() {
-  HMENU h = m_hMenu;
-  m_hMenu = nullptr;
-  return h;
-}
+HMENU CMenu::Detach() { return std::exchange(m_hMenu, nullptr); }
 
 BOOL CMenu::CreateMenu() { return Attach(::CreateMenu()); }
 BOOL CMenu::CreatePopupMenu() { return Attach(::CreatePopupMenu()); }

@@ -285,19 +285,12 @@ BOOL CFormView::Create(LPCSTR, LPCSTR, DWORD dwRequestedStyle, const RECT& rect,
     m_pCreateContext = nullptr;
     return FALSE;
   }
-  CWnd* previous = afx::hook_window_create(this);
-  HWND hWnd = ::CreateDialogParamA(AfxGetResourceHandle(), m_lpszTemplateName, pParentWnd->m_hWnd,
-                                          &AfxDlgProc, 0);
-  bool attached = afx::unhook_window_create(previous);
-  m_pCreateContext = nullptr;
-  if (hWnd == nullptr) {
-    if (!attached) PostNcDestroy();
-    return FALSE;
-  }
-  if (!attached && !SubclassWindow(hWnd)) {
-    ::DestroyWindow(hWnd);
-    return FALSE;
-  }
+  bool created = CreateAttached([&] {
+    HWND hWnd = ::CreateDialogParamA(AfxGetResourceHandle(), m_lpszTemplateName, pParentWnd->m_hWnd, &AfxDlgProc, 0);
+    m_pCreateContext = nullptr;
+    return hWnd;
+  });
+  if (!created) return FALSE;
   // The template's style with the border the frame asked for.
   ModifyStyle(WS_BORDER | WS_CAPTION, static_cast<DWORD>(cs.style) & (WS_BORDER | WS_CAPTION));
   ModifyStyleEx(WS_EX_CLIENTEDGE, cs.dwExStyle & WS_EX_CLIENTEDGE);

@@ -306,9 +306,15 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
     PostNcDestroy();
     return FALSE;
   }
+  return CreateAttached([&] {
+    return ::CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y, cs.cx,
+                             cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
+  });
+}
+
+BOOL CWnd::CreateAttached(const std::function<HWND()>& create) {
   CWnd* previous = afx::hook_window_create(this);
-  HWND hWnd = ::CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y,
-                                cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
+  HWND hWnd = create();
   bool attached = afx::unhook_window_create(previous);
   if (hWnd == nullptr) {
     // Destroyed during creation: OnNcDestroy has already run PostNcDestroy.

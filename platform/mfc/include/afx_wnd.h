@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <functional>
 
 #include "afx_cmdtarget.h"
 #include "afx_types.h"
@@ -309,6 +310,10 @@ class CWnd : public CCmdTarget {
 
  protected:
   explicit CWnd(HWND hWnd);  // the SetWindowPos placeholders
+  // Makes this object's window with `create`: the window is attached at its
+  // first message, or else subclassed once it exists. FALSE when none was
+  // made (PostNcDestroy has then run).
+  BOOL CreateAttached(const std::function<HWND()>& create);
 
   DECLARE_MESSAGE_MAP()
 };
