@@ -404,6 +404,10 @@ bool open_submenu(Tracker& t, size_t li, bool select_first) {
 }
 
 void key(Tracker& t, WPARAM vk) {
+  if (vk == VK_MENU || vk == VK_F10) {  // the menu key ends the menu, open or not
+    t.done = true;
+    return;
+  }
   if (t.levels.empty()) {
     // On the bar with nothing open.
     int n = t.bar ? GetMenuItemCount(t.bar) : 0;
@@ -427,8 +431,6 @@ void key(Tracker& t, WPARAM vk) {
         }
         return;
       case VK_ESCAPE:
-      case VK_MENU:
-      case VK_F10:
         t.done = true;
         return;
       default:
@@ -469,10 +471,6 @@ void key(Tracker& t, WPARAM vk) {
       close_levels_from(t, li);
       if (t.levels.empty() && (!t.bar || t.system_open || t.return_command)) t.done = true;
       redraw_bar(t);
-      return;
-    case VK_MENU:
-    case VK_F10:
-      t.done = true;
       return;
     default:
       return;
