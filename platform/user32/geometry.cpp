@@ -543,6 +543,20 @@ POINT origin_through_parents(const WindowRecord& w, bool with_top_level) {
   return p;
 }
 
+// ClientToScreen (`sign` 1) and ScreenToClient (-1): the point moved by where
+// the window's client area is on the screen; the desktop's is at 0, 0.
+BOOL move_by_client_origin(HWND hwnd, LPPOINT point, int sign) {
+  if (point == nullptr) return k32::fail(ERROR_INVALID_PARAMETER, FALSE);
+  if (hwnd == GetDesktopWindow()) return TRUE;
+  Lock lock;
+  WindowRecord* w = find_window(hwnd);
+  if (w == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+  POINT o = client_screen_origin(*w);
+  point->x += sign * o.x;
+  point->y += sign * o.y;
+  return TRUE;
+}
+
 }  // namespace
 
 POINT window_screen_origin(const WindowRecord& w) { return origin_through_parents(w, true); }
@@ -826,29 +840,9 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
   return TRUE;
 }
 
-BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
-  if (lpPoint == nullptr) return k32::fail(ERROR_INVALID_PARAMETER, FALSE);
-  if (hWnd == GetDesktopWindow()) return TRUE;
-  Lock lock;
-  WindowRecord* w = find_window(hWnd);
-  if (w == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
-  POINT o = client_screen_origin(*w);
-  lpPoint->x += o.x;
-  lpPoint->y += o.y;
-  return TRUE;
-}
+BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) { return move_by_client_origin(hWnd, lpPoint, 1); }
 
-BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
-  if (lpPoint == nullptr) return k32::fail(ERROR_INVALID_PARAMETER, FALSE);
-  if (hWnd == GetDesktopWindow()) return TRUE;
-  Lock lock;
-  WindowRecord* w = find_window(hWnd);
-  if (w == nullptr) return k32::fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
-  POINT o = client_screen_origin(*w);
-  lpPoint->x -= o.x;
-  lpPoint->y -= o.y;
-  return TRUE;
-}
+BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint) { return move_by_client_origin(hWnd, lpPoint, -1); }
 
 int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints) {
   if (cPoints > 0 && lpPoints == nullptr) return k32::fail(ERROR_INVALID_PARAMETER, 0);
