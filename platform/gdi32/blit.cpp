@@ -69,17 +69,9 @@ bool stretch(Dc& dst, int x, int y, int w, int h, Dc* src, int sx, int sy, int s
     maps.dy = by.low() + src->origin.y - dst_rect.top;
   } else {
     // Maps only for the part that can be drawn: the extents may be huge.
-    RECT bounds = dst_rect;
     const std::vector<RECT>& clips = dst.clip_rects();
     if (clips.empty()) return true;
-    RECT box = clips.front();
-    for (const RECT& c : clips) {
-      box.left = std::min(box.left, c.left);
-      box.top = std::min(box.top, c.top);
-      box.right = std::max(box.right, c.right);
-      box.bottom = std::max(box.bottom, c.bottom);
-    }
-    dst_rect = rect_intersect(bounds, box);
+    dst_rect = rect_intersect(dst_rect, bounding_box(clips));
     if (rect_empty(dst_rect)) return true;
     maps.stretched = true;
     maps.map_left = dst_rect.left;
