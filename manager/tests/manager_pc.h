@@ -21,6 +21,7 @@
 
 #include "control_state.h"
 #include "machine.h"
+#include "machine_binding.h"
 #include "quenthk.h"
 #include "test_processes.h"
 
@@ -73,6 +74,9 @@ class ManagerPc {
     // The machine ends with this test, also when the test is stopped for its time.
     EXPECT_EQ(simpc({"boot", "--owner", std::to_string(::getpid())}), 0);
     machine::set_root(root_);
+    EXPECT_EQ(test_support::earlier_machine_in_use(root_), "")
+        << "this process already works in an earlier test's machine and cannot see this one's windows: "
+           "run one test a process, as ctest does";
     client_ = kx_open(nullptr, 0);
     EXPECT_NE(client_, 0);
   }

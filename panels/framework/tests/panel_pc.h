@@ -25,6 +25,7 @@
 #include "control_state.h"
 #include "eventually.h"
 #include "machine.h"
+#include "machine_binding.h"
 #include "quenthk.h"
 #include "test_processes.h"
 
@@ -86,6 +87,9 @@ class PanelPc {
     std::ofstream(root_ / "machine.ini") << "[machine]\n" << o.machine << "[screen]\n" << o.screen << "\n" << cards;
     EXPECT_EQ(simpc({"boot", "--owner", std::to_string(::getpid())}), 0);
     machine::set_root(root_);
+    EXPECT_EQ(test_support::earlier_machine_in_use(root_), "")
+        << "this process already works in an earlier test's machine and cannot see this one's windows: "
+           "run one test a process, as ctest does";
   }
   ~PanelPc() {
     panel_.reset();
