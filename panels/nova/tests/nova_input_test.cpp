@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "../../framework/tests/face_pixels.h"
+#include "face_pixels.h"
 #include "nova_pc.h"
 
 namespace {

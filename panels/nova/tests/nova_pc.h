@@ -2,7 +2,7 @@
 // its title and its report.
 #pragma once
 
-#include "../../framework/tests/panel_pc.h"
+#include "panel_pc.h"
 
 namespace nova_test {
 

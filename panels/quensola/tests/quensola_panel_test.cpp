@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "../../framework/tests/face_pixels.h"
-#include "../../framework/tests/panel_pc.h"
+#include "face_pixels.h"
+#include "panel_pc.h"
 #include "quenthk.h"
 #include "test_processes.h"
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <regex>
 
-#include "../../framework/tests/panel_pc.h"
+#include "panel_pc.h"
 #include "quenthk.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <regex>
 
-#include "../../framework/tests/face_pixels.h"
-#include "../../framework/tests/panel_pc.h"
+#include "face_pixels.h"
+#include "panel_pc.h"
 #include "quenthk.h"
 
 namespace {

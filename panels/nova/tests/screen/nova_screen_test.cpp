@@ -3,8 +3,8 @@
 // the screen goes through the screen server into the panel and sets the
 // card. Skipped, saying why, where there is no virtual screen or no screen
 // server.
-#include "../../../framework/tests/face_pixels.h"
-#include "../nova_pc.h"
+#include "face_pixels.h"
+#include "nova_pc.h"
 
 #if HAVE_X11
 #include "virtual_screen.h"
