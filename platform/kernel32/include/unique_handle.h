@@ -5,7 +5,7 @@
 //   if (!done) return GetLastError();
 //   WaitForSingleObject(done.get(), INFINITE);
 //
-// A holder moves but is never copied; release() hands the handle on without
+// UniqueView does the same for a mapped view. A holder moves but is never copied; release() hands the handle on without
 // closing it, put() lends its slot to a call that writes a handle out.
 #pragma once
 
@@ -62,5 +62,20 @@ struct KernelHandle {
 };
 
 using UniqueHandle = Owned<KernelHandle>;
+
+// A view of a file mapping as a T*, unmapped with UnmapViewOfFile.
+//   k32::UniqueView<volatile uint32_t> block(static_cast<volatile uint32_t*>(MapViewOfFile(...)));
+template <class T>
+struct MappedView {
+  using Handle = T*;
+  static Handle empty() noexcept { return nullptr; }
+  static bool is_open(Handle view) noexcept { return view != nullptr; }
+  static void close(Handle view) noexcept {
+    UnmapViewOfFile(const_cast<const void*>(static_cast<const volatile void*>(view)));
+  }
+};
+
+template <class T = void>
+using UniqueView = Owned<MappedView<T>>;
 
 }  // namespace k32

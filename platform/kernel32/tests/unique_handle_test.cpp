@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,29 @@ TEST(UniqueHandle, ClosesWhatItHoldsOnceWhereverTheHandleEndsUp) {
   missing.reset();
   EXPECT_EQ(GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
   EXPECT_EQ(k32::handle_count(), before);
+}
+
+TEST(UniqueView, UnmapsItsViewOnceWhenItGoes) {
+  k32::UniqueHandle mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, nullptr));
+  ASSERT_TRUE(mapping);
+  auto map = [&] { return static_cast<volatile uint32_t*>(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 0)); };
+
+  volatile uint32_t* shown = nullptr;
+  {
+    k32::UniqueView<volatile uint32_t> view(map());
+    ASSERT_TRUE(view);
+    shown = view.get();
+    k32::UniqueView<volatile uint32_t> moved(std::move(view));
+    EXPECT_FALSE(view);
+    moved.get()[0] = 7;
+  }
+  // Unmapped by the holder it ended up in, and by no other: a second unmap finds no view there.
+  EXPECT_FALSE(UnmapViewOfFile(const_cast<uint32_t*>(shown)));
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_ADDRESS});
+
+  volatile uint32_t* given = k32::UniqueView<volatile uint32_t>(map()).release();
+  EXPECT_EQ(given[0], 7u);  // the same memory, still mapped
+  EXPECT_TRUE(UnmapViewOfFile(const_cast<uint32_t*>(given)));
 }
 
 }  // namespace
