@@ -6,6 +6,7 @@
 
 #include "object_holders.h"
 #include "process_identity.h"
+#include "unique_handle.h"
 
 namespace quenalto {
 
@@ -40,26 +41,24 @@ std::optional<Requester> requester_of(HANDLE reply_event) {
 }
 
 std::vector<BYTE> user_of(HANDLE process) {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return {};
+  k32::UniqueHandle token;
+  if (!OpenProcessToken(process, TOKEN_QUERY, token.put())) return {};
   DWORD needed = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &needed);
+  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &needed);
   std::vector<BYTE> buffer(needed);
   std::vector<BYTE> sid;
-  if (needed && GetTokenInformation(token, TokenUser, buffer.data(), needed, &needed)) {
+  if (needed && GetTokenInformation(token.get(), TokenUser, buffer.data(), needed, &needed)) {
     PSID user = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
     const auto* bytes = static_cast<const BYTE*>(user);
     sid.assign(bytes, bytes + GetLengthSid(user));
   }
-  CloseHandle(token);
   return sid;
 }
 
 bool runs_as_this_account(const ProcessId& process) {
-  HANDLE other = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(process.pid));
-  if (other == nullptr) return false;
-  std::vector<BYTE> theirs = user_of(other);
-  CloseHandle(other);
+  const k32::UniqueHandle other(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(process.pid)));
+  if (!other) return false;
+  std::vector<BYTE> theirs = user_of(other.get());
   // The handle was of that process, not of a later one given its pid.
   if (!k32::process_alive(process.pid, process.start_time)) return false;
   std::vector<BYTE> ours = user_of(GetCurrentProcess());

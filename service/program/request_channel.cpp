@@ -66,52 +66,52 @@ uint32_t RequestChannel::create() {
     close();
     return error != 0 ? error : static_cast<uint32_t>(ERROR_GEN_FAILURE);
   };
-  data_mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, mappings.attributes(), PAGE_READWRITE, 0,
-                                     sizeof(ServiceDataBlock), SERVICE_DATA_BLOCK_NAME);
-  if (data_mapping_ == nullptr) return failed(SERVICE_DATA_BLOCK_NAME);
-  data_ = static_cast<volatile uint32_t*>(MapViewOfFile(data_mapping_, FILE_MAP_WRITE, 0, 0, 0));
-  if (data_ == nullptr) return failed(SERVICE_DATA_BLOCK_NAME);
-  notify_mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, mappings.attributes(), PAGE_READWRITE, 0,
-                                       sizeof(ServiceNotifyBlock), SERVICE_NOTIFY_BLOCK_NAME);
-  if (notify_mapping_ == nullptr) return failed(SERVICE_NOTIFY_BLOCK_NAME);
-  notify_ = static_cast<volatile uint32_t*>(MapViewOfFile(notify_mapping_, FILE_MAP_WRITE, 0, 0, 0));
-  if (notify_ == nullptr) return failed(SERVICE_NOTIFY_BLOCK_NAME);
-  semaphore_ = CreateSemaphoreA(semaphore.attributes(), 1, 1, SERVICE_SEMAPHORE_NAME);
-  if (semaphore_ == nullptr) return failed(SERVICE_SEMAPHORE_NAME);
-  request_event_ = CreateEventA(event.attributes(), TRUE, FALSE, SERVICE_REQUEST_EVENT_NAME);
-  if (request_event_ == nullptr) return failed(SERVICE_REQUEST_EVENT_NAME);
+  auto map = [](const k32::UniqueHandle& mapping) {
+    return static_cast<volatile uint32_t*>(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 0));
+  };
+  data_mapping_.reset(CreateFileMappingA(INVALID_HANDLE_VALUE, mappings.attributes(), PAGE_READWRITE, 0,
+                                         sizeof(ServiceDataBlock), SERVICE_DATA_BLOCK_NAME));
+  if (!data_mapping_) return failed(SERVICE_DATA_BLOCK_NAME);
+  data_.reset(map(data_mapping_));
+  if (!data_) return failed(SERVICE_DATA_BLOCK_NAME);
+  notify_mapping_.reset(CreateFileMappingA(INVALID_HANDLE_VALUE, mappings.attributes(), PAGE_READWRITE, 0,
+                                           sizeof(ServiceNotifyBlock), SERVICE_NOTIFY_BLOCK_NAME));
+  if (!notify_mapping_) return failed(SERVICE_NOTIFY_BLOCK_NAME);
+  notify_.reset(map(notify_mapping_));
+  if (!notify_) return failed(SERVICE_NOTIFY_BLOCK_NAME);
+  semaphore_.reset(CreateSemaphoreA(semaphore.attributes(), 1, 1, SERVICE_SEMAPHORE_NAME));
+  if (!semaphore_) return failed(SERVICE_SEMAPHORE_NAME);
+  request_event_.reset(CreateEventA(event.attributes(), TRUE, FALSE, SERVICE_REQUEST_EVENT_NAME));
+  if (!request_event_) return failed(SERVICE_REQUEST_EVENT_NAME);
   return 0;
 }
 
 void RequestChannel::close() {
-  for (KeptReplyEvent& kept : replies_)
-    if (kept.event != nullptr) CloseHandle(kept.event);
   replies_ = {};
-  if (request_event_) CloseHandle(request_event_);
-  if (semaphore_) CloseHandle(semaphore_);
-  if (notify_) UnmapViewOfFile(const_cast<uint32_t*>(notify_));
-  if (notify_mapping_) CloseHandle(notify_mapping_);
-  if (data_) UnmapViewOfFile(const_cast<uint32_t*>(data_));
-  if (data_mapping_) CloseHandle(data_mapping_);
-  request_event_ = semaphore_ = notify_mapping_ = data_mapping_ = nullptr;
-  notify_ = data_ = nullptr;
+  request_event_.reset();
+  semaphore_.reset();
+  notify_.reset();
+  notify_mapping_.reset();
+  data_.reset();
+  data_mapping_.reset();
 }
 
 void RequestChannel::reset() {
-  if (request_event_) ResetEvent(request_event_);
+  if (request_event_) ResetEvent(request_event_.get());
   // The blocks may outlive a service that stopped inside a request.
   if (notify_)
-    for (uint32_t i = 0; i < sizeof(ServiceNotifyBlock) / 4; ++i) notify_[i] = 0;
+    for (uint32_t i = 0; i < sizeof(ServiceNotifyBlock) / 4; ++i) notify_.get()[i] = 0;
 }
 
 RequestChannel::Served RequestChannel::serve(PMSuper& manager) {
+  volatile uint32_t* const notify = notify_.get();
   // Reset before taking: a request posted from now on sets it again.
-  ResetEvent(request_event_);
-  std::atomic_ref<uint32_t> pending(const_cast<uint32_t&>(notify_[kPending]));
+  ResetEvent(request_event_.get());
+  std::atomic_ref<uint32_t> pending(const_cast<uint32_t&>(notify[kPending]));
   uint32_t posted = REQUEST_POSTED;
   if (!pending.compare_exchange_strong(posted, REQUEST_TAKEN, std::memory_order_acquire)) return Served::Nothing;
-  const uint32_t code = notify_[kCode];
-  const uint32_t number = notify_[kEventNumber];
+  const uint32_t code = notify[kCode];
+  const uint32_t number = notify[kEventNumber];
   HANDLE reply = reply_event(number);
   const std::optional<Requester> asker = reply != nullptr ? requester_of(reply) : std::nullopt;
   if (!asker) {
@@ -124,13 +124,14 @@ RequestChannel::Served RequestChannel::serve(PMSuper& manager) {
     return Served::Dropped;
   }
   Requester who = *asker;
-  if (code == code_kx_set_control && data_[2] == STOP_SERVICE && who.process)
+  volatile uint32_t* const data = data_.get();
+  if (code == code_kx_set_control && data[2] == STOP_SERVICE && who.process)
     who.service_account = runs_as_this_account(*who.process);
 
   PMSuper::Outcome outcome;
   {
     const auto lock = manager.lock_for_request();
-    outcome = manager.run_request(code, data_, who);
+    outcome = manager.run_request(code, data, who);
   }
   // The stop request gets no reply: its client's wait runs out.
   if (outcome == PMSuper::Outcome::Stop) return Served::Stop;
@@ -141,29 +142,25 @@ RequestChannel::Served RequestChannel::serve(PMSuper& manager) {
 
 HANDLE RequestChannel::reply_event(uint32_t number) {
   for (const KeptReplyEvent& kept : replies_)
-    if (kept.event != nullptr && kept.number == number) return kept.event;
+    if (kept.event && kept.number == number) return kept.event.get();
   char name[REPLY_EVENT_NAME_BYTES];
   reply_event_name(number, name);
-  HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, name);
-  if (event == nullptr) return nullptr;
+  k32::UniqueHandle event(OpenEventA(EVENT_MODIFY_STATE, FALSE, name));
+  if (!event) return nullptr;
   KeptReplyEvent& slot = replies_[next_reply_];
   next_reply_ = (next_reply_ + 1) % replies_.size();
-  if (slot.event != nullptr) CloseHandle(slot.event);
-  slot = {number, event};
-  return event;
+  slot = {number, std::move(event)};  // closes the one it replaces
+  return slot.event.get();
 }
 
 void RequestChannel::forget_reply_event(uint32_t number) {
   for (KeptReplyEvent& kept : replies_)
-    if (kept.event != nullptr && kept.number == number) {
-      CloseHandle(kept.event);
-      kept = {};
-    }
+    if (kept.event && kept.number == number) kept = {};
 }
 
 bool RequestChannel::watch_for_next() {
-  return watch_pending(const_cast<uint32_t&>(notify_[kPending]), [](uint32_t state) { return state == REQUEST_IDLE; },
-                       NEXT_REQUEST_WATCH_NS);
+  return watch_pending(const_cast<uint32_t&>(notify_.get()[kPending]),
+                       [](uint32_t state) { return state == REQUEST_IDLE; }, NEXT_REQUEST_WATCH_NS);
 }
 
 }  // namespace quenalto

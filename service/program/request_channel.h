@@ -11,6 +11,7 @@
 #include <string>
 
 #include "pm_super.h"
+#include "unique_handle.h"
 
 namespace quenalto {
 
@@ -29,7 +30,7 @@ class RequestChannel {
   // Closes every object; clients can no longer connect.
   void close();
 
-  HANDLE request_event() const { return request_event_; }
+  HANDLE request_event() const { return request_event_.get(); }
   // Clears the notify block and the request event (at start-up).
   void reset();
 
@@ -55,18 +56,18 @@ class RequestChannel {
   // holds it; and no later client takes its name while it is kept.
   struct KeptReplyEvent {
     uint32_t number = 0;
-    HANDLE event = nullptr;
+    k32::UniqueHandle event;
   };
   std::array<KeptReplyEvent, 16> replies_{};
   size_t next_reply_ = 0;  // the one replaced next
 
   Report report_;
-  HANDLE data_mapping_ = nullptr;
-  HANDLE notify_mapping_ = nullptr;
-  HANDLE semaphore_ = nullptr;
-  HANDLE request_event_ = nullptr;
-  volatile uint32_t* data_ = nullptr;
-  volatile uint32_t* notify_ = nullptr;
+  k32::UniqueHandle data_mapping_;
+  k32::UniqueView<volatile uint32_t> data_;
+  k32::UniqueHandle notify_mapping_;
+  k32::UniqueView<volatile uint32_t> notify_;
+  k32::UniqueHandle semaphore_;
+  k32::UniqueHandle request_event_;
 };
 
 }  // namespace quenalto
