@@ -45,31 +45,23 @@ std::string printable(const char* data, DWORD length) {
 // enumeration; deleting and writing it again happen in one transaction, so a
 // crash in between cannot lose it.
 LONG rewrite(HKEY key, const std::string& name, const std::string& text) {
-  HANDLE transaction = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
-  if (transaction == INVALID_HANDLE_VALUE) return static_cast<LONG>(GetLastError());
-  HKEY in_transaction = nullptr;
-  LONG error = RegOpenKeyTransactedA(key, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE, &in_transaction, transaction,
-                                     nullptr);
-  if (error == ERROR_SUCCESS) {
-    error = RegDeleteValueA(in_transaction, name.c_str());
-    if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND)
-      error = RegSetValueExA(in_transaction, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
-                             static_cast<DWORD>(text.size()));
-    if (error == ERROR_SUCCESS && !CommitTransaction(transaction)) error = static_cast<LONG>(GetLastError());
-    RegCloseKey(in_transaction);
-  }
-  CloseHandle(transaction);
+  const k32::UniqueHandle transaction(CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr));
+  if (!transaction) return static_cast<LONG>(GetLastError());
+  advapi::UniqueKey in_transaction;
+  LONG error = RegOpenKeyTransactedA(key, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE, in_transaction.put(),
+                                     transaction.get(), nullptr);
+  if (error != ERROR_SUCCESS) return error;
+  error = RegDeleteValueA(in_transaction.get(), name.c_str());
+  if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND)
+    error = RegSetValueExA(in_transaction.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
+                           static_cast<DWORD>(text.size()));
+  if (error == ERROR_SUCCESS && !CommitTransaction(transaction.get())) error = static_cast<LONG>(GetLastError());
   return error;
 }
 
 }  // namespace
 
 ControlStore::ControlStore(Report report) : report_(std::move(report)) {}
-
-ControlStore::~ControlStore() {
-  std::lock_guard lock(mutex_);
-  for (uint32_t card = 0; card < kCards; ++card) close_locked(card);
-}
 
 void ControlStore::report(const std::string& text) const {
   if (report_) report_(text);
@@ -105,28 +97,25 @@ std::optional<uint32_t> ControlStore::parse_hex8(std::string_view text) {
 
 uint32_t ControlStore::open_locked(uint32_t card) {
   if (card >= kCards) return PMS_BAD_CARD_INDEX_ERROR;
-  if (keys_[card] != nullptr) return 0;
+  if (keys_[card]) return 0;
   const std::string path = key_path(card);
-  HKEY key = nullptr;
-  LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key);
+  advapi::UniqueKey key;
+  LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, key.put());
   if (error != ERROR_SUCCESS) {
     error = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                            nullptr, &key, nullptr);
+                            nullptr, key.put(), nullptr);
   }
   if (error != ERROR_SUCCESS) {
     report("Error: cannot open or create HKLM\\" + path + ": " + system_text(error));
     return CS_OPEN_ERROR;
   }
-  keys_[card] = key;
+  keys_[card] = std::move(key);
   next_index_[card] = 0;
   return 0;
 }
 
 void ControlStore::close_locked(uint32_t card) {
-  if (card < kCards && keys_[card] != nullptr) {
-    RegCloseKey(keys_[card]);
-    keys_[card] = nullptr;
-  }
+  if (card < kCards) keys_[card].reset();
 }
 
 uint32_t ControlStore::open(uint32_t card) {
@@ -150,7 +139,7 @@ uint32_t ControlStore::first_value(uint32_t card, ControlId& id, uint32_t& value
 
 uint32_t ControlStore::next_value(uint32_t card, ControlId& id, uint32_t& value) {
   std::lock_guard lock(mutex_);
-  if (card >= kCards || keys_[card] == nullptr) return CS_NOT_OPEN_ERROR;
+  if (card >= kCards || !keys_[card]) return CS_NOT_OPEN_ERROR;
   return next_locked(card, id, value);
 }
 
@@ -163,7 +152,7 @@ uint32_t ControlStore::next_locked(uint32_t card, ControlId& id, uint32_t& value
     DWORD type = REG_NONE;
     const DWORD index = next_index_[card]++;
     const LONG error =
-        RegEnumValueA(keys_[card], index, name, &name_length, nullptr, &type, data, &data_length);
+        RegEnumValueA(keys_[card].get(), index, name, &name_length, nullptr, &type, data, &data_length);
     if (error == ERROR_NO_MORE_ITEMS) return CS_VALUE_ERROR;
     const std::string where = "HKLM\\" + key_path(card);
     if (error == ERROR_MORE_DATA) {
@@ -190,14 +179,14 @@ uint32_t ControlStore::next_locked(uint32_t card, ControlId& id, uint32_t& value
 
 uint32_t ControlStore::read(uint32_t card, ControlId id, uint32_t& value) {
   std::lock_guard lock(mutex_);
-  const bool was_open = card < kCards && keys_[card] != nullptr;
+  const bool was_open = card < kCards && keys_[card];
   if (const uint32_t r = open_locked(card); r != 0) return r;
   const std::string name = value_name(id);
   char data[kBufferBytes];
   DWORD length = kBufferBytes;
   DWORD type = REG_NONE;
   const LONG error =
-      RegQueryValueExA(keys_[card], name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &length);
+      RegQueryValueExA(keys_[card].get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &length);
   uint32_t result = CS_VALUE_ERROR;
   if (error == ERROR_SUCCESS) {
     const auto parsed = parse_hex8({data, length});
@@ -215,11 +204,11 @@ uint32_t ControlStore::read(uint32_t card, ControlId id, uint32_t& value) {
 
 uint32_t ControlStore::write(uint32_t card, ControlId id, uint32_t value) {
   std::lock_guard lock(mutex_);
-  const bool was_open = card < kCards && keys_[card] != nullptr;
+  const bool was_open = card < kCards && keys_[card];
   if (const uint32_t r = open_locked(card); r != 0) return r;
   const std::string name = value_name(id);
   const std::string text = value_text(value);
-  const LONG error = rewrite(keys_[card], name, text);
+  const LONG error = rewrite(keys_[card].get(), name, text);
   uint32_t result = 0;
   if (error != ERROR_SUCCESS) {
     report("cannot store " + name + " = " + text + " in HKLM\\" + key_path(card) + ": " + system_text(error));

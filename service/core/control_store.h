@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "quen/control_id.h"
+#include "unique_key.h"
 
 namespace quenalto {
 
@@ -31,7 +32,6 @@ class ControlStore {
   using Report = std::function<void(const std::string& text)>;
 
   explicit ControlStore(Report report = {});
-  ~ControlStore();
   ControlStore(const ControlStore&) = delete;
   ControlStore& operator=(const ControlStore&) = delete;
 
@@ -63,7 +63,7 @@ class ControlStore {
   void report(const std::string& text) const;
 
   mutable std::mutex mutex_;
-  HKEY keys_[kCards] = {};
+  advapi::UniqueKey keys_[kCards];
   DWORD next_index_[kCards] = {};
   Report report_;
 };
