@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "lasting.h"
 #include "machine.h"
+#include "quen/lasting.h"
 
 namespace quenthk {
 
 CardBuffers& card_buffers() {
-  return lasting<CardBuffers>();
+  return quen::lasting<CardBuffers>();
 }
 
 bool CardBuffers::open_device() {

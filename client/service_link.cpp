@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
-#include "lasting.h"
 #include "machine.h"
+#include "quen/lasting.h"
 #include "quenthk.h"
 
 namespace quenthk {
@@ -26,14 +26,9 @@ constexpr int kEventNameAttempts = 64;
 
 void note(const std::string& text) { machine::log("quenthk", text); }
 
-void close_handle(HANDLE& h) {
-  if (h) CloseHandle(h);
-  h = nullptr;
-}
-
 template <class T>
-T* map_view(HANDLE mapping) {
-  return static_cast<T*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(T)));
+T* map_view(const k32::UniqueHandle& mapping) {
+  return static_cast<T*>(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, sizeof(T)));
 }
 
 // Holds the request mutex for one request.
@@ -63,7 +58,7 @@ DWORD since(DWORD start) { return GetTickCount() - start; }
 }  // namespace
 
 ServiceLink& service_link() {
-  return lasting<ServiceLink>();
+  return quen::lasting<ServiceLink>();
 }
 
 bool ServiceLink::connect() {
@@ -86,29 +81,27 @@ bool ServiceLink::connect() {
 }
 
 bool ServiceLink::open_service_objects() {
-  data_mapping_ = OpenFileMappingA(FILE_MAP_WRITE, TRUE, quen::SERVICE_DATA_BLOCK_NAME);
-  notify_mapping_ = OpenFileMappingA(FILE_MAP_WRITE, TRUE, quen::SERVICE_NOTIFY_BLOCK_NAME);
-  if (data_mapping_) data_ = map_view<quen::ServiceDataBlock>(data_mapping_);
-  if (notify_mapping_) notify_ = map_view<quen::ServiceNotifyBlock>(notify_mapping_);
-  request_event_ = OpenEventA(EVENT_MODIFY_STATE, TRUE, quen::SERVICE_REQUEST_EVENT_NAME);
-  semaphore_ = OpenSemaphoreA(SYNCHRONIZE | SEMAPHORE_MODIFY_STATE, TRUE, quen::SERVICE_SEMAPHORE_NAME);
+  data_mapping_.reset(OpenFileMappingA(FILE_MAP_WRITE, TRUE, quen::SERVICE_DATA_BLOCK_NAME));
+  notify_mapping_.reset(OpenFileMappingA(FILE_MAP_WRITE, TRUE, quen::SERVICE_NOTIFY_BLOCK_NAME));
+  if (data_mapping_) data_.reset(map_view<quen::ServiceDataBlock>(data_mapping_));
+  if (notify_mapping_) notify_.reset(map_view<quen::ServiceNotifyBlock>(notify_mapping_));
+  request_event_.reset(OpenEventA(EVENT_MODIFY_STATE, TRUE, quen::SERVICE_REQUEST_EVENT_NAME));
+  semaphore_.reset(OpenSemaphoreA(SYNCHRONIZE | SEMAPHORE_MODIFY_STATE, TRUE, quen::SERVICE_SEMAPHORE_NAME));
   if (data_ && notify_ && request_event_ && semaphore_)
-    request_mutex_ = CreateMutexA(nullptr, FALSE, quen::SERVICE_REQUEST_MUTEX_NAME);
+    request_mutex_.reset(CreateMutexA(nullptr, FALSE, quen::SERVICE_REQUEST_MUTEX_NAME));
   if (request_mutex_) return true;
   close_service_objects();
   return false;
 }
 
 void ServiceLink::close_service_objects() {
-  if (data_) UnmapViewOfFile(data_);
-  if (notify_) UnmapViewOfFile(notify_);
-  data_ = nullptr;
-  notify_ = nullptr;
-  close_handle(data_mapping_);
-  close_handle(notify_mapping_);
-  close_handle(request_event_);
-  close_handle(semaphore_);
-  close_handle(request_mutex_);
+  data_.reset();
+  notify_.reset();
+  data_mapping_.reset();
+  notify_mapping_.reset();
+  request_event_.reset();
+  semaphore_.reset();
+  request_mutex_.reset();
 }
 
 // The service answers "QuenEvent#<number>", so the name must be this
@@ -119,12 +112,11 @@ bool ServiceLink::create_reply_event() {
     if (event_number_ == 0) ++event_number_;  // 0 means "not connected yet"
     char name[quen::REPLY_EVENT_NAME_BYTES];
     quen::reply_event_name(event_number_, name);
-    HANDLE h = CreateEventA(nullptr, TRUE, FALSE, name);
-    if (h && GetLastError() != ERROR_ALREADY_EXISTS) {
-      reply_event_ = h;
+    k32::UniqueHandle event(CreateEventA(nullptr, TRUE, FALSE, name));
+    if (event && GetLastError() != ERROR_ALREADY_EXISTS) {
+      reply_event_ = std::move(event);
       return true;
     }
-    if (h) CloseHandle(h);
   }
   note("no free reply event name");
   return false;
@@ -133,7 +125,7 @@ bool ServiceLink::create_reply_event() {
 void ServiceLink::close() {
   std::unique_lock state(state_mutex_);
   close_service_objects();
-  close_handle(reply_event_);
+  reply_event_.reset();
   connected_ = false;
   unanswered_ = false;
 }
@@ -142,29 +134,29 @@ bool ServiceLink::request(uint32_t code, std::span<const uint32_t> args, std::sp
   if (args.size() > quen::SERVICE_DATA_WORDS || results.size() > quen::SERVICE_DATA_WORDS) return false;
   std::shared_lock state(state_mutex_);
   if (!connected_) return false;
-  RequestMutex mutex(request_mutex_);
+  RequestMutex mutex(request_mutex_.get());
   if (!mutex.held()) return false;
   if (!settle_earlier_request()) {
     unanswered_ = true;
     return false;
   }
 
-  for (size_t i = 0; i < args.size(); ++i) std::atomic_ref<uint32_t>(data_->words[i]).store(args[i], std::memory_order_relaxed);
-  ResetEvent(reply_event_);
-  std::atomic_ref<uint32_t>(notify_->code).store(code, std::memory_order_relaxed);
-  std::atomic_ref<uint32_t>(notify_->event_number).store(event_number_, std::memory_order_relaxed);
+  for (size_t i = 0; i < args.size(); ++i) std::atomic_ref<uint32_t>(data_.get()->words[i]).store(args[i], std::memory_order_relaxed);
+  ResetEvent(reply_event_.get());
+  std::atomic_ref<uint32_t>(notify_.get()->code).store(code, std::memory_order_relaxed);
+  std::atomic_ref<uint32_t>(notify_.get()->event_number).store(event_number_, std::memory_order_relaxed);
   pending().store(REQUEST_POSTED, std::memory_order_release);
-  SetEvent(request_event_);
+  SetEvent(request_event_.get());
 
   // Most answers come within the watch; the reply event still decides.
-  quen::watch_pending(notify_->pending, [](uint32_t state) { return state != REQUEST_IDLE; }, quen::ANSWER_WATCH_NS);
+  quen::watch_pending(notify_.get()->pending, [](uint32_t state) { return state != REQUEST_IDLE; }, quen::ANSWER_WATCH_NS);
   if (!await_answer()) {
     unanswered_ = true;
     note("request " + std::to_string(code) + " was not answered in time");
     return false;
   }
   for (size_t i = 0; i < results.size(); ++i)
-    results[i] = std::atomic_ref<uint32_t>(data_->words[i]).load(std::memory_order_relaxed);
+    results[i] = std::atomic_ref<uint32_t>(data_.get()->words[i]).load(std::memory_order_relaxed);
   return true;
 }
 
@@ -198,11 +190,11 @@ bool ServiceLink::wait_for_answer(DWORD ms) {
   const DWORD start = GetTickCount();
   for (;;) {
     const DWORD elapsed = since(start);
-    const DWORD r = WaitForSingleObject(reply_event_, elapsed >= ms ? 0 : ms - elapsed);
+    const DWORD r = WaitForSingleObject(reply_event_.get(), elapsed >= ms ? 0 : ms - elapsed);
     if (r == WAIT_OBJECT_0) {
       if (pending().load(std::memory_order_acquire) == REQUEST_IDLE) return true;
       // Set, but this request is not done: a late answer to one given up.
-      ResetEvent(reply_event_);
+      ResetEvent(reply_event_.get());
       // Our answer may have landed between the look and the reset, its set
       // taken away with the late one's: look again. The service marks the
       // request done before it sets the event, so a later answer sets it anew.

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "quen/client_protocol.h"
+#include "unique_handle.h"
 
 namespace quenthk {
 
@@ -48,20 +49,20 @@ class ServiceLink {
   // Waits up to `ms` for the pending word to return to idle (another
   // client's request, whose reply event is not ours to wait on).
   bool wait_for_idle(DWORD ms);
-  std::atomic_ref<uint32_t> pending() const { return std::atomic_ref<uint32_t>(notify_->pending); }
+  std::atomic_ref<uint32_t> pending() const { return std::atomic_ref<uint32_t>(notify_.get()->pending); }
 
   std::shared_mutex state_mutex_;  // requests share it; connecting and closing own it
   bool connected_ = false;
   std::atomic<bool> unanswered_{false};  // a request went unanswered since connecting
 
-  HANDLE data_mapping_ = nullptr;
-  HANDLE notify_mapping_ = nullptr;
-  quen::ServiceDataBlock* data_ = nullptr;
-  quen::ServiceNotifyBlock* notify_ = nullptr;
-  HANDLE request_event_ = nullptr;
-  HANDLE semaphore_ = nullptr;
-  HANDLE request_mutex_ = nullptr;
-  HANDLE reply_event_ = nullptr;  // kept over reconnections
+  k32::UniqueHandle data_mapping_;
+  k32::UniqueHandle notify_mapping_;
+  k32::UniqueView<quen::ServiceDataBlock> data_;
+  k32::UniqueView<quen::ServiceNotifyBlock> notify_;
+  k32::UniqueHandle request_event_;
+  k32::UniqueHandle semaphore_;
+  k32::UniqueHandle request_mutex_;
+  k32::UniqueHandle reply_event_;  // kept over reconnections
   uint32_t event_number_ = 0;
 };
 

@@ -1,9 +1,10 @@
-// The library's process-wide objects.
+// One process-wide object of a library, for the libraries that programs load
+// (the client access library, the MME driver).
 #pragma once
 
 #include <new>
 
-namespace quenthk {
+namespace quen {
 
 // One object of type T for the whole process, made on first use and never
 // destroyed: other threads may still call the library while the process
@@ -16,4 +17,4 @@ T& lasting() {
   return *object;
 }
 
-}  // namespace quenthk
+}  // namespace quen
