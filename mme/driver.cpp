@@ -17,6 +17,7 @@
 #include <string>
 
 #include "midi_ports.h"
+#include "quen/lasting.h"
 #include "time_code.h"
 #include "wave_stream.h"
 
@@ -69,17 +70,14 @@ std::string counter_name(const char* prefix) {
 
 bool DriverLock::create() {
   if (semaphore_) return true;
-  semaphore_ = CreateSemaphoreA(nullptr, 1, 1, counter_name("QuenlinkSemaphore").c_str());
-  return semaphore_ != nullptr;
+  semaphore_.reset(CreateSemaphoreA(nullptr, 1, 1, counter_name("QuenlinkSemaphore").c_str()));
+  return static_cast<bool>(semaphore_);
 }
 
-void DriverLock::close() {
-  if (semaphore_) CloseHandle(semaphore_);
-  semaphore_ = nullptr;
-}
+void DriverLock::close() { semaphore_.reset(); }
 
 void DriverLock::acquire() {
-  WaitForSingleObject(semaphore_, INFINITE);
+  WaitForSingleObject(semaphore_.get(), INFINITE);
   owner_ = GetCurrentThreadId();
 }
 
@@ -87,7 +85,7 @@ void DriverLock::release() {
   std::vector<Notification> due;
   due.swap(pending_);
   owner_ = 0;
-  ReleaseSemaphore(semaphore_, 1, nullptr);
+  ReleaseSemaphore(semaphore_.get(), 1, nullptr);
   for (const Notification& n : due)
     DriverCallback(n.callback, n.flags, n.device, n.message, n.instance, n.param1, n.param2);
 }
@@ -102,10 +100,8 @@ void DriverLock::notify(const Notification& n) {
 
 // ---- Load and unload ----
 
-Driver& Driver::get() {
-  static Driver* d = new Driver;  // never destroyed: the worker may still look at it during exit
-  return *d;
-}
+// Never destroyed: the worker may still look at it during exit.
+Driver& Driver::get() { return quen::lasting<Driver>(); }
 
 void Driver::attach(HINSTANCE module) {
   module_ = module;
@@ -222,7 +218,7 @@ bool Driver::is_open(WaveStream* s, bool playback) const {
 }
 
 void Driver::kick() const {
-  if (timed_event_) SetEvent(timed_event_);
+  if (timed_event_) SetEvent(timed_event_.get());
 }
 
 void Driver::service_all() {
@@ -267,26 +263,24 @@ void Driver::report_ticks() {
 // ---- The worker ----
 
 bool Driver::start_worker() {
-  ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ready_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   if (!ready_) return false;
-  worker_thread_ = CreateThread(nullptr, kWorkerStack, worker_main, this, 0, nullptr);
+  worker_thread_.reset(CreateThread(nullptr, kWorkerStack, worker_main, this, 0, nullptr));
   if (!worker_thread_) {
-    CloseHandle(ready_);
-    ready_ = nullptr;
+    ready_.reset();
     return false;
   }
-  WaitForSingleObject(ready_, kWorkerReadyMs);
+  WaitForSingleObject(ready_.get(), kWorkerReadyMs);
   return window_ != nullptr;
 }
 
 void Driver::stop_worker() {
   if (!worker_thread_) return;
-  if (kill_event_) SetEvent(kill_event_);
-  if (WaitForSingleObject(worker_thread_, kWorkerEndMs) == WAIT_OBJECT_0) {
-    CloseHandle(worker_thread_);
-    worker_thread_ = nullptr;
-    if (ready_) CloseHandle(ready_);
-    ready_ = nullptr;
+  if (kill_event_) SetEvent(kill_event_.get());
+  // A worker that does not end in time keeps its handles.
+  if (WaitForSingleObject(worker_thread_.get(), kWorkerEndMs) == WAIT_OBJECT_0) {
+    worker_thread_.reset();
+    ready_.reset();
   }
 }
 
@@ -304,16 +298,15 @@ void Driver::worker() {
   RegisterClassA(&wc);
   HWND window = CreateWindowA(kWindowClass, kWindowTitle, 0, 0, 0, 0, 0, nullptr, nullptr, module_, nullptr);
   if (window) {
-    timed_event_ = CreateEventA(nullptr, TRUE, FALSE, counter_name("QuenlinkTimedEvent").c_str());
-    kill_event_ = CreateEventA(nullptr, TRUE, FALSE, counter_name("QuenlinkKillEvent").c_str());
+    timed_event_.reset(CreateEventA(nullptr, TRUE, FALSE, counter_name("QuenlinkTimedEvent").c_str()));
+    kill_event_.reset(CreateEventA(nullptr, TRUE, FALSE, counter_name("QuenlinkKillEvent").c_str()));
   }
   if (!window || !timed_event_ || !kill_event_) {
     if (window) DestroyWindow(window);
-    if (timed_event_) CloseHandle(timed_event_);
-    if (kill_event_) CloseHandle(kill_event_);
-    timed_event_ = kill_event_ = nullptr;
+    timed_event_.reset();
+    kill_event_.reset();
     UnregisterClassA(kWindowClass, module_);
-    SetEvent(ready_);
+    SetEvent(ready_.get());
     return;
   }
   window_ = window;
@@ -323,12 +316,12 @@ void Driver::worker() {
   if (timeGetDevCaps(&caps, sizeof caps) == TIMERR_NOERROR) {
     timer_resolution_ = std::clamp<UINT>(caps.wPeriodMin, 1, std::max<UINT>(1, caps.wPeriodMax));
     timeBeginPeriod(timer_resolution_);
-    timer_ = timeSetEvent(1, timer_resolution_, reinterpret_cast<LPTIMECALLBACK>(timed_event_), 0,
+    timer_ = timeSetEvent(1, timer_resolution_, reinterpret_cast<LPTIMECALLBACK>(timed_event_.get()), 0,
                           TIME_PERIODIC | TIME_CALLBACK_EVENT_SET);
   }
-  SetEvent(ready_);
+  SetEvent(ready_.get());
 
-  const HANDLE waits[2] = {timed_event_, kill_event_};
+  const HANDLE waits[2] = {timed_event_.get(), kill_event_.get()};
   for (;;) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -337,7 +330,7 @@ void Driver::worker() {
     }
     DWORD r = MsgWaitForMultipleObjects(2, waits, FALSE, INFINITE, QS_ALLINPUT);
     if (r == WAIT_OBJECT_0) {
-      ResetEvent(timed_event_);
+      ResetEvent(timed_event_.get());
       service_all();
     } else if (r == WAIT_OBJECT_0 + 1 || r == WAIT_FAILED) {
       break;
@@ -350,9 +343,8 @@ void Driver::worker() {
   window_ = nullptr;
   DestroyWindow(window);
   UnregisterClassA(kWindowClass, module_);
-  CloseHandle(timed_event_);
-  CloseHandle(kill_event_);
-  timed_event_ = kill_event_ = nullptr;
+  timed_event_.reset();
+  kill_event_.reset();
 }
 
 LRESULT CALLBACK Driver::window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quenthk.h"
+#include "unique_handle.h"
 
 namespace quenlink {
 
@@ -56,14 +57,14 @@ class DriverLock {
  public:
   bool create();
   void close();
-  bool exists() const { return semaphore_ != nullptr; }
+  bool exists() const { return static_cast<bool>(semaphore_); }
   void acquire();
   void release();
   bool held_by_me() const { return owner_ == GetCurrentThreadId(); }
   void notify(const Notification& n);
 
  private:
-  HANDLE semaphore_ = nullptr;
+  k32::UniqueHandle semaphore_;
   DWORD owner_ = 0;
   std::vector<Notification> pending_;
 };
@@ -136,11 +137,11 @@ class Driver {
   std::vector<WaveStream*> streams_;
   std::vector<MidiPort*> midi_ports_;
 
-  HANDLE worker_thread_ = nullptr;
-  HANDLE ready_ = nullptr;  // set by the worker once its window, events and timer exist (or it gave up)
+  k32::UniqueHandle worker_thread_;
+  k32::UniqueHandle ready_;  // set by the worker once its window, events and timer exist (or it gave up)
   HWND window_ = nullptr;
-  HANDLE timed_event_ = nullptr;
-  HANDLE kill_event_ = nullptr;
+  k32::UniqueHandle timed_event_;
+  k32::UniqueHandle kill_event_;
   UINT timer_ = 0;
   UINT timer_resolution_ = 0;
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "unique_handle.h"
+
 namespace quenlink {
 namespace {
 
@@ -20,41 +22,40 @@ class MtcThread {
  public:
   bool start(int device, MidiOutPort* port) {
     port_ = port;
-    trigger_ = CreateEventA(nullptr, TRUE, FALSE, time_code_trigger_name(device).c_str());
+    trigger_.reset(CreateEventA(nullptr, TRUE, FALSE, time_code_trigger_name(device).c_str()));
     // Unnamed: no other process can end the thread.
-    kill_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (trigger_ && kill_) thread_ = CreateThread(nullptr, 0, main, this, 0, nullptr);
+    kill_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (trigger_ && kill_) thread_.reset(CreateThread(nullptr, 0, main, this, 0, nullptr));
     if (!thread_) stop();
-    return thread_ != nullptr;
+    return static_cast<bool>(thread_);
   }
   void stop() {
     if (thread_) {
-      SetEvent(kill_);
-      WaitForSingleObject(thread_, kThreadEndMs);
-      CloseHandle(thread_);
+      SetEvent(kill_.get());
+      WaitForSingleObject(thread_.get(), kThreadEndMs);
+      thread_.reset();
     }
-    if (trigger_) CloseHandle(trigger_);
-    if (kill_) CloseHandle(kill_);
-    thread_ = trigger_ = kill_ = nullptr;
+    trigger_.reset();
+    kill_.reset();
   }
 
  private:
   static DWORD WINAPI main(LPVOID self) {
     auto* t = static_cast<MtcThread*>(self);
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
-    const HANDLE waits[2] = {t->trigger_, t->kill_};
+    const HANDLE waits[2] = {t->trigger_.get(), t->kill_.get()};
     for (;;) {
       const DWORD r = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
       if (r != WAIT_OBJECT_0) return 0;
-      ResetEvent(t->trigger_);
+      ResetEvent(t->trigger_.get());
       t->port_->request_position();
     }
   }
 
   MidiOutPort* port_ = nullptr;
-  HANDLE trigger_ = nullptr;
-  HANDLE kill_ = nullptr;
-  HANDLE thread_ = nullptr;
+  k32::UniqueHandle trigger_;
+  k32::UniqueHandle kill_;
+  k32::UniqueHandle thread_;
 };
 
 class OutPort final : public MidiPort {
@@ -129,9 +130,6 @@ class InPort final : public MidiPort {
       core_.time_code().set(id, value);
     }
   }
-  ~InPort() override {
-    if (trigger_) CloseHandle(trigger_);
-  }
 
   DWORD message(UINT msg, DWORD_PTR p1) override {
     switch (msg) {
@@ -166,12 +164,12 @@ class InPort final : public MidiPort {
  private:
   // Sets the output port's trigger event, opening it by name first.
   bool trigger() {
-    if (!trigger_) trigger_ = OpenEventA(EVENT_MODIFY_STATE, FALSE, time_code_trigger_name(index_).c_str());
-    return trigger_ && SetEvent(trigger_);
+    if (!trigger_) trigger_.reset(OpenEventA(EVENT_MODIFY_STATE, FALSE, time_code_trigger_name(index_).c_str()));
+    return trigger_ && SetEvent(trigger_.get());
   }
 
   MidiInPort core_;
-  HANDLE trigger_ = nullptr;
+  k32::UniqueHandle trigger_;
 };
 
 }  // namespace
