@@ -16,6 +16,7 @@
 #include "afxwin.h"
 #include "remove_steps.h"
 #include "resource.h"
+#include "unique_handle.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ class CRemoveDlg : public CDialog {
   CString m_pendingStatus;
   std::atomic<bool> m_statusChanged{false};
   std::atomic<bool> m_finished{false};
-  HANDLE m_worker = nullptr;
+  k32::UniqueHandle m_worker;
 };
 
 BEGIN_MESSAGE_MAP(CRemoveDlg, CDialog)
@@ -86,7 +87,7 @@ BOOL CRemoveDlg::OnInitDialog() {
   GetDlgItem(IDCANCEL)->ShowWindow(SW_HIDE);
   SetStatusText("UnInstalling Quenalto Files");
   ShowStatus();
-  m_worker = CreateThread(nullptr, 0, UninstallWorker, this, 0, nullptr);
+  m_worker.reset(CreateThread(nullptr, 0, UninstallWorker, this, 0, nullptr));
   SetTimer(kTimer, 1000, nullptr);
   return TRUE;
 }
@@ -123,9 +124,8 @@ DWORD WINAPI CRemoveDlg::UninstallWorker(LPVOID p) {
 
 LRESULT CRemoveDlg::OnWorkDone(WPARAM started, LPARAM complete) {
   if (m_worker) {
-    WaitForSingleObject(m_worker, INFINITE);
-    CloseHandle(m_worker);
-    m_worker = nullptr;
+    WaitForSingleObject(m_worker.get(), INFINITE);
+    m_worker.reset();
   }
   m_finished = true;
   ShowStatus();
@@ -180,9 +180,9 @@ void CRemoveDlg::OnDestroy() {
 // Restarts the machine, as the last status asks; programs still running are
 // asked to close, not forced.
 void CRemoveDlg::ShutdownSystem() {
-  HANDLE token = nullptr;
+  k32::UniqueHandle token;
   CString message;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.put())) {
     message.Format("OpenProcessToken err: %d", static_cast<int>(GetLastError()));
     AfxMessageBox(message);
   } else {
@@ -190,12 +190,11 @@ void CRemoveDlg::ShutdownSystem() {
     LookupPrivilegeValueA(nullptr, SE_SHUTDOWN_NAME, &privileges.Privileges[0].Luid);
     privileges.PrivilegeCount = 1;
     privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-    AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    AdjustTokenPrivileges(token.get(), FALSE, &privileges, 0, nullptr, nullptr);
     if (DWORD e = GetLastError(); e != ERROR_SUCCESS) {
       message.Format("AdjustTokenPrivileges err: %d", static_cast<int>(e));
       AfxMessageBox(message);
     }
-    CloseHandle(token);
   }
   if (!ExitWindowsEx(EWX_REBOOT, 0)) {
     message.Format("ExitWindowsEx err: %d", static_cast<int>(GetLastError()));

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "unique_key.h"
+
 namespace {
 
 constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\Quen Manager";
@@ -49,13 +51,11 @@ void remove_numbered(HKEY key, const char* base) {
 LONG set_start_disabled(const char* service) {
   CString path;
   path.Format("%s\\%s", kServicesKey, service);
-  HKEY key;
-  LONG e = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_SET_VALUE, &key);
+  advapi::UniqueKey key;
+  const LONG e = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_SET_VALUE, key.put());
   if (e != ERROR_SUCCESS) return e;
-  DWORD disabled = SERVICE_DISABLED;
-  e = RegSetValueExA(key, "Start", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&disabled), sizeof disabled);
-  RegCloseKey(key);
-  return e;
+  const DWORD disabled = SERVICE_DISABLED;
+  return RegSetValueExA(key.get(), "Start", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&disabled), sizeof disabled);
 }
 
 }  // namespace
@@ -95,30 +95,31 @@ Installation LocateInstallation() {
     GetWindowsDirectoryA(folder, sizeof folder);
   where.helper_folder = folder;
 
-  HKEY key;
+  advapi::UniqueKey key;
   char value[kValueBytes + 1] = {};
   bool found = false;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, key.put()) == ERROR_SUCCESS) {
     DWORD size = kValueBytes, type = 0;
     // A value too long for the buffer, or not text, counts as missing.
-    found = RegQueryValueExA(key, "UninstallString", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
+    found = RegQueryValueExA(key.get(), "UninstallString", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
                 ERROR_SUCCESS &&
             type == REG_SZ;
     value[size < kValueBytes ? size : kValueBytes] = '\0';
-    RegCloseKey(key);
   }
   DeriveInstallation(found ? value : nullptr, &where);
   return where;
 }
 
 bool FileContainsText(const CString& path, const CString& text) {
-  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
   CString all;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) all += CString(buffer, static_cast<int>(got));
-  CloseHandle(h);
+  {
+    const k32::UniqueHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return false;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
+      all += CString(buffer, static_cast<int>(got));
+  }
   // Line by line, each read in pieces of at most 499 bytes, as fgets with 500 reads them.
   for (int at = 0; at < all.GetLength();) {
     int end = all.Find('\n', at);
@@ -148,31 +149,29 @@ void DeleteMatchingInfFiles(const CString& folder, const CString& pattern, const
 }
 
 LONG RemoveMmeDriverEntries() {
-  HKEY key;
-  LONG e = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kDrivers32Key, 0, KEY_ALL_ACCESS, &key);
+  advapi::UniqueKey key;
+  LONG e = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kDrivers32Key, 0, KEY_ALL_ACCESS, key.put());
   if (e != ERROR_SUCCESS) return e;
-  remove_numbered(key, "wave");
-  remove_numbered(key, "midi");
-  RegCloseKey(key);
+  remove_numbered(key.get(), "wave");
+  remove_numbered(key.get(), "midi");
 
-  e = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUserInstallableKey, 0, KEY_ALL_ACCESS, &key);
+  e = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUserInstallableKey, 0, KEY_ALL_ACCESS, key.put());
   if (e != ERROR_SUCCESS) return e;
-  remove_numbered(key, "wave");
-  RegCloseKey(key);
+  remove_numbered(key.get(), "wave");
 
-  HKEY system;
-  e = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System", 0, KEY_READ, &system);
-  if (e != ERROR_SUCCESS) return e;
-  e = RegOpenKeyExA(system, kMediaClassKey, 0, KEY_ALL_ACCESS, &key);
-  RegCloseKey(system);
+  {
+    advapi::UniqueKey system;
+    e = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System", 0, KEY_READ, system.put());
+    if (e != ERROR_SUCCESS) return e;
+    e = RegOpenKeyExA(system.get(), kMediaClassKey, 0, KEY_ALL_ACCESS, key.put());
+  }
   if (e != ERROR_SUCCESS) return e;
   for (const char* kind : {"midi", "wave"})
     for (int n = 0; n <= 49; ++n) {
       CString sub;
       sub.Format("%04d\\Drivers\\%s\\quenlink.dll", n, kind);
-      RegDeleteKeyA(key, sub);
+      RegDeleteKeyA(key.get(), sub);
     }
-  RegCloseKey(key);
   return ERROR_SUCCESS;
 }
 
@@ -191,16 +190,14 @@ bool RemoveServiceKeys() {
 }
 
 bool SetRunOnceEntry(const CString& path) {
-  HKEY key;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+  advapi::UniqueKey key;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr) !=
       ERROR_SUCCESS)
     return false;
   // Quoted, so that the blanks of a path cannot split it into another program.
   CString value = "\"" + path + "\"";
-  LONG e = RegSetValueExA(key, kRunOnceValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(static_cast<LPCSTR>(value)),
-                          static_cast<DWORD>(value.GetLength() + 1));
-  RegCloseKey(key);
-  return e == ERROR_SUCCESS;
+  return RegSetValueExA(key.get(), kRunOnceValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(static_cast<LPCSTR>(value)),
+                        static_cast<DWORD>(value.GetLength() + 1)) == ERROR_SUCCESS;
 }
 
 bool StartRunOnceHelper(const CString& helper, const Installation& where) {
@@ -211,8 +208,8 @@ bool StartRunOnceHelper(const CString& helper, const Installation& where) {
   if (!CreateProcessA(helper, line.GetBuffer(line.GetLength()), nullptr, nullptr, FALSE, CREATE_NEW_PROCESS_GROUP,
                       nullptr, nullptr, &startup, &process))
     return false;
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  // Not waited for: the helper goes on after this program ends.
+  const k32::UniqueHandle thread(process.hThread), helper_process(process.hProcess);
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "unique_key.h"
+
 namespace {
 
 // Eight-plus-three names, 20-byte records, as the remover has always listed them.
@@ -58,9 +60,8 @@ bool RunAndWait(const RunCommand& command) {
   if (!CreateProcessA(command.program, line.GetBuffer(line.GetLength()), nullptr, nullptr, FALSE,
                       CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process))
     return false;
-  WaitForSingleObject(process.hProcess, INFINITE);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  const k32::UniqueHandle thread(process.hThread), child(process.hProcess);
+  WaitForSingleObject(child.get(), INFINITE);
   return true;
 }
 
@@ -80,11 +81,10 @@ std::vector<CString> PackageFiles(const CString& system_folder) {
 }
 
 bool PackageStillRemoved() {
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kServiceKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
+  advapi::UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kServiceKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return true;
   DWORD start = 0, type = 0, size = sizeof start;
-  LONG e = RegQueryValueExA(key, "Start", nullptr, &type, reinterpret_cast<BYTE*>(&start), &size);
-  RegCloseKey(key);
+  const LONG e = RegQueryValueExA(key.get(), "Start", nullptr, &type, reinterpret_cast<BYTE*>(&start), &size);
   return e == ERROR_SUCCESS && type == REG_DWORD && start == SERVICE_DISABLED;
 }
 
