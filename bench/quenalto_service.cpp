@@ -28,6 +28,7 @@
 #include "process_identity.h"
 #include "quen/control_id.h"
 #include "quenalto_pc.h"
+#include "service_child.h"
 #include "service_client.h"
 
 namespace {
@@ -151,50 +152,91 @@ struct TickTimes {
   bool started = false;
 };
 
-void TickLateness(benchmark::State& state) {
-  // The service's card system in this process, on a machine with no service
-  // of its own (and no other machine running beside it).
-  g_booted.reset();
-  QuenaltoPc pc({.clock_rate = 1, .kernel_only = true});
+// The figures of TickLateness, as its measuring process prints them.
+struct TickFigures {
+  double median_us = 0, p99_us = 0, max_us = 0, tick_median_us = 0, tick_p99_us = 0, periods_skipped = 0;
+};
+
+// Runs the service's card system in this process on the machine of
+// SIMPC_ROOT and prints its figures, or "error WHY". This process must have
+// the service's account: the service manager started it.
+int measure_ticks() {
   TickTimes ticks;
   ticks.late_us.reserve(TickTimes::kSamples);
   ticks.cost_us.reserve(TickTimes::kSamples);
   quenalto_testing::InProcessCardSystem system([&ticks](const std::function<void()>& tick) { ticks.around(tick); });
-  if (!pc.error().empty() || system.open() != 0) {
-    state.SkipWithError("no kernel host");
-    return;
+  if (system.open() != 0) {
+    std::printf("error no kernel host\n");
+    return 1;
   }
   if (system.start() != 0) {
-    state.SkipWithError("the cards did not come up");
-    return;
+    std::printf("error the cards did not come up\n");
+    return 1;
   }
-  for (auto _ : state) std::this_thread::sleep_for(std::chrono::milliseconds(TickTimes::kSamples + 500));
+  std::this_thread::sleep_for(std::chrono::milliseconds(TickTimes::kSamples + 500));
   system.stop();
   // The first ones set the cards up.
   const size_t skip = std::min<size_t>(100, ticks.late_us.size());
   std::vector<double> late(ticks.late_us.begin() + skip, ticks.late_us.end());
   std::vector<double> cost(ticks.cost_us.begin() + skip, ticks.cost_us.end());
-  state.counters["median_us"] = percentile(late, 0.5);
-  state.counters["p99_us"] = percentile(late, 0.99);
-  state.counters["max_us"] = late.empty() ? 0 : *std::max_element(late.begin(), late.end());
+  std::printf("figures %f %f %f %f %f %f\n", percentile(late, 0.5), percentile(late, 0.99),
+              late.empty() ? 0 : *std::max_element(late.begin(), late.end()), percentile(cost, 0.5),
+              percentile(cost, 0.99), static_cast<double>(system.periods_skipped()));
+  return 0;
+}
+
+constexpr const char* kMeasureTicks = "--measure-ticks";
+
+void TickLateness(benchmark::State& state) {
+  // The service's card system in a process of its own that the service
+  // manager runs with the service's account, on a machine with no service of
+  // its own (and no other machine running beside it).
+  g_booted.reset();
+  QuenaltoPc pc({.clock_rate = 1, .kernel_only = true});
+  if (!pc.error().empty()) {
+    state.SkipWithError("no kernel host");
+    return;
+  }
+  HKEY service = nullptr;
+  const DWORD disabled = SERVICE_DISABLED;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\Quenaltopm", 0, KEY_SET_VALUE,
+                    &service) == ERROR_SUCCESS) {
+    RegSetValueExA(service, "Start", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&disabled), sizeof disabled);
+    RegCloseKey(service);
+  }
+  test_support::ServiceManagerProcess manager(pc.root());
+  if (!manager.running()) {
+    state.SkipWithError("no service manager");
+    return;
+  }
+  TickFigures f;
+  for (auto _ : state) {
+    test_support::ServiceChild measuring(pc.root(), "bench_quenalto_service", {kMeasureTicks}, "LocalSystem", {},
+                                         pc.root() / "measure-ticks.stderr");
+    const std::string said = measuring.read_line(std::chrono::minutes(2)).value_or("error no figures");
+    std::istringstream words(said);
+    std::string kind;
+    words >> kind >> f.median_us >> f.p99_us >> f.max_us >> f.tick_median_us >> f.tick_p99_us >> f.periods_skipped;
+    if (kind != "figures" || !words) {
+      state.SkipWithError(said.c_str());
+      return;
+    }
+    measuring.wait();
+  }
+  state.counters["median_us"] = f.median_us;
+  state.counters["p99_us"] = f.p99_us;
+  state.counters["max_us"] = f.max_us;
   // Every card hands over a MIB each millisecond: the tick's work for four busy cards (target: under 50 us).
-  state.counters["tick_median_us"] = percentile(cost, 0.5);
-  state.counters["tick_p99_us"] = percentile(cost, 0.99);
-  state.counters["periods_skipped"] = static_cast<double>(system.periods_skipped());
+  state.counters["tick_median_us"] = f.tick_median_us;
+  state.counters["tick_p99_us"] = f.tick_p99_us;
+  state.counters["periods_skipped"] = f.periods_skipped;
 }
 BENCHMARK(TickLateness)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
-// The tick's card system talks to the driver as the service does: the
-// program runs again with the service's account when it is not started so.
 int main(int argc, char** argv) {
-  const char* account = std::getenv("SIMPC_ACCOUNT");
-  if (account == nullptr || std::string(account) != "SYSTEM") {
-    setenv("SIMPC_ACCOUNT", "SYSTEM", 1);
-    execv("/proc/self/exe", argv);
-    return 1;
-  }
+  if (argc == 2 && std::string(argv[1]) == kMeasureTicks) return measure_ticks();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   g_booted.reset();

@@ -12,8 +12,8 @@ TEST(Fuzz, RandomRequestsAllCompleteAndTheKernelHostKeepsRunning) {
   BootedMachine pc({.clock_rate = 200});
   ASSERT_EQ(pc.error(), "");
   const std::string count = "1500";
-  Child service("kernel_fuzz_child", {"1", count}, pc.environment(true), pc.root() / "fuzz-service.stderr");
-  Child user("kernel_fuzz_child", {"2", count}, pc.environment(false), pc.root() / "fuzz-user.stderr");
+  Child service(pc.as_service(), "kernel_fuzz_child", {"1", count}, pc.root() / "fuzz-service.stderr");
+  Child user("kernel_fuzz_child", {"2", count}, pc.environment(), pc.root() / "fuzz-user.stderr");
   for (Child* fuzzer : {&service, &user}) {
     auto summary = fuzzer->read_line(std::chrono::minutes(4));
     ASSERT_TRUE(summary);

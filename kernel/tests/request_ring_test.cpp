@@ -21,7 +21,7 @@ using namespace quen;
 class Drain {
  public:
   Drain(const BootedMachine& pc, const std::string& answer)
-      : child_("service_drain_child", {answer}, pc.environment(true), pc.root() / "drain.stderr") {
+      : child_(pc.as_service(), "service_drain_child", {answer}, pc.root() / "drain.stderr") {
     auto line = child_.read_line();
     ready_ = line && *line == "ready";
   }

@@ -1,10 +1,11 @@
 // Which account a process of the machine runs as.
 //
 // A process's account is given by whoever started it and cannot be changed
-// by the process: the service manager knows the accounts of itself and of
-// the services it started; every other process was started by the logged-on
-// user (simpc run, a program, a test) and runs as that user. What a process
-// says of itself (its environment) counts for nothing here.
+// by the process: the service manager knows the accounts of itself, of the
+// services it started and of the processes those started (a child gets its
+// parent's account, while the parent runs); every other process was started
+// by the logged-on user (simpc run, a program, a test) and runs as that user.
+// What a process says of itself (its environment) counts for nothing here.
 #include <sys/socket.h>
 #include <unistd.h>
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "account.h"
+#include "accounts.h"
 #include "handles.h"
 #include "registry_store.h"
 #include "registry_transaction.h"
@@ -34,7 +35,7 @@ struct Resolved {
 // Windows machine are by default; other accounts may read them.
 constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
 
-bool may_change(bool machine_wide) { return !machine_wide || machine::is_administrator(); }
+bool may_change(bool machine_wide) { return !machine_wide || machine::is_administrator(k32::accounts::own_account()); }
 
 // The predefined keys, also when their value went through a 32-bit word and
 // lost its sign extension.

@@ -37,7 +37,7 @@ const Privilege* by_luid(const LUID& luid) {
   return nullptr;
 }
 
-bool held(const Privilege& p) { return machine::is_administrator() || !p.administrators_only; }
+bool held(const Privilege& p) { return !p.administrators_only || machine::is_administrator(k32::accounts::own_account()); }
 
 std::mutex& lock() {
   static std::mutex m;

@@ -33,23 +33,44 @@ std::optional<std::string> read_process_file(pid_t pid, const char* name) {
   return text;
 }
 
-uint64_t process_start_time(pid_t pid) {
+namespace {
+
+// The fields of /proc/PID/stat after the command name (which is in
+// parentheses and may hold spaces), from field 3 (the state) on; nothing when
+// the process is gone or has exited and is not yet reaped.
+std::optional<std::istringstream> stat_fields(pid_t pid) {
   std::optional<std::string> read = read_process_file(pid, "stat");
-  if (!read) return 0;
-  const std::string& stat = *read;
-  // The command name is in parentheses and may hold spaces: fields start after the last ')'.
-  size_t close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string field;
+  if (!read) return std::nullopt;
+  size_t close = read->rfind(')');
+  if (close == std::string::npos || close + 2 > read->size()) return std::nullopt;
+  std::istringstream fields(read->substr(close + 2));
   char state = 0;
   fields >> state;
-  if (state == 'Z' || state == 'X') return 0;  // exited, not yet reaped
+  if (state == 0 || state == 'Z' || state == 'X') return std::nullopt;
+  return fields;
+}
+
+}  // namespace
+
+uint64_t process_start_time(pid_t pid) {
+  auto fields = stat_fields(pid);
+  if (!fields) return 0;
   // After the state come fields 4..21; field 22 is starttime.
-  for (int i = 4; i <= 21; ++i) fields >> field;
+  std::string field;
+  for (int i = 4; i <= 21; ++i) *fields >> field;
   uint64_t start = 0;
-  fields >> start;
+  *fields >> start;
   return start;
+}
+
+std::optional<ProcessRef> process_parent(pid_t pid) {
+  auto fields = stat_fields(pid);
+  if (!fields) return std::nullopt;
+  pid_t parent = 0;
+  if (!(*fields >> parent) || parent <= 0) return std::nullopt;
+  const uint64_t start = process_start_time(parent);
+  if (start == 0) return std::nullopt;
+  return ProcessRef{parent, start};
 }
 
 bool process_alive(pid_t pid, uint64_t start_time) {

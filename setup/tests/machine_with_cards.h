@@ -55,8 +55,7 @@ class MachineWithCards {
   // The kernel host, as boot starts it: the cards on its bus, their drivers loaded.
   void start_kernel() {
     kernel_ = std::make_unique<test_support::ChildProcess>(bin_dir() / "ntoskrnl", std::vector<std::string>{},
-                                                           test_support::Environment{{"SIMPC_ROOT", root_.string()},
-                                                                                     {"SIMPC_ACCOUNT", "SYSTEM"}});
+                                                           test_support::Environment{{"SIMPC_ROOT", root_.string()}});
     ASSERT_TRUE(test_support::eventually([&] { return fs::exists(root_ / "run" / "kernel.sock"); }))
         << "the kernel host did not come up";
   }

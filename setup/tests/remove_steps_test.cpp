@@ -11,6 +11,7 @@
 #include "machine.h"
 #include "remove_steps.h"
 #include "run_once.h"
+#include "service_child.h"
 #include "test_processes.h"
 
 namespace {
@@ -172,10 +173,15 @@ TEST_F(RemoveSteps, DeletesTheServiceKeysWithTheirSubkeys) {
 TEST_F(RemoveSteps, AnOrdinaryUserCannotRemoveTheServiceKeys) {
   set("SYSTEM\\CurrentControlSet\\Services\\Quenaltopm", "ImagePath", "x");
   set("SYSTEM\\CurrentControlSet\\Services\\QuenPhys", "ImagePath", "y");
-  setenv("SIMPC_ACCOUNT", "Guest", 1);
-  EXPECT_FALSE(RemoveServiceKeys());
-  EXPECT_FALSE(SetRunOnceEntry("C:\\WINDOWS\\quenrunonce.exe"));
-  unsetenv("SIMPC_ACCOUNT");
+  {
+    // An ordinary user's process: one the service manager runs as Guest.
+    test_support::ServiceManagerProcess manager(machine_.root());
+    ASSERT_TRUE(manager.running());
+    test_support::ServiceChild guest(machine_.root(), "setup_remove_steps_child", {}, ".\\Guest");
+    ASSERT_EQ(guest.error(), "");
+    EXPECT_EQ(guest.read_line(), "0 0");
+    EXPECT_EQ(guest.wait(), 0);
+  }
   EXPECT_TRUE(has_key("SYSTEM\\CurrentControlSet\\Services\\Quenaltopm"));
   EXPECT_TRUE(has_key("SYSTEM\\CurrentControlSet\\Services\\QuenPhys"));
 }

@@ -15,7 +15,6 @@
 #include <set>
 #include <sstream>
 
-#include "account.h"
 #include "commands.h"
 #include "machine.h"
 #include "process_identity.h"
@@ -66,14 +65,6 @@ std::optional<MachineProcess> running_from_pid_file(const std::string& name) {
 
 MachineProcess start_machine_program(const fs::path& program, const std::string& log_name,
                                      const std::vector<std::string>& args) {
-  std::vector<std::string> env;
-  std::string account_key = std::string(machine::kAccountVariable) + "=";
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, account_key.c_str(), account_key.size()) != 0) env.emplace_back(*e);
-  env.push_back(account_key + machine::kSystemAccount);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
   std::string path = program.string();
   std::vector<std::string> words = args;
   std::vector<char*> argv{path.data()};
@@ -98,7 +89,7 @@ MachineProcess start_machine_program(const fs::path& program, const std::string&
   // Its own session: a ^C at the terminal that booted the machine does not end it.
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), envp.data());
+  int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) throw Failure(path + ": cannot be started (" + std::strerror(rc) + ")");

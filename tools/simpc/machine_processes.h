@@ -25,8 +25,8 @@ void write_pid_file(const std::string& name, const MachineProcess& p);
 std::optional<MachineProcess> running_from_pid_file(const std::string& name);
 
 // Starts a program of the build as a process of the machine: its own session,
-// no input, its output appended to ROOT/log/<log_name>-console.log, running
-// as the system account.
+// no input, its output appended to ROOT/log/<log_name>-console.log. It runs
+// as the logged-on user; the service manager gives its services their accounts.
 MachineProcess start_machine_program(const std::filesystem::path& program, const std::string& log_name,
                                      const std::vector<std::string>& args = {});
 

@@ -1,6 +1,7 @@
 // A simulated PC of one test's own, booted: made by `simpc create`, with the
 // card driver entered in its registry as the driver's installation enters
-// it, and a kernel host serving it. Everything goes when the test ends.
+// it, a kernel host serving it and the service manager, which runs the
+// test's processes that act as the service. Everything goes when the test ends.
 #pragma once
 
 #include <stdlib.h>
@@ -20,6 +21,7 @@
 
 #include <device_wire.h>
 #include "child.h"
+#include "scm/protocol.h"
 
 namespace quenphys_test {
 
@@ -29,8 +31,9 @@ struct MachineOptions {
   // The [cardN] sections of machine.ini; empty: the default machine's four cards.
   std::string cards;
   double clock_rate = 1;
-  // The kernel host program: a test host; empty: `simpc boot` starts the
-  // machine's own (ntoskrnl) and its service manager.
+  // The kernel host program: a test host (and the service manager beside
+  // it); empty: `simpc boot` starts the machine's own (ntoskrnl) and its
+  // service manager.
   std::string host = "quenphys_test_host";
   // Enters the test driver "QuenPhysRingProbe" too (only test hosts have it).
   bool ring_probe = true;
@@ -89,19 +92,17 @@ class BootedMachine {
       if (run("simpc", {"--root", root_.string(), "boot", "--owner", std::to_string(::getpid())}) != 0) error_ = "simpc boot failed: " + log("kernel");
       return;
     }
-    host_ = std::make_unique<Child>(options.host, std::vector<std::string>{}, environment(false),
-                                    dir_ / "host.stderr");
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(root_ / "run" / device_wire::kSocketName)) {
-      if (!host_->alive() || std::chrono::steady_clock::now() > deadline) {
-        error_ = "the kernel host did not come up: " + log("kernel");
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    host_ = std::make_unique<Child>(options.host, std::vector<std::string>{}, environment(), dir_ / "host.stderr");
+    if (!comes_up(*host_, device_wire::kSocketName)) {
+      error_ = "the kernel host did not come up: " + log("kernel");
+      return;
     }
+    manager_ = std::make_unique<Child>("services", std::vector<std::string>{}, environment(), dir_ / "services.stderr");
+    if (!comes_up(*manager_, scm::kSocketName) || !boot_done()) error_ = "the service manager did not come up: " + log("services");
   }
 
   ~BootedMachine() {
+    if (manager_) manager_->stop(SIGTERM);
     if (host_) host_->stop(SIGTERM);
     if (booted_) run("simpc", {"--root", root_.string(), "shutdown"});
     std::error_code ignored;
@@ -114,11 +115,10 @@ class BootedMachine {
   const std::string& error() const { return error_; }
   const fs::path& root() const { return root_; }
 
-  // The environment of a process of this machine: as the service (the
-  // system account) or as the logged-on user.
-  Environment environment(bool service) const {
-    return {{"SIMPC_ROOT", root_.string()}, {"SIMPC_ACCOUNT", service ? std::optional<std::string>("SYSTEM") : std::nullopt}};
-  }
+  // The environment of a process of this machine, which runs as the logged-on user.
+  Environment environment() const { return {{"SIMPC_ROOT", root_.string()}}; }
+  // Where a Child runs as a service of this machine (the system account).
+  AsService as_service() const { return {root_}; }
 
   bool host_alive() const { return host_ && host_->alive(); }
   // Stops the kernel host with SIGTERM: its exit code.
@@ -178,6 +178,26 @@ class BootedMachine {
     fs::remove_all(root_ / "run" / "mappings", ignored);
   }
 
+  // Waits until `child` serves the machine at ROOT/run/<socket>.
+  bool comes_up(const Child& child, const char* socket) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(root_ / "run" / socket)) {
+      if (!child.alive() || std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+  // Waits until the service manager started the services that start with the machine.
+  bool boot_done() const {
+    const int fd = scm::connect_to(root_ / "run" / scm::kSocketName);
+    if (fd < 0) return false;
+    scm::set_receive_timeout(fd, 120000);
+    std::optional<scm::Fields> reply;
+    if (scm::send_packet(fd, {"boot-wait"})) reply = scm::recv_packet(fd);
+    ::close(fd);
+    return reply && !reply->empty() && (*reply)[0] == "ok";
+  }
+
   int run(const std::string& program, const std::vector<std::string>& args) {
     return quenphys_test::run(program, args, {{"SIMPC_ROOT", std::nullopt}, {"SIMPC_ACCOUNT", std::nullopt}});
   }
@@ -186,6 +206,7 @@ class BootedMachine {
   fs::path root_;
   std::string error_;
   std::unique_ptr<Child> host_;
+  std::unique_ptr<Child> manager_;
   bool booted_ = false;
 };
 

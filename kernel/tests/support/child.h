@@ -10,12 +10,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "service_child.h"
 #include "spawn_words.h"
 
 namespace quenphys_test {
@@ -24,8 +27,22 @@ using test_support::bin_dir;
 
 using test_support::Environment;
 
+// Where a Child runs as a service of the machine's service manager, with the
+// system account, as the machine's services do.
+struct AsService {
+  std::filesystem::path root;
+};
+
 class Child {
  public:
+  // Starts bin/<program> as a service of the machine; standard error goes to `error_file`.
+  Child(const AsService& machine, const std::string& program, const std::vector<std::string>& args,
+        const std::filesystem::path& error_file = "/dev/null")
+      : service_(std::make_unique<test_support::ServiceChild>(machine.root, program, args, "LocalSystem",
+                                                              std::filesystem::path{}, error_file)) {
+    if (!service_->error().empty()) std::fprintf(stderr, "%s\n", service_->error().c_str());
+    pid_ = service_->pid();
+  }
   // Starts bin/<program>; standard error goes to `error_file` (or is dropped).
   Child(const std::string& program, const std::vector<std::string>& args, const Environment& changes,
         const std::filesystem::path& error_file = "/dev/null") {
@@ -46,6 +63,7 @@ class Child {
     out_ = from_child[0];
   }
   ~Child() {
+    if (service_) return;  // the service child ends itself
     close_input();
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
@@ -60,6 +78,7 @@ class Child {
   pid_t pid() const { return pid_; }
 
   bool write_line(const std::string& line) {
+    if (service_) return service_->write_line(line);
     std::string text = line + "\n";
     const char* p = text.data();
     size_t left = text.size();
@@ -74,6 +93,7 @@ class Child {
 
   // The next line, waiting at most `limit`; nothing at end of output or time-out.
   std::optional<std::string> read_line(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    if (service_) return service_->read_line(limit);
     auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
       size_t end = buffer_.find('\n');
@@ -96,18 +116,21 @@ class Child {
   }
 
   void close_input() {
+    if (service_) return service_->close_input();
     if (in_ >= 0) ::close(in_);
     in_ = -1;
   }
 
   // Sends `signal` and waits for the end: the exit code, or 128 + the signal.
   int stop(int signal = SIGTERM) {
+    if (service_) return service_->stop(signal);
     if (pid_ <= 0) return -1;
     ::kill(pid_, signal);
     return wait();
   }
 
   int wait() {
+    if (service_) return service_->wait();
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
@@ -117,6 +140,7 @@ class Child {
 
   // Still running (an ended child is not reaped here).
   bool alive() const {
+    if (service_) return service_->alive();
     if (pid_ <= 0) return false;
     siginfo_t info{};
     return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
@@ -127,6 +151,7 @@ class Child {
   int in_ = -1;
   int out_ = -1;
   std::string buffer_;
+  std::unique_ptr<test_support::ServiceChild> service_;
 };
 
 // Runs bin/<program> to its end: its exit code.

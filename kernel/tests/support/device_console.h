@@ -28,7 +28,8 @@ inline std::ostream& operator<<(std::ostream& out, const Reply& r) { return out 
 class Console {
  public:
   Console(const BootedMachine& machine, bool service)
-      : child_("kernel_device_child", {}, machine.environment(service), machine.root() / "console.stderr") {
+      : child_(service ? Child(machine.as_service(), "kernel_device_child", {}, machine.root() / "console.stderr")
+                       : Child("kernel_device_child", {}, machine.environment(), machine.root() / "console.stderr")) {
     auto first = child_.read_line();
     opened_ = first && *first == "ok";
   }

@@ -17,8 +17,9 @@ bool privilege_value(const char* name, LUID* luid);
 bool privilege_enabled(const char* name);
 
 // The account a process runs as: the one the machine's service manager
-// started it as (the manager itself and its services), the logged-on user
-// for every other process, whatever its environment says.
+// started it as (the manager itself and its services) or its parent's when a
+// service (or a process of one) started it, the logged-on user for every
+// other process, whatever its environment says.
 std::string process_account(const k32::ProcessRef& process);
 
 }  // namespace advapi

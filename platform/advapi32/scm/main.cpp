@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "account.h"
 #include "machine.h"
 #include "manager.h"
 #include "scm/protocol.h"
@@ -57,10 +56,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "services: %s\n", e.what());
     return 1;
   }
-  // The manager and the services it starts run as the system account.
-  SetEnvironmentVariableA(machine::kAccountVariable, machine::kSystemAccount);
-  ::setenv(machine::kAccountVariable, machine::kSystemAccount, 1);
-
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTERM);

@@ -273,7 +273,10 @@ void Manager::request_open(Connection& c, const Fields& f) {
 
 // A process's account is the one its creator gave it, never what it says of
 // itself: this manager and the services it started run as the accounts it
-// knows; every other process of the machine runs as the logged-on user.
+// knows, and a process one of them started (or one of those, and so on) as
+// its parent's, as a child gets its parent's token; every other process of
+// the machine runs as the logged-on user. A process whose parent ended before
+// it was asked about is the user's: its lineage is gone.
 void Manager::request_account(Connection& c, const Fields& f) {
   if (f.size() != 3) return reply(c.fd, err(ERROR_INVALID_PARAMETER));
   auto pid = parse_u32(f[1]);
@@ -284,10 +287,18 @@ void Manager::request_account(Connection& c, const Fields& f) {
     return reply(c.fd, err(ERROR_INVALID_PARAMETER));
   }
   if (!pid || *pid == 0 || start == 0) return reply(c.fd, err(ERROR_INVALID_PARAMETER));
-  const auto p = static_cast<pid_t>(*pid);
-  if (p == ::getpid() && start == k32::process_start_time(p)) return reply(c.fd, {"ok", machine::kSystemAccount});
-  for (const auto& [key, s] : services_)
-    if (s.pid == p && s.start_time == start) return reply(c.fd, {"ok", s.account});
+  k32::ProcessRef process{static_cast<pid_t>(*pid), start};
+  // Up the line of parents; each must be the process that started the one below it.
+  constexpr int kMostGenerations = 32;
+  for (int generation = 0; generation < kMostGenerations; ++generation) {
+    if (k32::process_start_time(process.pid) != process.start_time) break;  // gone, or another process now
+    if (process.pid == ::getpid()) return reply(c.fd, {"ok", generation == 0 ? machine::kSystemAccount : ""});
+    for (const auto& [key, s] : services_)
+      if (s.pid == process.pid && s.start_time == process.start_time) return reply(c.fd, {"ok", s.account});
+    auto parent = k32::process_parent(process.pid);
+    if (!parent || parent->start_time > process.start_time) break;
+    process = *parent;
+  }
   reply(c.fd, {"ok", ""});
 }
 
@@ -428,7 +439,6 @@ void Manager::request_delete(Connection& c, const Fields& f) {
 DWORD Manager::launch(Service& s, const ServiceConfig& config, std::vector<std::string> args) {
   std::string command = expand(config.image_path);
   SetEnvironmentVariableA(kServiceNameVariable, config.name.c_str());
-  SetEnvironmentVariableA(machine::kAccountVariable, account_of(config).c_str());
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -436,7 +446,6 @@ DWORD Manager::launch(Service& s, const ServiceConfig& config, std::vector<std::
                                 kServiceFolder, &si, &pi);
   DWORD error = GetLastError();
   SetEnvironmentVariableA(kServiceNameVariable, nullptr);
-  SetEnvironmentVariableA(machine::kAccountVariable, machine::kSystemAccount);
   if (!started) {
     log("cannot start service " + config.name + " (" + command + "): error " + std::to_string(error));
     return error;

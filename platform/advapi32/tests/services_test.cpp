@@ -182,10 +182,10 @@ TEST_F(ServiceManager, StartReportsRunningOnlyOnceTheServiceSaysSoAndStopReaches
 // manager's for the services it starts, the logged-on user's for every other
 // process, whatever the process's environment says.
 TEST_F(ServiceManager, TokensHoldTheAccountsTheManagerGaveNotWhatTheEnvironmentSays) {
-  ::setenv(machine::kAccountVariable, machine::kSystemAccount, 1);
+  ::setenv("SIMPC_ACCOUNT", machine::kSystemAccount, 1);  // a claim that counts for nothing
   const std::string user = token_user(GetCurrentProcess());
   Program outside({(kBin / "advapi32_service_child").string(), "linger"});
-  ::unsetenv(machine::kAccountVariable);
+  ::unsetenv("SIMPC_ACCOUNT");
   HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(outside.pid()));
   ASSERT_NE(process, nullptr);
   EXPECT_EQ(GetProcessId(process), static_cast<DWORD>(outside.pid()));

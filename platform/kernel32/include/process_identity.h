@@ -22,6 +22,9 @@ std::optional<ProcessRef> process_of(HANDLE process);
 
 // The start time of a process (clock ticks since boot, from /proc), 0 when it is gone.
 uint64_t process_start_time(pid_t pid);
+// The process that started `pid`, while it still runs (a process whose parent
+// ended belongs to another parent then); nothing when either is gone.
+std::optional<ProcessRef> process_parent(pid_t pid);
 // True while the process that had `start_time` under `pid` is still running.
 bool process_alive(pid_t pid, uint64_t start_time);
 // A file of /proc/PID read whole; nothing when the process is gone, also

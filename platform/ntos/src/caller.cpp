@@ -7,6 +7,7 @@
 
 #include "machine.h"
 #include "process_identity.h"
+#include "token.h"
 
 namespace ntos {
 namespace {
@@ -20,12 +21,6 @@ struct Processes {
 Processes& processes() {
   static Processes* p = new Processes;
   return *p;
-}
-
-// The account a process runs as: the SIMPC_ACCOUNT the service manager or
-// simpc gave it, else a user's.
-std::string account_of(pid_t pid) {
-  return k32::process_environment_value(pid, "SIMPC_ACCOUNT").value_or("User");
 }
 
 struct UserBuffers {
@@ -61,6 +56,14 @@ CallerScope::~CallerScope() { t_caller = saved_; }
 std::shared_ptr<Process> process_for(pid_t pid, uid_t uid) {
   uint64_t start = k32::process_start_time(pid);
   Processes& p = processes();
+  {
+    std::lock_guard lock(p.mutex);
+    auto it = p.by_pid.find(pid);
+    if (it != p.by_pid.end() && it->second->start_time == start) return it->second;
+  }
+  // The account is the one the process's token holds (the service manager's
+  // record of who started it), asked once per process, outside the lock.
+  std::string account = start == 0 ? std::string("User") : advapi::process_account({pid, start});
   std::lock_guard lock(p.mutex);
   auto it = p.by_pid.find(pid);
   if (it != p.by_pid.end() && it->second->start_time == start) return it->second;
@@ -71,7 +74,7 @@ std::shared_ptr<Process> process_for(pid_t pid, uid_t uid) {
   record->pid = pid;
   record->start_time = start;
   record->uid = uid;
-  record->account = account_of(pid);
+  record->account = std::move(account);
   p.by_pid[pid] = record;
   return record;
 }

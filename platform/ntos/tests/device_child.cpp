@@ -2,7 +2,9 @@
 // standard input and output.
 //   hold: opens TestDev0, leaves a request pending in the driver, prints
 //         "ready" and waits to be killed.
-//   privilege: prints whether the driver sees it as the system account.
+//   identity: prints what its account may do: whether the driver sees it as
+//         the system account (1 or 0), the error of a write below
+//         HKEY_LOCAL_MACHINE and that of enabling an administrator's privilege.
 //   map:  opens TestDev0, maps the common buffer, prints "mapped <address>",
 //         then answers "read <offset>" / "write <offset> <value>" / "exit".
 #include <windows.h>
@@ -86,10 +88,22 @@ int main(int argc, char** argv) {
   int rc = 2;
   if (mode == "hold") rc = hold(h);
   if (mode == "map") rc = map(h);
-  if (mode == "privilege") {
+  if (mode == "identity") {
     uint32_t held = 7;
     rc = call(h, testdev::IOCTL_PRIVILEGE, nullptr, 0, &held, sizeof held) ? 3 : 0;
-    std::printf("%u\n", held);
+    HKEY key = nullptr;
+    const LONG write = RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\IdentityProbe", 0, nullptr, 0, KEY_SET_VALUE,
+                                       nullptr, &key, nullptr);
+    if (key) RegCloseKey(key);
+    HANDLE token = nullptr;
+    TOKEN_PRIVILEGES wanted{1, {{{0, 0}, SE_PRIVILEGE_ENABLED}}};
+    DWORD enable = ERROR_INVALID_FUNCTION;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token) &&
+        LookupPrivilegeValueA(nullptr, "SeLoadDriverPrivilege", &wanted.Privileges[0].Luid) &&
+        AdjustTokenPrivileges(token, FALSE, &wanted, 0, nullptr, nullptr))
+      enable = GetLastError();  // ERROR_NOT_ALL_ASSIGNED when the account does not hold it
+    if (token) CloseHandle(token);
+    std::printf("%u %ld %lu\n", held, static_cast<long>(write), static_cast<unsigned long>(enable));
   }
   CloseHandle(h);
   return rc;

@@ -17,6 +17,7 @@
 #include "device.h"
 #include "kernel_control.h"
 #include "kernel_machine.h"
+#include "service_child.h"
 #include "test_device.h"
 
 namespace {
@@ -302,15 +303,48 @@ TEST_F(DeviceTest, DriverSetsAnEventPassedByHandle) {
   CloseHandle(event);
 }
 
-TEST_F(DeviceTest, DriversSeeWhetherTheCallerIsTheSystemAccount) {
+// What a process may do follows from the account its token holds, which the
+// service manager gave it or, for every other process, the logged-on user's;
+// a variable of its environment that names an account counts for nothing.
+// The logged-on user administers the machine (its keys and privileges), as on
+// a home machine, but is not the system account the driver's service-only
+// codes want.
+TEST_F(DeviceTest, WhatAProcessMayDoFollowsFromItsTokenNotItsEnvironment) {
+  std::string why;
+  ASSERT_TRUE(machine_->start_service_manager(&why)) << why;
+  struct Case {
+    const char* who;
+    const char* account;  // the service's account; nullptr: a process the user started
+    const char* claim;    // the account its environment names
+    const char* expected; // driver sees the system account, HKLM write error, privilege enable error
+  };
+  const Case cases[] = {
+      // (The relay the service manager runs as the service starts the process.)
+      {"a process of a service run as LocalSystem", "LocalSystem", nullptr, "1 0 0"},
+      {"a process of a service run as Guest", ".\\Guest", nullptr, "0 5 1300"},
+      {"a user's process claiming the system account", nullptr, "SYSTEM", "0 0 0"},
+      {"a user's process claiming the system account in another spelling", nullptr, "NT AUTHORITY\\SYSTEM", "0 0 0"},
+      {"a user's process", nullptr, nullptr, "0 0 0"},
+  };
+  for (const Case& c : cases) {
+    std::string said;
+    if (c.account) {
+      test_support::ServiceChild child(machine_->root(), "ntos_device_child", {"identity"}, c.account);
+      ASSERT_EQ(child.error(), "") << c.who;
+      said = child.read_line().value_or("(nothing)");
+      EXPECT_EQ(child.wait(), 0) << c.who;
+    } else {
+      if (c.claim) ::setenv("SIMPC_ACCOUNT", c.claim, 1);
+      Child child("ntos_device_child", {"identity"});
+      ::unsetenv("SIMPC_ACCOUNT");
+      said = child.read_line();
+      EXPECT_EQ(child.wait(), 0) << c.who;
+    }
+    EXPECT_EQ(said, c.expected) << c.who;
+  }
   uint32_t held = 7;
   ASSERT_TRUE(call(testdev::IOCTL_PRIVILEGE, nullptr, 0, &held, 4).ok);
-  EXPECT_EQ(held, 0u) << "a user's process";
-  ::setenv("SIMPC_ACCOUNT", "SYSTEM", 1);  // as the service manager starts services
-  Child service("ntos_device_child", {"privilege"});
-  ::unsetenv("SIMPC_ACCOUNT");
-  EXPECT_EQ(service.read_line(), "1");
-  EXPECT_EQ(service.wait(), 0);
+  EXPECT_EQ(held, 0u) << "the test's own process";
 }
 
 TEST_F(DeviceTest, EveryCodeAndLengthGetsAStatus) {

@@ -17,6 +17,7 @@
 #include "eventually.h"
 #include "inf_file.h"
 #include "machine.h"
+#include "service_child.h"
 #include "test_processes.h"
 
 namespace {
@@ -32,7 +33,6 @@ class DeviceInstaller : public ::testing::Test {
     fs::create_directories(drive_c() / "WINDOWS" / "inf");
   }
   ~DeviceInstaller() override {
-    unsetenv("SIMPC_ACCOUNT");
     machine::set_root({});
   }
   fs::path drive_c() const { return machine_.root() / "drive_c"; }
@@ -158,17 +158,17 @@ TEST_F(DeviceInstaller, OnlyAdministratorsChangeTheMachinesKeys) {
                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   RegCloseKey(key);
-  setenv("SIMPC_ACCOUNT", "Guest", 1);
-  EXPECT_EQ(SHDeleteKeyA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\Svc"), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\Svc", 0, KEY_SET_VALUE, &key),
-            ERROR_ACCESS_DENIED);
-  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\Svc", 0, KEY_READ, &key), ERROR_SUCCESS);
-  RegCloseKey(key);
-  EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Mine", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS)
-      << "the user's own keys stay the user's";
-  RegCloseKey(key);
-  unsetenv("SIMPC_ACCOUNT");
+  {
+    // An ordinary user's process: one the service manager runs as Guest. It
+    // may delete and change nothing of the machine's, read it, and keep keys
+    // of its own.
+    test_support::ServiceManagerProcess manager(machine_.root());
+    ASSERT_TRUE(manager.running());
+    test_support::ServiceChild guest(machine_.root(), "setupapi_guest_child", {}, ".\\Guest");
+    ASSERT_EQ(guest.error(), "");
+    EXPECT_EQ(guest.read_line(), "5 5 0 0");
+    EXPECT_EQ(guest.wait(), 0);
+  }
   EXPECT_EQ(SHDeleteKeyA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\Svc"), static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\Svc", 0, KEY_READ, &key), ERROR_SUCCESS);
 }

@@ -25,6 +25,7 @@
 
 #include "machine.h"
 #include "quenthk.h"
+#include "service_child.h"
 #include "test_processes.h"
 
 namespace gsif_test {
@@ -153,52 +154,30 @@ class GsifPc {
   bool booted_ = false;
 };
 
-// A program whose standard input takes the test's lines and whose answers
-// come back a line at a time.
+// A program run as a service of the machine (the system account, as the
+// service's own access to the driver is), whose standard input takes the
+// test's lines and whose answers come back a line at a time.
 class LineChild {
  public:
-  LineChild(const fs::path& program, const std::vector<std::string>& args, const test_support::Environment& changes)
-      : child_(program, args, changes, true, true) {}
+  LineChild(const fs::path& root, const std::string& program) : child_(root, program, {}) {}
 
-  std::string ask(const std::string& line) { return child_.send(line) ? child_.read_line() : ""; }
-  std::string read_line() { return child_.read_line(); }
+  std::string ask(const std::string& line) { return child_.write_line(line) ? read_line() : ""; }
+  std::string read_line() { return child_.read_line().value_or(""); }
+  test_support::ServiceChild& child() { return child_; }
 
  private:
-  test_support::ChildProcess child_;
+  test_support::ServiceChild child_;
 };
 
-// Runs `program` with `input` as its standard input to its end: what it printed.
-inline std::string run_with_input(const fs::path& program, const std::vector<std::string>& args,
-                                  const test_support::Environment& changes, const std::string& input) {
-  char name[] = "/tmp/gsif-input.XXXXXX";
-  const int in = ::mkstemp(name);
-  if (in < 0) return "";
-  ::unlink(name);
-  if (::write(in, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
-    ::close(in);
-    return "";
-  }
-  ::lseek(in, 0, SEEK_SET);
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) {
-    ::close(in);
-    return "";
-  }
-  test_support::SpawnWords words(program, args, changes);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  pid_t pid = -1;
-  const int r = ::posix_spawn(&pid, words.path(), &actions, nullptr, words.argv(), words.envp());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(in);
-  ::close(out[1]);
+// Runs `program` as a service of the machine with `input` as its standard
+// input to its end: what it printed.
+inline std::string run_with_input(const fs::path& root, const std::string& program, const std::string& input) {
+  LineChild run(root, program);
+  if (!run.child().write_line(input)) return "";
+  run.child().close_input();
   std::string text;
-  char buffer[4096];
-  for (ssize_t n; r == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-  ::close(out[0]);
-  if (r == 0) ::waitpid(pid, nullptr, 0);
+  while (auto line = run.child().read_line()) text += *line + "\n";
+  run.child().wait();
   return text;
 }
 

@@ -147,8 +147,7 @@ TEST(GsifSession, NovaAt88k2OnTwoPairsStreamsEveryFrameAndGivesThePairsBack) {
   ASSERT_EQ(pc.host_stepping({"start"}, 1), "start 0");
 
   // The service's own access to the driver, for ticks of the test's own.
-  LineChild ticks(bin_dir() / "kernel_device_child", {},
-                  {{"SIMPC_ROOT", pc.root().string()}, {"SIMPC_ACCOUNT", "SYSTEM"}});
+  LineChild ticks(pc.root(), "kernel_device_child");
   ASSERT_EQ(ticks.read_line(), "ok");
   // Steps the clock by 2 ms (176 frames) and waits until the card has played them.
   auto step_and_play = [&] {
@@ -263,9 +262,7 @@ TEST(GsifSession, WithoutTheServiceOpenFailsAfterItsTimeOutAndNothingHangs) {
 
   // The service's own access to the driver, for the ticks it would send.
   auto tick = [&] {
-    return run_with_input(bin_dir() / "kernel_device_child", {},
-                          {{"SIMPC_ROOT", pc.root().string()}, {"SIMPC_ACCOUNT", "SYSTEM"}},
-                          "ioctl 0x22208B 4 0\nexit\n");
+    return run_with_input(pc.root(), "kernel_device_child", "ioctl 0x22208B 4 0\nexit");
   };
   ASSERT_TRUE(pc.stop_clock());
   ChildProcess open(bin_dir() / "gsifhost", {"open", "0", "0x801", "1"}, {{"SIMPC_ROOT", pc.root().string()}}, true);

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 
 #include <deque>
+#include <memory>
 #include <iostream>
 
 #include "quen/control_id.h"
 #include "quenalto_pc.h"
+#include "service_child.h"
 #include "service_client.h"
 
 namespace quenalto_test {
@@ -55,10 +57,17 @@ TEST_P(Stress, ClientsAndRingFloodsAtOnce) {
     children.push_back(spawn("quenalto_client_child", {"hammer", std::to_string(i % 2 == 0 ? 0 : 3), "150",
                                                        std::to_string(i + 1)},
                              pc.inside(false), pc.root() / ("hammer" + std::to_string(i) + ".out")));
-  for (uint32_t i = 0; i < 2; ++i)
-    children.push_back(spawn("quenalto_client_child", {"flood", "0", "300", i == 0 ? "0x08" : "0x10"}, pc.inside(true),
-                             pc.root() / ("flood" + std::to_string(i) + ".out")));
-  const std::vector<int> codes = wait_all(children, 300);
+  // The floods run as the service's account, started by the service manager.
+  std::vector<std::unique_ptr<test_support::ServiceChild>> floods;
+  for (uint32_t i = 0; i < 2; ++i) {
+    const fs::path out = pc.root() / ("flood" + std::to_string(i) + ".out");
+    floods.push_back(std::make_unique<test_support::ServiceChild>(
+        pc.root(), "quenalto_client_child", std::vector<std::string>{"flood", "0", "300", i == 0 ? "0x08" : "0x10"},
+        "LocalSystem", out, out));
+    ASSERT_EQ(floods.back()->error(), "");
+  }
+  std::vector<int> codes = wait_all(children, 300);
+  for (auto& flood : floods) codes.push_back(flood->wait(std::chrono::seconds(300)));
   for (size_t i = 0; i < codes.size(); ++i) {
     const std::string name = i < 4 ? "hammer" + std::to_string(i) : "flood" + std::to_string(i - 4);
     std::ifstream file(pc.root() / (name + ".out"));

@@ -21,8 +21,9 @@
 //   boot-wait                             ok            (once the auto-start services are up)
 //   shutdown                              ok            (services stopped; the manager then exits)
 //   account PID START                     ok ACCOUNT    (the account the manager runs the process
-//                                                        as: itself or a service it started; "" for
-//                                                        any other process)
+//                                                        as: itself, a service it started or a
+//                                                        process a service started, while its
+//                                                        parent runs; "" for any other process)
 //
 //   service program -> manager
 //   attach NAME PID                       ok ARGS...    (the start's arguments)

@@ -46,14 +46,15 @@ int wait_exit(pid_t pid, int timeout_ms) {
   return -1;
 }
 
-bool host_answers(const fs::path& run) {
+// Whether a program serves the socket ROOT/run/<name> (of type `type`).
+bool answers(const fs::path& run, const char* name, int type) {
   int dir = ::open(run.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return false;
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  std::string path = "/proc/self/fd/" + std::to_string(dir) + "/kernel.sock";
+  std::string path = "/proc/self/fd/" + std::to_string(dir) + "/" + name;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int s = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
   bool ok = s >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
   if (s >= 0) ::close(s);
   ::close(dir);
@@ -85,6 +86,13 @@ Machine::Machine(const std::string& ini) {
 }
 
 Machine::~Machine() {
+  if (manager_ > 0) {
+    ::kill(manager_, SIGTERM);
+    if (wait_exit(manager_, 30000) < 0) {
+      ::kill(manager_, SIGKILL);
+      wait_exit(manager_, 20000);
+    }
+  }
   if (host_ > 0 && stop_host() < 0) {
     ::kill(host_, SIGKILL);
     wait_exit(host_, 20000);
@@ -111,37 +119,46 @@ void Machine::set_parameter(const std::string& service, const std::string& name,
             static_cast<DWORD>(value.size() + 1));
 }
 
-bool Machine::start_host(const std::string& program, std::string* why) {
+// Starts bin/<program> and waits until it serves ROOT/run/<socket>; its pid, or -1 (with *why).
+pid_t Machine::start_server(const std::string& program, const char* socket, int type, std::string* why) {
   std::string path = (bin_dir() / program).string();
   char* argv[] = {path.data(), nullptr};
-  // The host dies with the test (the thread that starts it: the test's own),
-  // however the test ends: a host left running would keep the test's output
-  // open, and the test's runner would wait for it until its time-out.
+  // The program dies with the test (the thread that starts it: the test's
+  // own), however the test ends: one left running would keep the test's
+  // output open, and the test's runner would wait for it until its time-out.
   const pid_t test = ::getpid();
-  host_ = ::fork();
-  if (host_ == 0) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() == test) ::execve(path.c_str(), argv, environ);
     ::_exit(127);
   }
-  if (host_ < 0) {
-    host_ = -1;
+  if (pid < 0) {
     if (why) *why = "cannot start " + path;
-    return false;
+    return -1;
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (host_answers(root_ / "run")) return true;
+    if (answers(root_ / "run", socket, type)) return pid;
     int status;
-    if (::waitpid(host_, &status, WNOHANG) == host_) {
-      host_ = -1;
-      if (why) *why = "the kernel host exited: " + kernel_log();
-      return false;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      if (why) *why = program + " exited: " + kernel_log();
+      return -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));  // polling a condition, bounded above
   }
-  if (why) *why = "the kernel host did not become ready: " + kernel_log();
-  return false;
+  if (why) *why = program + " did not become ready: " + kernel_log();
+  return pid;
+}
+
+bool Machine::start_host(const std::string& program, std::string* why) {
+  host_ = start_server(program, "kernel.sock", SOCK_STREAM, why);
+  return host_ > 0 && answers(root_ / "run", "kernel.sock", SOCK_STREAM);
+}
+
+bool Machine::start_service_manager(std::string* why) {
+  manager_ = start_server("services", "scm.sock", SOCK_SEQPACKET, why);
+  return manager_ > 0 && answers(root_ / "run", "scm.sock", SOCK_SEQPACKET);
 }
 
 int Machine::stop_host() {

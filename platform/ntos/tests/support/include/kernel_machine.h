@@ -37,10 +37,16 @@ class Machine {
   int stop_host();
   pid_t host_pid() const { return host_; }
   std::string kernel_log() const;
+  // Starts the machine's service manager (bin/services) and waits until it
+  // serves; stopped when the machine goes, before the kernel host.
+  bool start_service_manager(std::string* why = nullptr);
 
  private:
+  pid_t start_server(const std::string& program, const char* socket, int type, std::string* why);
+
   std::filesystem::path root_;
   pid_t host_ = -1;
+  pid_t manager_ = -1;
 };
 
 // A helper program (bin/<program>) running inside the current machine, with
