@@ -20,12 +20,17 @@
 namespace advapi {
 namespace {
 
-// The account the service manager gives, or nothing when it cannot be asked.
+// What a process is when the service manager took the question but gave no
+// answer: an account that holds no rights (nor administers anything).
+constexpr const char* kNobody = "Nobody";
+
+// The account the service manager gives (kNobody when it gave none), or
+// nothing when the machine has no service manager to ask.
 std::optional<std::string> ask_service_manager(const k32::ProcessRef& process) {
   if (machine::root().empty()) return std::nullopt;
   const int fd = scm::connect_to(machine::run_dir() / scm::kSocketName);
   if (fd < 0) return std::nullopt;
-  std::optional<std::string> account;
+  std::optional<std::string> account = kNobody;
   ucred peer{};
   socklen_t length = sizeof peer;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.pid == ::getpid()) {
@@ -61,7 +66,7 @@ std::string process_account(const k32::ProcessRef& process) {
   }
   std::optional<std::string> account = ask_service_manager(process);
   if (!account) return machine::kUserAccount;  // no service manager: a process of the user's
-  if (self) {
+  if (self && *account != kNobody) {
     std::lock_guard lock(mutex);
     known_for = process;
     known = *account;
