@@ -298,23 +298,6 @@ class QuenaltoPc {
     return messages;
   }
 
-  // Starts bin/PROGRAM with ARGS as a service of the system account, as the
-  // service manager starts services; a program that is no service program
-  // runs until it ends by itself, so its start is not waited for.
-  bool start_as_system_service(const std::string& name, const std::string& program, const std::string& args) {
-    std::error_code error;
-    fs::copy_file(bin_dir() / program, root_ / "drive_c" / "WINDOWS" / "system32" / (program + ".exe"),
-                  fs::copy_options::overwrite_existing, error);
-    if (error) return false;
-    const std::string image = "C:\\WINDOWS\\system32\\" + program + ".exe " + args;
-    const auto created = manager_request({"create", name, name, "16", "3", "1", image, "", "", "LocalSystem"});
-    if (!created || created->empty() || (*created)[0] != "ok") return false;
-    const int fd = scm::connect_to(root_ / "run" / scm::kSocketName);
-    const bool sent = fd >= 0 && scm::send_packet(fd, {"start", name});
-    if (fd >= 0) ::close(fd);
-    return sent;
-  }
-
   // The environment of a process started from outside the machine, and of one inside it.
   static Environment outside() { return {{"SIMPC_ROOT", std::nullopt}, {"SIMPC_ACCOUNT", std::nullopt}}; }
   Environment inside(bool system) const {

@@ -10,6 +10,7 @@
 #include "quen/mailbox.h"
 #include "quen/result_codes.h"
 #include "quenalto_pc.h"
+#include "service_child.h"
 #include "service_client.h"
 #include "test_window.h"
 
@@ -215,8 +216,10 @@ TEST_F(Booted, OnlyTheServicesAccountMayStopItAndARegistrationEndsWithItsProcess
   EXPECT_TRUE(eventually([&] { return a_.word0(code_kx_allocate_channels, {a, kNova, 0, 0x01, 0x01}) == 0; }))
       << "the dead client's pairs were released";
 
-  // A program the service manager runs as the system account.
-  ASSERT_TRUE(pc_.start_as_system_service("QuenStop", "quenalto_client_child", "stop"));
+  // A process of a service the service manager runs as the system account.
+  test_support::ServiceChild stopper(pc_.root(), "quenalto_client_child", {"stop"});
+  ASSERT_EQ(stopper.error(), "");
+  EXPECT_EQ(stopper.wait(), 0);
   const auto stopped = pc_.wait_service(SERVICE_STOPPED);
   ASSERT_TRUE(stopped);
   EXPECT_EQ(stopped->dwCurrentState, static_cast<DWORD>(SERVICE_STOPPED));
