@@ -54,6 +54,23 @@ class DspItem : public ControlItem {
     return id == identifier_class_ ? quen::PMS_UNCHANGED : quen::PMS_BAD_PARAMETER_ERROR;
   }
 
+  // An item of one identifier that keeps one value up to `largest`: its read,
+  // and its write, where `compute` makes the message words of the new value
+  // and says whether one changed.
+  uint32_t get_single(quen::ControlId id, uint32_t kept, uint32_t& value) const {
+    if (const uint32_t refusal = single_identifier(id)) return refusal;
+    value = kept;
+    return quen::PMS_UNCHANGED;
+  }
+  template <typename Compute>
+  uint32_t set_single(quen::ControlId id, uint32_t value, uint32_t largest, uint32_t& kept, Compute compute) {
+    if (const uint32_t refusal = single_identifier(id)) return refusal;
+    if (value > largest) return quen::PMS_BAD_VALUE_ERROR;
+    const bool kept_changed = kept != value;
+    kept = value;
+    return outcome(kept_changed, compute());
+  }
+
   // A one-word message keeps its data in the low 16 bits of the header.
   uint32_t data() const { return words_[0] & 0xFFFF; }
   bool put_data(uint32_t data) { return put(0, (words_[0] & 0xFFFF0000u) | (data & 0xFFFF)); }

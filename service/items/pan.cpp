@@ -24,18 +24,10 @@ bool Pan::compute() {
   return changed;
 }
 
-uint32_t Pan::get(ControlId id, uint32_t& value) {
-  if (const uint32_t refusal = single_identifier(id)) return refusal;
-  value = pan_;
-  return PMS_UNCHANGED;
-}
+uint32_t Pan::get(ControlId id, uint32_t& value) { return get_single(id, pan_, value); }
 
 uint32_t Pan::set(ControlId id, uint32_t value) {
-  if (const uint32_t refusal = single_identifier(id)) return refusal;
-  if (value > 127) return PMS_BAD_VALUE_ERROR;
-  const bool kept_changed = pan_ != value;
-  pan_ = value;
-  return outcome(kept_changed, compute());
+  return set_single(id, value, 127, pan_, [this] { return compute(); });
 }
 
 }  // namespace quenalto

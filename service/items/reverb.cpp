@@ -145,18 +145,10 @@ void ReverbSend::set_identifier_class(ControlId id) {
   message_[1] = (control_channel(id) - 1) & 0xFF;
 }
 
-uint32_t ReverbSend::get(ControlId id, uint32_t& value) {
-  if (const uint32_t refusal = single_identifier(id)) return refusal;
-  value = send_;
-  return PMS_UNCHANGED;
-}
+uint32_t ReverbSend::get(ControlId id, uint32_t& value) { return get_single(id, send_, value); }
 
 uint32_t ReverbSend::set(ControlId id, uint32_t value) {
-  if (const uint32_t refusal = single_identifier(id)) return refusal;
-  if (value > 100) return PMS_BAD_VALUE_ERROR;
-  const bool kept_changed = send_ != value;
-  send_ = value;
-  return outcome(kept_changed, put(2, dsp_fixed(value * 0.01)));
+  return set_single(id, value, 100, send_, [&] { return put(2, dsp_fixed(value * 0.01)); });
 }
 
 

@@ -28,6 +28,27 @@ std::string hex(uint32_t v) {
   return text;
 }
 
+// `name` and each channel from `first` to `last`: the inputs by number, the
+// outputs (0x41 on) in hexadecimal.
+void add_each(Names& n, const std::string& name, uint32_t first, uint32_t last) {
+  for (uint32_t ch = first; ch <= last; ++ch) n.push_back(name + (ch < 0x41 ? std::to_string(ch) : hex(ch)));
+}
+
+// The head of a Vireo-family chain with `inputs` input strips and outputs
+// 0x41 to `last_output`: main block, routing, the input sections, the input
+// source word, pans and levels, and the two buses' levels.
+Names channel_strips(uint32_t inputs, uint32_t last_output) {
+  Names n = {"main block", "routing"};
+  add_each(n, "input section ", 1, inputs);
+  n.push_back("one-word 0x86");
+  add_each(n, "pan ", 1, inputs);
+  add_each(n, "level ", 1, inputs);
+  add_each(n, "level ", 0x41, last_output);
+  n.push_back("level 0x81");
+  n.push_back("level 0x82");
+  return n;
+}
+
 // The chain order of each family, as the DSP names the blocks.
 Names chain_of(uint32_t type) {
   switch (type) {
@@ -41,31 +62,19 @@ Names chain_of(uint32_t type) {
       return {"main block", "routing", "one-word 0x85", "one-word 0x84", "monitor mix", "one-word 0x89",
               "one-word 0x8b"};
     case CARD_VIREO_NOVA: {
-      Names n = {"main block", "routing"};
-      for (int ch = 1; ch <= 10; ++ch) n.push_back("input section " + std::to_string(ch));
-      n.push_back("one-word 0x86");
-      for (int ch = 1; ch <= 10; ++ch) n.push_back("pan " + std::to_string(ch));
-      for (int ch = 1; ch <= 10; ++ch) n.push_back("level " + std::to_string(ch));
-      for (uint32_t ch = 0x41; ch <= 0x4A; ++ch) n.push_back("level " + hex(ch));
-      for (const char* s : {"level 0x81", "level 0x82", "one-word 0x87", "one-word 0x84", "monitor mix",
-                            "one-word 0x8b", "one-word 0x88", "one-word 0x89", "one-word 0x8a"})
+      Names n = channel_strips(10, 0x4A);
+      for (const char* s : {"one-word 0x87", "one-word 0x84", "monitor mix", "one-word 0x8b", "one-word 0x88",
+                            "one-word 0x89", "one-word 0x8a"})
         n.push_back(s);
       return n;
     }
     default: {  // the Vireo family
-      Names n = {"main block", "routing"};
-      for (int ch = 1; ch <= 4; ++ch) n.push_back("input section " + std::to_string(ch));
-      n.push_back("one-word 0x86");
-      for (int ch = 1; ch <= 4; ++ch) n.push_back("pan " + std::to_string(ch));
-      for (int ch = 1; ch <= 4; ++ch) n.push_back("level " + std::to_string(ch));
-      for (uint32_t ch = 0x41; ch <= 0x46; ++ch) n.push_back("level " + hex(ch));
-      n.push_back("level 0x81");
-      n.push_back("level 0x82");
-      for (int ch = 1; ch <= 4; ++ch) n.push_back("reverb send " + std::to_string(ch));
-      for (uint32_t ch = 0x41; ch <= 0x46; ++ch) n.push_back("reverb send " + hex(ch));
+      Names n = channel_strips(4, 0x46);
+      add_each(n, "reverb send ", 1, 4);
+      add_each(n, "reverb send ", 0x41, 0x46);
       n.push_back("one-word 0x87");
-      for (int ch = 1; ch <= 4; ++ch) n.push_back("compressor " + std::to_string(ch));
-      for (int ch = 1; ch <= 4; ++ch) n.push_back("equaliser " + std::to_string(ch));
+      add_each(n, "compressor ", 1, 4);
+      add_each(n, "equaliser ", 1, 4);
       for (const char* s : {"one-word 0x84", "monitor mix", "reverb", "reverb taps", "one-word 0x88", "one-word 0x89"})
         n.push_back(s);
       return n;
