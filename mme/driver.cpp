@@ -379,6 +379,24 @@ void copy_name(const std::u16string& name, WCHAR* to) {
   to[n] = 0;
 }
 
+// The fields every capabilities structure of the driver shares.
+template <typename Caps>
+Caps caps_named(WORD product, const WCHAR* name) {
+  Caps caps{};
+  caps.wMid = kManufacturer;
+  caps.wPid = product;
+  caps.vDriverVersion = kDriverVersion;
+  copy_name(name, caps.szPname);
+  return caps;
+}
+
+// Hands `caps` out in as much of the caller's `size` bytes as it fills.
+template <typename Caps>
+DWORD hand_out(const Caps& caps, void* out, DWORD size) {
+  std::memcpy(out, &caps, std::min<size_t>(size, sizeof caps));
+  return MMSYSERR_NOERROR;
+}
+
 }  // namespace
 
 DWORD Driver::wave_caps(bool playback, UINT index, void* out, DWORD size) {
@@ -398,26 +416,16 @@ DWORD Driver::wave_caps(bool playback, UINT index, void* out, DWORD size) {
     wsprintfW(name, f.c_str(), d->card + 1, 2 * d->pair + 1, 2 * d->pair + 2, model.c_str());
   }
   if (playback) {
-    WAVEOUTCAPSW caps{};
-    caps.wMid = kManufacturer;
-    caps.wPid = wave_product(type, true);
-    caps.vDriverVersion = kDriverVersion;
-    copy_name(name, caps.szPname);
+    auto caps = caps_named<WAVEOUTCAPSW>(wave_product(type, true), name);
     caps.dwFormats = WAVE_FORMAT_4M16 | WAVE_FORMAT_4S16;
     caps.wChannels = 2;
     caps.dwSupport = WAVECAPS_SAMPLEACCURATE;
-    std::memcpy(out, &caps, std::min<size_t>(size, sizeof caps));
-  } else {
-    WAVEINCAPSW caps{};
-    caps.wMid = kManufacturer;
-    caps.wPid = wave_product(type, false);
-    caps.vDriverVersion = kDriverVersion;
-    copy_name(name, caps.szPname);
-    caps.dwFormats = WAVE_FORMAT_4M16 | WAVE_FORMAT_4S16;
-    caps.wChannels = 2;
-    std::memcpy(out, &caps, std::min<size_t>(size, sizeof caps));
+    return hand_out(caps, out, size);
   }
-  return MMSYSERR_NOERROR;
+  auto caps = caps_named<WAVEINCAPSW>(wave_product(type, false), name);
+  caps.dwFormats = WAVE_FORMAT_4M16 | WAVE_FORMAT_4S16;
+  caps.wChannels = 2;
+  return hand_out(caps, out, size);
 }
 
 DWORD Driver::midi_caps(bool output, UINT index, void* out, DWORD size) {
@@ -434,24 +442,11 @@ DWORD Driver::midi_caps(bool output, UINT index, void* out, DWORD size) {
     std::u16string f = load_string(module_, IDS_MIDI_NAME);
     wsprintfW(name, f.c_str(), d->card + 1, model.substr(0, kModelInName).c_str());
   }
-  if (output) {
-    MIDIOUTCAPSW caps{};
-    caps.wMid = kManufacturer;
-    caps.wPid = kMidiProduct;
-    caps.vDriverVersion = kDriverVersion;
-    copy_name(name, caps.szPname);
-    caps.wTechnology = MOD_MIDIPORT;
-    caps.wChannelMask = 0xFFFF;
-    std::memcpy(out, &caps, std::min<size_t>(size, sizeof caps));
-  } else {
-    MIDIINCAPSW caps{};
-    caps.wMid = kManufacturer;
-    caps.wPid = kMidiProduct;
-    caps.vDriverVersion = kDriverVersion;
-    copy_name(name, caps.szPname);
-    std::memcpy(out, &caps, std::min<size_t>(size, sizeof caps));
-  }
-  return MMSYSERR_NOERROR;
+  if (!output) return hand_out(caps_named<MIDIINCAPSW>(kMidiProduct, name), out, size);
+  auto caps = caps_named<MIDIOUTCAPSW>(kMidiProduct, name);
+  caps.wTechnology = MOD_MIDIPORT;
+  caps.wChannelMask = 0xFFFF;
+  return hand_out(caps, out, size);
 }
 
 }  // namespace quenlink
