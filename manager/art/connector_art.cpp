@@ -1,6 +1,7 @@
 #include "connector_art.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "art.h"
@@ -22,24 +23,27 @@ void face(cairo_t* cr, int w, int h) {
   fill(cr, kFace);
 }
 
+// A round socket: rings around (cx, cy), outermost first, each a share of
+// `r` and its colour.
+struct Ring {
+  double share;
+  Rgb colour;
+};
+void rings(cairo_t* cr, double cx, double cy, double r, std::initializer_list<Ring> list) {
+  for (const Ring& ring : list) {
+    cairo_arc(cr, cx, cy, r * ring.share, 0, 2 * M_PI);
+    fill(cr, ring.colour);
+  }
+}
+
 // A round jack: a metal nut around a dark socket.
 void jack(cairo_t* cr, double cx, double cy, double r) {
-  cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
-  fill(cr, {0.35, 0.35, 0.38});
-  cairo_arc(cr, cx, cy, r * 0.8, 0, 2 * M_PI);
-  fill(cr, {0.82, 0.82, 0.85});
-  cairo_arc(cr, cx, cy, r * 0.45, 0, 2 * M_PI);
-  fill(cr, {0.05, 0.05, 0.05});
+  rings(cr, cx, cy, r, {{1, {0.35, 0.35, 0.38}}, {0.8, {0.82, 0.82, 0.85}}, {0.45, {0.05, 0.05, 0.05}}});
 }
 
 // A coaxial socket: a gold collar and its centre pin.
 void coaxial(cairo_t* cr, double cx, double cy, double r) {
-  cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
-  fill(cr, {0.80, 0.65, 0.20});
-  cairo_arc(cr, cx, cy, r * 0.62, 0, 2 * M_PI);
-  fill(cr, {0.10, 0.10, 0.10});
-  cairo_arc(cr, cx, cy, r * 0.2, 0, 2 * M_PI);
-  fill(cr, {0.90, 0.80, 0.40});
+  rings(cr, cx, cy, r, {{1, {0.80, 0.65, 0.20}}, {0.62, {0.10, 0.10, 0.10}}, {0.2, {0.90, 0.80, 0.40}}});
 }
 
 // An optical socket: a square black housing with its lit window.

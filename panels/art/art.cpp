@@ -18,6 +18,14 @@ void put32(std::ofstream& out, uint32_t v) {
 
 void set(cairo_t* cr, Rgb c, double a = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, a); }
 Rgb scale(Rgb c, double k) { return {std::min(1.0, c.r * k), std::min(1.0, c.g * k), std::min(1.0, c.b * k)}; }
+
+// The stops of a lit surface: `light` at its start, `colour` at `middle`
+// and `shade` at its end.
+void lit_stops(cairo_pattern_t* g, Rgb light, double middle, Rgb colour, Rgb shade) {
+  cairo_pattern_add_color_stop_rgb(g, 0, light.r, light.g, light.b);
+  cairo_pattern_add_color_stop_rgb(g, middle, colour.r, colour.g, colour.b);
+  cairo_pattern_add_color_stop_rgb(g, 1, shade.r, shade.g, shade.b);
+}
 Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
 std::string fs_png(const std::filesystem::path& file) {
@@ -137,10 +145,7 @@ void brushed_plate(cairo_t* cr, double x, double y, double w, double h, Rgb base
   cairo_clip(cr);
   // A soft light from above.
   cairo_pattern_t* g = cairo_pattern_create_linear(0, y, 0, y + h);
-  Rgb top = scale(base, 1.10), bottom = scale(base, 0.86);
-  cairo_pattern_add_color_stop_rgb(g, 0, top.r, top.g, top.b);
-  cairo_pattern_add_color_stop_rgb(g, 0.45, base.r, base.g, base.b);
-  cairo_pattern_add_color_stop_rgb(g, 1, bottom.r, bottom.g, bottom.b);
+  lit_stops(g, scale(base, 1.10), 0.45, base, scale(base, 0.86));
   cairo_set_source(cr, g);
   cairo_paint(cr);
   cairo_pattern_destroy(g);
@@ -279,10 +284,7 @@ void knob_body(cairo_t* cr, double cx, double cy, double r, Rgb cap, bool ticks,
   // The cap: turned metal, lit from the top left.
   double rc = r * 0.74;
   cairo_pattern_t* g = cairo_pattern_create_linear(cx - rc, cy - rc, cx + rc, cy + rc);
-  Rgb hi = scale(cap, 1.6), lo = scale(cap, 0.55);
-  cairo_pattern_add_color_stop_rgb(g, 0, hi.r, hi.g, hi.b);
-  cairo_pattern_add_color_stop_rgb(g, 0.5, cap.r, cap.g, cap.b);
-  cairo_pattern_add_color_stop_rgb(g, 1, lo.r, lo.g, lo.b);
+  lit_stops(g, scale(cap, 1.6), 0.5, cap, scale(cap, 0.55));
   cairo_arc(cr, cx, cy, rc, 0, 2 * M_PI);
   cairo_set_source(cr, g);
   cairo_fill(cr);
@@ -333,10 +335,7 @@ void fader_cap(cairo_t* cr, double w, double h, bool horizontal, Rgb body) {
   // The body with its bevel, lit from above.
   rounded(cr, 0.5, 0.5, w - 1, h - 1, 1.5);
   cairo_pattern_t* g = horizontal ? cairo_pattern_create_linear(0, 0, 0, h) : cairo_pattern_create_linear(0, 0, w, 0);
-  Rgb hi = scale(body, 1.9), mid = body, lo = scale(body, 0.45);
-  cairo_pattern_add_color_stop_rgb(g, 0, hi.r, hi.g, hi.b);
-  cairo_pattern_add_color_stop_rgb(g, 0.35, mid.r, mid.g, mid.b);
-  cairo_pattern_add_color_stop_rgb(g, 1, lo.r, lo.g, lo.b);
+  lit_stops(g, scale(body, 1.9), 0.35, body, scale(body, 0.45));
   cairo_set_source(cr, g);
   cairo_fill_preserve(cr);
   cairo_pattern_destroy(g);
@@ -383,16 +382,10 @@ void led(cairo_t* cr, double cx, double cy, double r, Rgb colour, bool lit) {
   double rl = std::max(1.0, r - 1.0);
   cairo_pattern_t* g = cairo_pattern_create_radial(cx - rl * 0.35, cy - rl * 0.35, 0, cx, cy, rl);
   if (lit) {
-    Rgb core = mix(colour, {1, 1, 1}, 0.65);
-    cairo_pattern_add_color_stop_rgb(g, 0, core.r, core.g, core.b);
-    cairo_pattern_add_color_stop_rgb(g, 0.45, colour.r, colour.g, colour.b);
-    Rgb edge = scale(colour, 0.7);
-    cairo_pattern_add_color_stop_rgb(g, 1, edge.r, edge.g, edge.b);
+    lit_stops(g, mix(colour, {1, 1, 1}, 0.65), 0.45, colour, scale(colour, 0.7));
   } else {
     Rgb dark = scale(colour, 0.28), darker = scale(colour, 0.12);
-    cairo_pattern_add_color_stop_rgb(g, 0, dark.r + 0.15, dark.g + 0.15, dark.b + 0.15);
-    cairo_pattern_add_color_stop_rgb(g, 0.5, dark.r, dark.g, dark.b);
-    cairo_pattern_add_color_stop_rgb(g, 1, darker.r, darker.g, darker.b);
+    lit_stops(g, {dark.r + 0.15, dark.g + 0.15, dark.b + 0.15}, 0.5, dark, darker);
   }
   cairo_arc(cr, cx, cy, rl, 0, 2 * M_PI);
   cairo_set_source(cr, g);
