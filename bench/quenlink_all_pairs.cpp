@@ -23,34 +23,15 @@
 #include <vector>
 
 #include "machine.h"
-
-extern char** environ;
+#include "spawn_words.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 int simpc(const std::vector<std::string>& args) {
-  const fs::path exe = fs::read_symlink("/proc/self/exe").parent_path() / "simpc";
-  std::vector<std::string> words{exe.string()};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind(std::string(machine::kRootVariable) + "=", 0) != 0) env.push_back(*e);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  int status = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) waitpid(pid, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return test_support::run_to_end(test_support::bin_dir() / "simpc", args, {{machine::kRootVariable, std::nullopt}},
+                                  "/dev/null");
 }
 
 struct Stream {

@@ -2,6 +2,12 @@
 // argument and environment vectors, and the folder the programs lie in.
 #pragma once
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -48,5 +54,25 @@ class SpawnWords {
   std::vector<std::string> words_, entries_;
   std::vector<char*> argv_, envp_;
 };
+
+// Runs `program` with `args` to its end, in the test's environment with
+// `changes`, its input empty and its output and errors added to the file
+// `output`: its exit code, -1 when it did not start or did not exit.
+inline int run_to_end(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const Environment& changes, const std::filesystem::path& output) {
+  SpawnWords words(program, args, changes);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t pid = -1;
+  int status = -1;
+  if (posix_spawn(&pid, words.path(), &actions, nullptr, words.argv(), words.envp()) == 0)
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  posix_spawn_file_actions_destroy(&actions);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace test_support

@@ -25,6 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include "eventually.h"
+#include "spawn_words.h"
+
 namespace test_support {
 
 // Stops the screen server that a machine started for its windows (its
@@ -138,12 +141,31 @@ class VirtualScreen {
     return out;
   }
 
+  // Empty when a machine's windows can be shown on this screen: it works
+  // and the machine's screen server is built beside the test; why not otherwise.
+  std::string unusable_for_machines() const {
+    if (!std::filesystem::exists(bin_dir() / "display_server")) return "the screen server was not built (no SDL2)";
+    return why_.empty() ? "" : "no virtual screen: " + why_;
+  }
+
   // A left click at a place of the screen.
   void click(int x, int y) {
     motion_(display_, -1, x, y, 0);
     button_(display_, 1, True, 0);
     button_(display_, 1, False, 0);
     XFlush(display_);
+  }
+
+  // Clicks at (x, y) until `landed` says a click arrived, at most five
+  // times: a click made while the screen server still maps the window is
+  // lost, as on a real screen. False when none arrived.
+  template <class Landed>
+  bool click_until(int x, int y, Landed&& landed) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      click(x, y);
+      if (eventually(landed, std::chrono::seconds(6))) return true;
+    }
+    return false;
   }
 
  private:

@@ -15,8 +15,7 @@ namespace {
 
 TEST(ScreenServer, AClickOnTheRealScreenReachesTheProgram) {
   test_support::VirtualScreen screen;
-  if (!screen.unusable().empty()) GTEST_SKIP() << "no virtual screen: " << screen.unusable();
-  if (!fs::exists(bin_dir() / "display_server")) GTEST_SKIP() << "the screen server is not built (no SDL2)";
+  if (const std::string why = screen.unusable_for_machines(); !why.empty()) GTEST_SKIP() << why;
   Machine machine("[screen]\ndisplay = sdl");
   Process program(bin_dir() / "display_paint_child", {"--title", "On Screen"}, machine.env({{"DISPLAY", screen.name()}}));
   ASSERT_TRUE(machine.wait_for("paint_child", "marked"));

@@ -4,14 +4,13 @@
 // through simpc.
 #pragma once
 
-#include <sndfile.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "kx_pc.h"
+#include "wav_samples.h"
 
 namespace audio_test {
 
@@ -76,16 +75,7 @@ class AudioPc : public kx_system_test::KxPc {
   int runs_ = 0;
 };
 
-// A WAV file's samples as 32-bit words (libsndfile's scale: left-justified).
-inline std::vector<int> read_wav(const fs::path& path, SF_INFO& info) {
-  info = {};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (!f) return {};
-  std::vector<int> samples(static_cast<size_t>(info.frames * info.channels));
-  sf_readf_int(f, samples.data(), info.frames);
-  sf_close(f);
-  return samples;
-}
+using test_support::read_wav;
 
 // Whether the mono `sound` (its first sound onwards) lies in both channels
 // of the stereo `got`, sample for sample; where it starts, or -1.

@@ -25,47 +25,17 @@
 #include "quenthk.h"
 #include "test_processes.h"
 
-extern char** environ;
-
 namespace kx_system_test {
 
 namespace fs = std::filesystem;
 
 using test_support::eventually;
 
-inline fs::path bin_dir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+using test_support::bin_dir;
 
-// The environment without the test's own machine.
-inline std::vector<std::string> outside_environment() {
-  std::vector<std::string> entries;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind(std::string(machine::kRootVariable) + "=", 0) != 0) entries.push_back(*e);
-  return entries;
-}
-
-// Runs bin/simpc with `args` to its end; its exit code.
+// Runs bin/simpc with `args` to its end, outside the test's own machine; its exit code.
 inline int simpc(const std::vector<std::string>& args, const fs::path& output) {
-  std::vector<std::string> words{(bin_dir() / "simpc").string()};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> entries = outside_environment();
-  std::vector<char*> env;
-  for (auto& e : entries) env.push_back(e.data());
-  env.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = -1;
-  int status = -1;
-  if (posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), env.data()) == 0)
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  posix_spawn_file_actions_destroy(&actions);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return test_support::run_to_end(bin_dir() / "simpc", args, {{machine::kRootVariable, std::nullopt}}, output);
 }
 
 // One card, the Vireo Kappa of the default machine: it comes up quickest.
@@ -78,8 +48,10 @@ class KxPc {
   static constexpr const char* kService = "Quenaltopm";  // the service key; "Quenalto Persistence Manager" is its display name
 
   // `cards`: the [cardN] sections; empty: the default machine's four cards.
-  // Machine time runs twice as fast as real time.
-  explicit KxPc(const std::string& cards = kOneCard) {
+  // Machine time runs `clock_rate` times as fast as real time. `before_boot`:
+  // simpc commands on the machine made before it boots (registry entries).
+  explicit KxPc(const std::string& cards = kOneCard, int clock_rate = 2,
+                const std::vector<std::vector<std::string>>& before_boot = {}) {
     char dir[] = "/tmp/kx-system-test.XXXXXX";
     if (!mkdtemp(dir)) {
       error_ = "no temporary folder";
@@ -99,14 +71,19 @@ class KxPc {
       const std::string text = given.str();
       sections = text.substr(std::min(text.find("[card"), text.size()));
     }
-    std::ofstream(root_ / "machine.ini") << "[machine]\nclock_rate = 2\n\n[services]\nstart_timeout_ms = 300000\n\n"
-                                         << sections;
+    std::ofstream(root_ / "machine.ini") << "[machine]\nclock_rate = " << clock_rate
+                                         << "\n\n[services]\nstart_timeout_ms = 300000\n\n" << sections;
+    for (const auto& command : before_boot)
+      if (run_simpc(command) != 0) {
+        error_ = "simpc " + command.front() + " failed before the boot";
+        return;
+      }
     // The machine's clock starts with its first process: forget the one of `simpc create`.
     std::error_code ignored;
     fs::remove(root_ / "run" / "objects", ignored);
     fs::remove_all(root_ / "run" / "mappings", ignored);
     booted_ = true;  // shut down at the end, whatever came up
-    if (simpc({"--root", root_.string(), "boot", "--owner", std::to_string(::getpid())}, log_file()) != 0) {
+    if (run_simpc({"boot", "--owner", std::to_string(::getpid())}) != 0) {
       error_ = "simpc boot failed: " + log("services");
       return;
     }
@@ -114,8 +91,7 @@ class KxPc {
   }
 
   ~KxPc() {
-    DllMain(nullptr, DLL_PROCESS_DETACH, nullptr);
-    if (booted_) simpc({"--root", root_.string(), "shutdown"}, log_file());
+    shutdown();
     machine::set_root({});
     std::error_code ignored;
     if (!dir_.empty() && !::testing::Test::HasFailure()) fs::remove_all(dir_, ignored);
@@ -126,8 +102,22 @@ class KxPc {
   const std::string& error() const { return error_; }
   const fs::path& root() const { return root_; }
 
-  bool stop_service() { return simpc({"--root", root_.string(), "sc", "stop", kService}, log_file()) == 0; }
-  bool start_service() { return simpc({"--root", root_.string(), "sc", "start", kService}, log_file()) == 0; }
+  // Leaves the machine as a client and shuts it down (once).
+  void shutdown() {
+    if (!booted_) return;
+    DllMain(nullptr, DLL_PROCESS_DETACH, nullptr);
+    run_simpc({"shutdown"});
+    booted_ = false;
+  }
+
+  // simpc on this machine, to its end: its exit code.
+  int run_simpc(const std::vector<std::string>& args) {
+    std::vector<std::string> all{"--root", root_.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    return simpc(all, log_file());
+  }
+  bool stop_service() { return run_simpc({"sc", "stop", kService}) == 0; }
+  bool start_service() { return run_simpc({"sc", "start", kService}) == 0; }
 
   std::string log(const std::string& channel) const {
     std::ifstream in(root_ / "log" / (channel + ".log"));

@@ -4,19 +4,19 @@
 // what the output meters show as their laws say; the meters of silence, a
 // -12 dBFS tone and a clipped output; and the S/PDIF cable pulled out of a
 // card locked to it, then plugged in again.
-#include <sndfile.h>
-
 #include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
 
 #include "kx_pc.h"
+#include "wav_samples.h"
 
 namespace {
 
 using kx_system_test::eventually;
 using kx_system_test::KxPc;
+using test_support::read_wav;
 
 // Material nobody here wrote: a 48 kHz mono 16-bit speech file of alsa-utils.
 constexpr const char* kSpeech = "/usr/share/sounds/alsa/Front_Center.wav";
@@ -37,16 +37,6 @@ int mute_of(int channel) { return id(channel, 0x06, 1); }
 int pan_of(int channel) { return id(channel, 0x05, 1); }
 int peak_of(int channel) { return id(channel, 0x51, 1); }
 
-
-std::vector<int> read_wav(const std::string& path, SF_INFO& info) {
-  info = {};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (!f) return {};
-  std::vector<int> samples(static_cast<size_t>(info.frames * info.channels));
-  sf_readf_int(f, samples.data(), info.frames);
-  sf_close(f);
-  return samples;
-}
 
 // A booted machine with one card, the test its client.
 template <const char* const* Description>

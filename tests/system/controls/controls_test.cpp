@@ -332,8 +332,7 @@ TEST_F(ControlsInAMachine, AClockSteppedFromOutsideTicksTheProgramsTimerOnceASte
 
 TEST_F(ControlsInAMachine, AButtonTakesAClickOnARealScreen) {
   test_support::VirtualScreen screen;
-  if (!screen.unusable().empty()) GTEST_SKIP() << "no virtual screen: " << screen.unusable();
-  if (!fs::exists(bin_dir() / "display_server")) GTEST_SKIP() << "the screen server is not built (no SDL2)";
+  if (const std::string why = screen.unusable_for_machines(); !why.empty()) GTEST_SKIP() << why;
   std::ofstream(root_ / "machine.ini", std::ios::app) << "[screen]\ndisplay = sdl\n";
   start({{"DISPLAY", screen.name()}});
   // The form view's Settings button, where the screen shows it: the window

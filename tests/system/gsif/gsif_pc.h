@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "kx_pc.h"
 #include "machine.h"
 #include "quenthk.h"
 #include "service_child.h"
@@ -36,80 +37,27 @@ using test_support::ChildProcess;
 
 constexpr auto kRealBound = std::chrono::seconds(120);
 
-class GsifPc {
- public:
-  static constexpr const char* kService = "Quenaltopm";  // the service key; "Quenalto Persistence Manager" is its display name
+// The GsifHost stand-in driver's service entries, made before the boot.
+inline const std::vector<std::vector<std::string>> kGsifHostEntries = {
+    {"reg", "add", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\GsifHost", "/v", "Type", "/t", "REG_DWORD", "/d", "1", "/f"},
+    {"reg", "add", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\GsifHost", "/v", "Start", "/t", "REG_DWORD", "/d", "2", "/f"},
+};
 
+class GsifPc : public kx_system_test::KxPc {
+ public:
   // `cards`: the [cardN] sections. The machine boots with a running clock
   // (four times real time) and is stopped once the services are up.
-  explicit GsifPc(const std::string& cards) {
-    char dir[] = "/tmp/gsif-test.XXXXXX";
-    if (!mkdtemp(dir)) {
-      error_ = "no temporary folder";
-      return;
-    }
-    dir_ = dir;
-    root_ = dir_ / "pc";
-    if (simpc_outside({"create", root_.string()}) != 0) {
-      error_ = "simpc create failed";
-      return;
-    }
-    std::ofstream(root_ / "machine.ini") << "[machine]\nclock_rate = 4\n\n[services]\nstart_timeout_ms = 300000\n\n"
-                                         << cards;
-    for (const char* value : {"Type /t REG_DWORD /d 1", "Start /t REG_DWORD /d 2"}) {
-      std::vector<std::string> args{"--root", root_.string(), "reg", "add",
-                                    "HKLM\\SYSTEM\\CurrentControlSet\\Services\\GsifHost", "/v"};
-      std::istringstream words(value);
-      for (std::string w; words >> w;) args.push_back(w);
-      args.push_back("/f");
-      if (simpc_outside(args) != 0) {
-        error_ = "the GsifHost driver could not be entered";
-        return;
-      }
-    }
-    std::error_code ignored;
-    fs::remove(root_ / "run" / "objects", ignored);
-    fs::remove_all(root_ / "run" / "mappings", ignored);
-    booted_ = true;
-    if (simpc_outside({"--root", root_.string(), "boot", "--owner", std::to_string(::getpid())}) != 0) {
-      error_ = "simpc boot failed: " + log("services");
-      return;
-    }
-    machine::set_root(root_);
-  }
-
-  ~GsifPc() {
-    shutdown();
-    machine::set_root({});
-    std::error_code ignored;
-    if (!dir_.empty() && !::testing::Test::HasFailure()) fs::remove_all(dir_, ignored);
-  }
-  GsifPc(const GsifPc&) = delete;
-  GsifPc& operator=(const GsifPc&) = delete;
-
-  const std::string& error() const { return error_; }
-  const fs::path& root() const { return root_; }
-
-  void shutdown() {
-    if (!booted_) return;
-    DllMain(nullptr, DLL_PROCESS_DETACH, nullptr);
-    simpc_outside({"--root", root_.string(), "shutdown"});
-    booted_ = false;
-  }
+  explicit GsifPc(const std::string& cards) : KxPc(cards, 4, kGsifHostEntries) {}
 
   // simpc inside the machine: its exit code.
-  int simpc(const std::vector<std::string>& args) {
-    std::vector<std::string> all{"--root", root_.string()};
-    all.insert(all.end(), args.begin(), args.end());
-    return simpc_outside(all);
-  }
+  int simpc(const std::vector<std::string>& args) { return run_simpc(args); }
   bool stop_clock() { return simpc({"clock", "stop"}) == 0; }
   bool run_clock() { return simpc({"clock", "run"}) == 0; }
   bool step(int ms) { return simpc({"clock", "step", std::to_string(ms)}) == 0; }
 
   // gsifhost with `args`: its answer line ("" when it printed none).
   std::string host(const std::vector<std::string>& args) {
-    ChildProcess child(bin_dir() / "gsifhost", args, {{"SIMPC_ROOT", root_.string()}}, true);
+    ChildProcess child(bin_dir() / "gsifhost", args, {{"SIMPC_ROOT", root().string()}}, true);
     std::string line = child.read_line();
     child.wait();
     return line;
@@ -118,7 +66,7 @@ class GsifPc {
   // gsifhost with `args` while the clock is stepped by `step_ms` until it
   // answers: its answer line.
   std::string host_stepping(const std::vector<std::string>& args, int step_ms) {
-    ChildProcess child(bin_dir() / "gsifhost", args, {{"SIMPC_ROOT", root_.string()}}, true);
+    ChildProcess child(bin_dir() / "gsifhost", args, {{"SIMPC_ROOT", root().string()}}, true);
     std::atomic<bool> answered{false};
     std::string line;
     std::thread reader([&] {
@@ -133,25 +81,6 @@ class GsifPc {
     return line;
   }
 
-  std::string log(const std::string& channel) const {
-    std::ifstream in(root_ / "log" / (channel + ".log"));
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  int simpc_outside(const std::vector<std::string>& args) {
-    ChildProcess child(bin_dir() / "simpc", args, {{machine::kRootVariable, std::nullopt}}, true);
-    while (!child.read_line().empty()) {
-    }
-    return child.wait();
-  }
-
-  fs::path dir_;
-  fs::path root_;
-  std::string error_;
-  bool booted_ = false;
 };
 
 // A program run as a service of the machine (the system account, as the

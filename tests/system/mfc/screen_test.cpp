@@ -53,9 +53,8 @@ TEST(DemoOnAScreen, AClickOnTheScreenPressesTheProgramsButton) {
 #if !HAVE_X11
   GTEST_SKIP() << "built without X11, so no virtual screen can be looked at";
 #else
-  if (!fs::exists(bin_dir() / "display_server")) GTEST_SKIP() << "the screen server was not built (no SDL2)";
   test_support::VirtualScreen screen;
-  if (!screen.unusable().empty()) GTEST_SKIP() << "no virtual screen: " << screen.unusable();
+  if (const std::string why = screen.unusable_for_machines(); !why.empty()) GTEST_SKIP() << why;
 
   char pattern[] = "/tmp/mfc-screen-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -85,11 +84,8 @@ TEST(DemoOnAScreen, AClickOnTheScreenPressesTheProgramsButton) {
   // is lost, as on a real screen; the button is clicked again until its
   // dialog opens (a second click goes to the disabled frame and is ignored).
   HWND dialog = nullptr;
-  for (int attempt = 0; attempt < 5 && !dialog; ++attempt) {
-    screen.click(x, y);
-    eventually([&] { return (dialog = FindWindowA(nullptr, "Controls")) != nullptr; }, std::chrono::seconds(6));
-  }
-  EXPECT_NE(dialog, nullptr) << "the click did not reach the button";
+  EXPECT_TRUE(screen.click_until(x, y, [&] { return (dialog = FindWindowA(nullptr, "Controls")) != nullptr; }))
+      << "the click did not reach the button";
   if (dialog) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
 #endif
 }

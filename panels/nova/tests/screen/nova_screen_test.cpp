@@ -18,9 +18,8 @@ TEST(NovaOnAScreen, TheFaceShowsOnTheScreenAndAClickThereSetsAnInputsSource) {
 #if !HAVE_X11
   GTEST_SKIP() << "built without X11, so no virtual screen can be looked at";
 #else
-  if (!fs::exists(bin_dir() / "display_server")) GTEST_SKIP() << "the screen server was not built (no SDL2)";
   test_support::VirtualScreen screen;
-  if (!screen.unusable().empty()) GTEST_SKIP() << "no virtual screen: " << screen.unusable();
+  if (const std::string why = screen.unusable_for_machines(); !why.empty()) GTEST_SKIP() << why;
   Options o;
   o.screen = "width = 1024\nheight = 768\nbpp = 32\ndpi = 96\ndisplay = sdl\n";
   NovaPc pc(o);
@@ -61,12 +60,8 @@ TEST(NovaOnAScreen, TheFaceShowsOnTheScreenAndAClickThereSetsAnInputsSource) {
   // 15 apart), clicked on the screen until a click lands: one made while
   // the screen server still maps the window is lost, as on a real screen,
   // and the lamp sets its mode, so a second one changes nothing more.
-  bool set = false;
-  for (int attempt = 0; attempt < 5 && !set; ++attempt) {
-    screen.click(x + 3 + 2 * 15 + 5, y + 31 + 6);
-    set = eventually([&] { return source_1() == 2; }, std::chrono::seconds(6));
-  }
-  EXPECT_TRUE(set) << "the click on the screen did not reach the panel: " << source_1();
+  EXPECT_TRUE(screen.click_until(x + 3 + 2 * 15 + 5, y + 31 + 6, [&] { return source_1() == 2; }))
+      << "the click on the screen did not reach the panel: " << source_1();
   kx_close(client);
 
   // What the X screen shows then, kept as the run's picture.
