@@ -337,6 +337,18 @@ void caps_tracks_keys(const fs::path& d, std::initializer_list<Cap> caps, std::i
 const Rgb kBlueLight{0.35, 0.75, 1.0}, kAmberLight{1.0, 0.75, 0.2}, kRedLight{1.0, 0.22, 0.15},
     kYellowLight{1.0, 0.85, 0.15};
 
+// The two meter strips (54 and 65 segments, `width` wide, each segment
+// `segment` wide) and the peak segment, peak_<segment>x1.
+void meter_pictures(const fs::path& d, int width, int segment) {
+  for (int count : {54, 65})
+    picture(d / ("meter_" + std::to_string(count) + ".bmp"), width, count * 2 + 1,
+            [&](cairo_t* cr) { meter_strip(cr, count, segment, 1, 1); });
+  picture(d / ("peak_" + std::to_string(segment) + "x1.bmp"), segment, 1, [](cairo_t* cr) {
+    cairo_set_source_rgb(cr, 1, 0.95, 0.9);
+    cairo_paint(cr);
+  });
+}
+
 void common_parts(const fs::path& d) {
   caps_tracks_keys(d, {{12, 26, false}, {6, 26, false}, {16, 8, true}},
                    {{12, 120, false}, {12, 140, false}, {6, 120, false}, {38, 8, true}},
@@ -365,12 +377,7 @@ void common_parts(const fs::path& d) {
   sprite(d / "lamp_green_on.bmp", d / "lamp_mask.bmp", 10, 10, [&](cairo_t* cr) { led(cr, 5, 5, 4.6, green, true); });
   sprite(d / "lamp_off.bmp", d / "lamp_mask.bmp", 10, 10, [&](cairo_t* cr) { led(cr, 5, 5, 4.6, red, false); });
   // Meter strips and the peak segment.
-  picture(d / "meter_54.bmp", 15, 54 * 2 + 1, [](cairo_t* cr) { meter_strip(cr, 54, 6, 1, 1); });
-  picture(d / "meter_65.bmp", 15, 65 * 2 + 1, [](cairo_t* cr) { meter_strip(cr, 65, 6, 1, 1); });
-  picture(d / "peak_6x1.bmp", 6, 1, [](cairo_t* cr) {
-    cairo_set_source_rgb(cr, 1, 0.95, 0.9);
-    cairo_paint(cr);
-  });
+  meter_pictures(d, 15, 6);
   // The VU scale, and the needle for the stretched drawing.
   picture(d / "vu_118x76.bmp", 118, 76, [](cairo_t* cr) { vu_scale(cr, 118, 76, 58, 74, 58, 0.88357294); });
   sprite(d / "needle.bmp", d / "needle_mask.bmp", 29, 29, [](cairo_t* cr) {
@@ -400,12 +407,7 @@ void vir_parts(const fs::path& d) {
   sprite(d / "led11_off.bmp", d / "led11_mask.bmp", 11, 12, [&](cairo_t* cr) { led(cr, 5.5, 6, 5.0, green, false); });
   sprite(d / "lamp_on.bmp", d / "lamp_mask.bmp", 9, 6, [&](cairo_t* cr) { led(cr, 4.5, 3, 2.9, red, true); });
   sprite(d / "lamp_off.bmp", d / "lamp_mask.bmp", 9, 6, [&](cairo_t* cr) { led(cr, 4.5, 3, 2.9, red, false); });
-  picture(d / "meter_54.bmp", 17, 54 * 2 + 1, [](cairo_t* cr) { meter_strip(cr, 54, 7, 1, 1); });
-  picture(d / "meter_65.bmp", 17, 65 * 2 + 1, [](cairo_t* cr) { meter_strip(cr, 65, 7, 1, 1); });
-  picture(d / "peak_7x1.bmp", 7, 1, [](cairo_t* cr) {
-    cairo_set_source_rgb(cr, 1, 0.95, 0.9);
-    cairo_paint(cr);
-  });
+  meter_pictures(d, 17, 7);
 }
 
 void faces(const fs::path& out) {

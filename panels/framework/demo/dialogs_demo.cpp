@@ -12,7 +12,6 @@
 
 #include "advanced_dialog.h"
 #include "color_dialog.h"
-#include "demo_log.h"
 #include "panel_app.h"
 #include "quenthk.h"
 
@@ -111,14 +110,14 @@ void CDialogsView::OnInitialUpdate() {
   for (int i = 0; i < 22; ++i) m_meters[i].id = kMeterIds[i];
   SetTimer(kTick, 70, nullptr);
   GetParentFrame()->SetWindowText("Quen Dialogs Panel");
-  panel_log("started on card %d of %d (client %d)", m_card, m_cardCount, m_client);
+  PanelLog("started on card %d of %d (client %d)", m_card, m_cardCount, m_client);
 }
 
 LRESULT CDialogsView::OnSelectCard(WPARAM card, LPARAM) {
   m_card = static_cast<int>(card);
   kx_set_control(m_client, m_card, kCurrentCardControl, m_card);
   CAdvancedDlg::CardChanged();
-  panel_log("card %d", m_card);
+  PanelLog("card %d", m_card);
   return 0;
 }
 
@@ -144,7 +143,7 @@ void CDialogsView::OnAllColors() {
   m_colour = state.colour;
   m_tintList = state.tintList;
   WriteMachineFile("C:\\face.bin", m_face);
-  panel_log("colours %s colour %d tint list %d bits %d", result == IDOK ? "ok" : "cancel", m_colour, m_tintList, m_bits);
+  PanelLog("colours %s colour %d tint list %d bits %d", result == IDOK ? "ok" : "cancel", m_colour, m_tintList, m_bits);
 }
 
 void CDialogsView::OnDestroy() {

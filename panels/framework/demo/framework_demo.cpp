@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "demo_ids.h"
-#include "demo_log.h"
 #include "panel_app.h"
 #include "skin_widgets.h"
 
@@ -157,20 +156,7 @@ void CWidgetView::MapFace(CDC* dc) {
 }
 
 // The view's client must be the face's size: the frame is moved until it is.
-void CWidgetView::FitFrame() {
-  CFrameWnd* frame = GetParentFrame();
-  for (int attempt = 1; attempt <= 5; ++attempt) {
-    CRect client;
-    GetClientRect(&client);
-    if (client.Width() == kFaceWidth && client.Height() == kFaceHeight) return;
-    int border = GetSystemMetrics(SM_CXDLGFRAME) + GetSystemMetrics(SM_CXEDGE);
-    int borderY = GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYEDGE);
-    int width = kFaceWidth + 2 * border;
-    int height = kFaceHeight + 1 + GetSystemMetrics(SM_CYCAPTION) + attempt * (GetSystemMetrics(SM_CYMENU) - 1) + 2 * borderY;
-    frame->SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    frame->RecalcLayout();
-  }
-}
+void CWidgetView::FitFrame() { FitViewClient(this, kFaceWidth, kFaceHeight, 5); }
 
 void CWidgetView::OnInitialUpdate() {
   CFormView::OnInitialUpdate();
@@ -179,7 +165,7 @@ void CWidgetView::OnInitialUpdate() {
   CRect client;
   GetClientRect(&client);
   SetTimer(1000, 70, nullptr);
-  panel_log("started view=%dx%d", client.Width(), client.Height());
+  PanelLog("started view=%dx%d", client.Width(), client.Height());
   OnReport(0, 0);
 }
 
@@ -198,7 +184,7 @@ LRESULT CWidgetView::OnReport(WPARAM, LPARAM) {
     frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(options->m_hMenu), MAKELPARAM(1, FALSE));
     checked = (options->GetMenuState(ID_ALWAYS_ON_TOP, MF_BYCOMMAND) & MF_CHECKED) ? 1 : 0;
   }
-  panel_log("flags small=%d class=%d charset=%d resize=%d topmost=%d checked=%d", panel.smallFonts,
+  PanelLog("flags small=%d class=%d charset=%d resize=%d topmost=%d checked=%d", panel.smallFonts,
             panel.languageClass, CharsetOfLanguageClass(panel.languageClass), panel.resizeNeeded, panel.topmost, checked);
   return 0;
 }
@@ -264,7 +250,7 @@ void CWidgetView::OnTimer(UINT_PTR id) {
     m_vuMeter.DrawNeedle(dc);
     m_lock.Update(dc, m_pFace);
   });
-  if (!m_ticking) panel_log("ticking");
+  if (!m_ticking) PanelLog("ticking");
   m_ticking = true;
 }
 
@@ -275,12 +261,12 @@ void CWidgetView::OnLButtonDown(UINT, CPoint p) {
     if (bar == 1 || bar == 2 || bar == 4 || bar == 5) {
       int step = bar == 1 ? -1 : bar == 5 ? 1 : bar == 2 ? -m_route.GetVisibleCount() : m_route.GetVisibleCount();
       m_route.SetTopIndex(m_route.GetTopIndex() + step);
-      panel_log("route top %d", m_route.GetTopIndex());
+      PanelLog("route top %d", m_route.GetTopIndex());
     } else if (bar == 0 && list.PtInRect(p)) {
       int item = m_route.ItemFromY(p.y - list.top);
       m_route.SetSelection(item);
       m_route.SetOpen(FALSE);
-      panel_log("route pick %d %s", item, m_route.Name(item).GetString());
+      PanelLog("route pick %d %s", item, m_route.Name(item).GetString());
       Redraw([&](CDC* dc) {
         m_route.DrawList(dc, m_pFace);
         OnDraw(dc);
@@ -296,7 +282,7 @@ void CWidgetView::OnLButtonDown(UINT, CPoint p) {
     int item = m_clock.ItemFromY(p.y - m_clock.GetListRect().top);
     m_clock.SetSelection(item);
     m_clock.SetOpen(FALSE);
-    panel_log("clock pick %d %s", item, m_clock.Name(item).GetString());
+    PanelLog("clock pick %d %s", item, m_clock.Name(item).GetString());
     Redraw([&](CDC* dc) { OnDraw(dc); });
     return;
   }
@@ -310,7 +296,7 @@ void CWidgetView::OnLButtonDown(UINT, CPoint p) {
   if (m_knob.GetRect().PtInRect(p)) {
     m_knob.SetValue(m_knob.ValueFromPoint(p.x, p.y));
     m_knobReadout.SetValue(m_knob.GetValue());
-    panel_log("knob %.1f", m_knob.GetValue());
+    PanelLog("knob %.1f", m_knob.GetValue());
     Redraw([&](CDC* dc) {
       m_knob.Draw(dc, m_pFace, &m_ball, &m_ballMask);
       m_knobReadout.Draw(dc, m_pFace);
@@ -327,7 +313,7 @@ void CWidgetView::OnLButtonDown(UINT, CPoint p) {
   }
   if (m_source.GetRect().PtInRect(p)) {
     int lit = m_source.HitTest(p.x);
-    panel_log("source %d", lit);
+    PanelLog("source %d", lit);
     Redraw([&](CDC* dc) { m_source.Draw(dc); });
     return;
   }
@@ -338,18 +324,18 @@ void CWidgetView::OnLButtonDown(UINT, CPoint p) {
     if (route) {
       if (part == 1) {
         m_route.SetOpen(!m_route.IsOpen());
-        panel_log("route list %s", m_route.IsOpen() ? "open" : "closed");
+        PanelLog("route list %s", m_route.IsOpen() ? "open" : "closed");
       } else {
         m_route.SetSelection(m_route.GetSelection() + (part == 0 ? -1 : 1));
-        panel_log("route step %d", m_route.GetSelection());
+        PanelLog("route step %d", m_route.GetSelection());
       }
     } else {
       if (part == 1) {
         m_clock.SetOpen(!m_clock.IsOpen());
-        panel_log("clock list %s", m_clock.IsOpen() ? "open" : "closed");
+        PanelLog("clock list %s", m_clock.IsOpen() ? "open" : "closed");
       } else {
         m_clock.SetSelection(m_clock.GetSelection() + (part == 0 ? -1 : 1));
-        panel_log("clock step %d", m_clock.GetSelection());
+        PanelLog("clock step %d", m_clock.GetSelection());
       }
     }
     Redraw([&](CDC* dc) { OnDraw(dc); });
@@ -368,7 +354,7 @@ void CWidgetView::OnMouseMove(UINT, CPoint p) {
 
 void CWidgetView::OnLButtonUp(UINT, CPoint) {
   if (m_dragging != nullptr) {
-    panel_log("%s %.0f", m_dragging == &m_fader ? "fader" : "pan", m_dragging->GetValue());
+    PanelLog("%s %.0f", m_dragging == &m_fader ? "fader" : "pan", m_dragging->GetValue());
     m_dragging = nullptr;
     ReleaseCapture();
   }
@@ -377,7 +363,7 @@ void CWidgetView::OnLButtonUp(UINT, CPoint) {
     m_pressing = nullptr;
     ReleaseCapture();
     b->SetState(b->GetPrevState() == CStateButton::kOn ? CStateButton::kOff : CStateButton::kOn);
-    panel_log("%s %s", b == &m_link ? "link" : "mute", b->GetState() == CStateButton::kOn ? "on" : "off");
+    PanelLog("%s %s", b == &m_link ? "link" : "mute", b->GetState() == CStateButton::kOn ? "on" : "off");
     Redraw([&](CDC* dc) { b->Draw(dc); });
   }
 }

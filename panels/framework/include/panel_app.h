@@ -61,6 +61,13 @@ BYTE CharsetOfLanguageClass(WORD languageClass);
 int ReadLogicalDpi(HKEY displayKey);
 // The small-fonts flag for a DPI read as above (a missing value counts as 96).
 int SmallFontsOf(int dpi);
+// A "panel: " line on the debug output, which whoever watches the panel
+// (its tests, the machine's log) reads.
+void PanelLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Resizes the view's frame, up to `attempts` times, until the view's client
+// is width x height (each attempt allows one more menu line); false when
+// the last attempt still missed it.
+bool FitViewClient(CView* view, int width, int height, int attempts);
 // The installation folder, HKEY_LOCAL_MACHINE "SOFTWARE\Quenalto\Settings\"
 // value "Path", read whole; empty when there is none.
 CString ReadInstallPath();

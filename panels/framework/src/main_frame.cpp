@@ -1,7 +1,9 @@
 // CMainFrame: the fixed-size frame, its display checks on every resize and
 // Always on Top; and the readings those checks and the panels make of the
-// registry.
+// registry; the panels' "panel: " lines and the fitting of a view to its face.
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -61,6 +63,34 @@ int ReadLogicalDpi(HKEY displayKey) {
 }
 
 int SmallFontsOf(int dpi) { return (dpi < 0 ? 96 : dpi) <= 112 ? 1 : 0; }
+
+void PanelLog(const char* format, ...) {
+  char text[768];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  OutputDebugStringA((CString("panel: ") + text).GetString());
+}
+
+bool FitViewClient(CView* view, int width, int height, int attempts) {
+  CFrameWnd* frame = view->GetParentFrame();
+  auto fits = [&] {
+    CRect client;
+    view->GetClientRect(&client);
+    return client.Width() == width && client.Height() == height;
+  };
+  for (int attempt = 1; attempt <= attempts; ++attempt) {
+    if (fits()) return true;
+    int borderX = GetSystemMetrics(SM_CXDLGFRAME) + GetSystemMetrics(SM_CXEDGE);
+    int borderY = GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYEDGE);
+    int w = width + 2 * borderX;
+    int h = height + 1 + GetSystemMetrics(SM_CYCAPTION) + attempt * (GetSystemMetrics(SM_CYMENU) - 1) + 2 * borderY;
+    frame->SetWindowPos(nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    frame->RecalcLayout();
+  }
+  return fits();
+}
 
 CString ReadInstallPath() {
   HKEY key = nullptr;

@@ -48,6 +48,17 @@ void text_in(CDC* pDC, const CString& text, int l, int t, int r, int b, UINT for
   pDC->DrawText(text, &box, format);
 }
 
+// A selector's face: its box at (x, y), and `name` in black in it, in the
+// list font, placed by `format` (`top` moves its box's top down).
+void draw_face(CDC* pDC, const CString& name, int x, int y, int width, int height, int top, UINT format) {
+  pDC->Rectangle(x, y, x + width, y + height);
+  ListFont font(pDC);
+  pDC->SetTextColor(RGB(0, 0, 0));
+  pDC->SetBkColor(RGB(255, 255, 255));
+  pDC->SetBkMode(TRANSPARENT);
+  text_in(pDC, name, x, y + top, x + width, y + height, format);
+}
+
 }  // namespace
 
 // ---- CListSelector ----
@@ -70,15 +81,7 @@ CString CListSelector::Name(int index) const {
 
 void CListSelector::DrawFace(CDC* pDC) {
   const ListSelectorStyle& s = *m_pStyle;
-  pDC->Rectangle(m_faceX, m_faceY, m_faceX + s.faceWidth, m_faceY + s.faceHeight);
-  {
-    ListFont font(pDC);
-    pDC->SetTextColor(RGB(0, 0, 0));
-    pDC->SetBkColor(RGB(255, 255, 255));
-    pDC->SetBkMode(TRANSPARENT);
-    text_in(pDC, Name(m_selection), m_faceX, m_faceY + 1, m_faceX + s.faceWidth, m_faceY + s.faceHeight,
-            DT_CENTER | DT_BOTTOM);
-  }
+  draw_face(pDC, Name(m_selection), m_faceX, m_faceY, s.faceWidth, s.faceHeight, 1, DT_CENTER | DT_BOTTOM);
   // The top row that shows the selection as near the middle as the list allows.
   int half = s.visibleRows / 2;
   if (m_selection < half)
@@ -195,12 +198,7 @@ CString CStepSelector::Name(int index) const {
 
 void CStepSelector::DrawFace(CDC* pDC) {
   const StepSelectorStyle& s = *m_pStyle;
-  pDC->Rectangle(m_faceX, m_faceY, m_faceX + s.faceWidth, m_faceY + s.faceHeight);
-  ListFont font(pDC);
-  pDC->SetTextColor(RGB(0, 0, 0));
-  pDC->SetBkColor(RGB(255, 255, 255));
-  pDC->SetBkMode(TRANSPARENT);
-  text_in(pDC, Name(m_selection), m_faceX, m_faceY, m_faceX + s.faceWidth, m_faceY + s.faceHeight, DT_CENTER);
+  draw_face(pDC, Name(m_selection), m_faceX, m_faceY, s.faceWidth, s.faceHeight, 0, DT_CENTER);
 }
 
 void CStepSelector::DrawList(CDC* pDC, CBitmap* face) {
