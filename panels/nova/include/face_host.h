@@ -11,13 +11,13 @@
 
 #include "afxwin.h"
 #include "face_tables.h"
+#include "panel_app.h"
 #include "quenthk.h"
 #include "skin_widgets.h"
 
 namespace face {
 
-// A "panel: " line on the debug output, which whoever watches the panel reads.
-void PanelLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+using ::PanelLog;
 // Appends a printf piece (at most 63 characters) to a text.
 void Append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -79,7 +79,42 @@ struct ClockRateShown {
 
 // Resizes the view's frame, up to `attempts` times, until the view's client
 // is width x height; false when the last attempt still missed it.
-bool FitClient(CView* view, int width, int height, int attempts);
+inline bool FitClient(CView* view, int width, int height, int attempts) {
+  return FitViewClient(view, width, height, attempts);
+}
+// The start's fitting: where the panel's settings say the face needs its
+// own size and five attempts miss it, the user is told (in a box titled
+// `title`) that the graphic mode is not supported and the program ends;
+// otherwise the frame is fitted once more.
+void FitFaceOrExit(CView* view, int width, int height, const char* title);
+
+// The colour format of the screen: 0 for 16 bits a pixel, 1 for 24, 2 for
+// 32 (and a screen that does not say), and the bits a pixel of a format.
+int ScreenFormat();
+inline int BitsPerPixelOfFormat(int format) { return format == 0 ? 16 : format == 1 ? 24 : 32; }
+
+// The panel's two Arial fonts in the charset of its language class (14 and
+// 12 units high, `pitch` their pitch and family); the first is the panel's
+// font that the dialogs take.
+void CreatePanelFonts(CFont& font, CFont& smallFont, BYTE pitch);
+
+// The start found no card the panel serves: `text` is shown in a box titled
+// `title`, the connection to the service is closed and the program ends.
+void ExitForNoCard(HWND view, int client, const char* text, const char* title);
+
+// The fader and button styles of the tables' style rows, with their bitmaps.
+std::vector<FaderStyle> FaderStyles(const FaceTables& t, BitmapCache& bitmaps);
+std::vector<ButtonBitmaps> ButtonStyles(const FaceTables& t, BitmapCache& bitmaps);
+// Places the widgets of the groups in order, each with its group's style.
+template <typename Widget, typename Style>
+void InitGroups(std::vector<Widget>& widgets, std::vector<Style>& styles, const Group* groups, int count) {
+  size_t n = 0;
+  for (int g = 0; g < count; ++g)
+    for (int k = 0; k < groups[g].count; ++k, ++n) {
+      const Point p = PlaceOf(groups[g], k);
+      widgets[n].Init(&styles[groups[g].style], p.x, p.y);
+    }
+}
 // Maps a width x height face onto the view's whole client, transparent
 // text in `font` when it is made.
 void MapFace(CWnd* view, CDC* dc, int width, int height, CFont* font);
@@ -108,6 +143,14 @@ struct MeterSet {
   Needle* needleState;                  // two
   double* drawnNeedle;                  // two
 };
+// The meter lists, one entry a meter or read-out of the tables: nothing
+// measured or shown yet.
+void SizeMeterLists(const FaceTables& t, std::vector<CLevelMeter>& meters, std::vector<CIndicator>& clipLamps,
+                    std::vector<ClipLamp>& clips, std::vector<double>& levels, std::vector<CReadout>& readouts,
+                    std::vector<float>& shownReadouts, std::vector<kx_control_node_type>& nodes);
+// Places the meters of the tables and their clip lamps above them.
+void InitMeters(const FaceTables& t, std::vector<CLevelMeter>& meters, std::vector<CIndicator>& clipLamps,
+                LevelMeterStyle styles[2], UINT clipIds[3]);
 // Reads every meter node in one request into the levels and the bars; false
 // when the request failed.
 bool ReadMeters(const FaceTables& t, int client, int card, std::vector<kx_control_node_type>& nodes,

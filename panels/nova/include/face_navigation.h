@@ -48,9 +48,10 @@ bool IsPositionKey(UINT key);  // an arrow, Home, End, Page Up or Page Down
 // Num Lock and Scroll Lock. `modifier` is 1 with Shift down, else 2 with
 // Ctrl down, else 0.
 bool FaceKeyMessage(const MSG& msg, UINT* key, int* modifier, bool* down);
-// A view's PreTranslateMessage: a face key message goes to `key` (true,
-// the message is taken); any other is left to the view (false).
-bool RouteFaceKey(const MSG& msg, const std::function<void(UINT key, int modifier, bool down)>& key);
+// A view's PreTranslateMessage: a face key message goes to `down` or `up`
+// (true, the message is taken); any other is left to the view (false).
+bool RouteFaceKey(const MSG& msg, const std::function<void(UINT key, int modifier)>& down,
+                  const std::function<void(UINT key, int modifier)>& up);
 
 // Only one key counts at a time, the held key. A key-down takes the free
 // slot (a modifier never does) and counts unless another key is held.

@@ -7,16 +7,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace face {
+#include "panel_app.h"
 
-void PanelLog(const char* format, ...) {
-  char text[768];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  OutputDebugStringA((CString("panel: ") + text).GetString());
-}
+namespace face {
 
 void Append(std::string& out, const char* format, ...) {
   char text[64];
@@ -60,23 +53,77 @@ bool ClockRateShown::Update(bool locked, double rate, double step, bool force) {
   return true;
 }
 
-bool FitClient(CView* view, int width, int height, int attempts) {
-  CFrameWnd* frame = view->GetParentFrame();
-  auto fits = [&] {
-    CRect client;
-    view->GetClientRect(&client);
-    return client.Width() == width && client.Height() == height;
-  };
-  for (int attempt = 1; attempt <= attempts; ++attempt) {
-    if (fits()) return true;
-    int borderX = GetSystemMetrics(SM_CXDLGFRAME) + GetSystemMetrics(SM_CXEDGE);
-    int borderY = GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYEDGE);
-    int w = width + 2 * borderX;
-    int h = height + 1 + GetSystemMetrics(SM_CYCAPTION) + attempt * (GetSystemMetrics(SM_CYMENU) - 1) + 2 * borderY;
-    frame->SetWindowPos(nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    frame->RecalcLayout();
+void FitFaceOrExit(CView* view, int width, int height, const char* title) {
+  if (Panel().resizeNeeded != 0 && !FitClient(view, width, height, 5)) {
+    ::MessageBoxA(view->GetSafeHwnd(),
+                  "This Graphic mode is not supported.\nPlease, set fonts size less then 140 dpi\n"
+                  "(Desktop>Properties>Settings)",
+                  title, MB_OK);
+    AfxExitProcess(0);
   }
-  return fits();
+  FitClient(view, width, height, 5);
+}
+
+int ScreenFormat() {
+  DEVMODEA mode{};
+  mode.dmSize = sizeof mode;
+  int bits = EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) ? static_cast<int>(mode.dmBitsPerPel) : 32;
+  return bits == 16 ? 0 : bits == 24 ? 1 : 2;
+}
+
+void CreatePanelFonts(CFont& font, CFont& smallFont, BYTE pitch) {
+  BYTE charset = CharsetOfLanguageClass(Panel().languageClass);
+  font.CreateFont(14, 5, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                  DEFAULT_QUALITY, pitch, "Arial");
+  smallFont.CreateFont(12, 4, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                       DEFAULT_QUALITY, pitch, "Arial");
+  Panel().panelFont = &font;
+}
+
+void ExitForNoCard(HWND view, int client, const char* text, const char* title) {
+  ::MessageBoxA(view, text, title, MB_OK | MB_ICONERROR);
+  if (client != 0) kx_close(client);
+  AfxExitProcess(0);
+}
+
+std::vector<FaderStyle> FaderStyles(const FaceTables& t, BitmapCache& bitmaps) {
+  std::vector<FaderStyle> styles;
+  for (int i = 0; i < t.faderStyleCount; ++i) {
+    const FaderStyleRow& r = t.faderStyles[i];
+    styles.push_back({bitmaps.Get(r.track), bitmaps.Get(r.cap), bitmaps.Get(r.capMask), r.startX, r.startY, r.endX,
+                      r.endY, r.width, r.height, r.capWidth, r.capHeight, r.minimum, r.maximum});
+  }
+  return styles;
+}
+
+std::vector<ButtonBitmaps> ButtonStyles(const FaceTables& t, BitmapCache& bitmaps) {
+  std::vector<ButtonBitmaps> styles;
+  for (int i = 0; i < t.buttonStyleCount; ++i) {
+    const ButtonStyleRow& r = t.buttonStyles[i];
+    styles.push_back({bitmaps.Get(r.on), bitmaps.Get(r.off), bitmaps.Get(r.pressed), bitmaps.Get(r.mask), r.width,
+                      r.height});
+  }
+  return styles;
+}
+
+void SizeMeterLists(const FaceTables& t, std::vector<CLevelMeter>& meters, std::vector<CIndicator>& clipLamps,
+                    std::vector<ClipLamp>& clips, std::vector<double>& levels, std::vector<CReadout>& readouts,
+                    std::vector<float>& shownReadouts, std::vector<kx_control_node_type>& nodes) {
+  meters.resize(t.meterCount);
+  clipLamps.resize(t.meterCount);
+  clips.resize(t.meterCount);
+  levels.assign(t.meterCount, -186.6);
+  readouts.resize(t.meterReadoutCount);
+  shownReadouts.assign(t.meterReadoutCount, 1000.0f);  // nothing shown yet
+  for (int i = 0; i < t.meterCount; ++i) nodes.push_back({t.meterIds[i], 0});
+}
+
+void InitMeters(const FaceTables& t, std::vector<CLevelMeter>& meters, std::vector<CIndicator>& clipLamps,
+                LevelMeterStyle styles[2], UINT clipIds[3]) {
+  for (int i = 0; i < t.meterCount; ++i) {
+    meters[i].Init(&styles[t.meterStyle[i]], t.meterPlaces[i].x, t.meterPlaces[i].y);
+    clipLamps[i].Init(clipIds, t.meterPlaces[i].x, t.meterPlaces[i].y - t.clipLampRise);
+  }
 }
 
 void MapFace(CWnd* view, CDC* dc, int width, int height, CFont* font) {

@@ -123,12 +123,13 @@ bool FaceKeyMessage(const MSG& msg, UINT* key, int* modifier, bool* down) {
   return true;
 }
 
-bool RouteFaceKey(const MSG& msg, const std::function<void(UINT key, int modifier, bool down)>& key) {
+bool RouteFaceKey(const MSG& msg, const std::function<void(UINT key, int modifier)>& down,
+                  const std::function<void(UINT key, int modifier)>& up) {
   UINT code = 0;
   int modifier = 0;
-  bool down = false;
-  if (!FaceKeyMessage(msg, &code, &modifier, &down)) return false;
-  key(code, modifier, down);
+  bool isDown = false;
+  if (!FaceKeyMessage(msg, &code, &modifier, &isDown)) return false;
+  (isDown ? down : up)(code, modifier);
   return true;
 }
 

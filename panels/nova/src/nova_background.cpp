@@ -15,7 +15,7 @@ constexpr int kMenuColours[] = {6, 23, 18, 32};
 
 }  // namespace
 
-int CNovaView::BitsPerPixel() const { return m_format == 0 ? 16 : m_format == 1 ? 24 : 32; }
+int CNovaView::BitsPerPixel() const { return face::BitsPerPixelOfFormat(m_format); }
 
 void CNovaView::ShowBackground(int colour) {
   const ColorPanel& panel = NovaColorPanel();

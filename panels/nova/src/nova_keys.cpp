@@ -23,13 +23,10 @@ constexpr int kRepeatLockTicks = 5;
 }  // namespace
 
 BOOL CNovaView::PreTranslateMessage(MSG* pMsg) {
-  auto key = [this](UINT code, int modifier, bool down) {
-    if (down)
-      OnNavKeyDown(code, modifier);
-    else
-      OnNavKeyUp(code, modifier);
-  };
-  return face::RouteFaceKey(*pMsg, key) ? TRUE : CFormView::PreTranslateMessage(pMsg);
+  const bool taken = face::RouteFaceKey(
+      *pMsg, [this](UINT key, int modifier) { OnNavKeyDown(key, modifier); },
+      [this](UINT key, int modifier) { OnNavKeyUp(key, modifier); });
+  return taken ? TRUE : CFormView::PreTranslateMessage(pMsg);
 }
 
 void CNovaView::OnNavKeyDown(UINT key, int modifier) {

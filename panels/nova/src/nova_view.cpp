@@ -66,15 +66,8 @@ END_MESSAGE_MAP()
 CNovaView::CNovaView() : CFormView(MAKEINTRESOURCEA(IDD_NOVA_FORM)), T(face::NovaTables()) {
   for (int s = 0; s < T.skinCount && s < 4; ++s) m_skins[s].LoadBitmap(T.skins[s]);
 
-  for (int i = 0; i < T.faderStyleCount; ++i) {
-    const face::FaderStyleRow& r = T.faderStyles[i];
-    m_faderStyles.push_back({Bitmap(r.track), Bitmap(r.cap), Bitmap(r.capMask), r.startX, r.startY, r.endX, r.endY,
-                             r.width, r.height, r.capWidth, r.capHeight, r.minimum, r.maximum});
-  }
-  for (int i = 0; i < T.buttonStyleCount; ++i) {
-    const face::ButtonStyleRow& r = T.buttonStyles[i];
-    m_buttonStyles.push_back({Bitmap(r.on), Bitmap(r.off), Bitmap(r.pressed), Bitmap(r.mask), r.width, r.height});
-  }
+  m_faderStyles = face::FaderStyles(T, m_bitmaps);
+  m_buttonStyles = face::ButtonStyles(T, m_bitmaps);
   for (int i = 0; i < T.knobStyleCount; ++i) {
     const face::KnobStyleRow& r = T.knobStyles[i];
     m_knobStyles.push_back({r.width, r.height, r.centerX, r.centerY, 0.0f, r.radius, r.ballRadius, 0.0f, r.maximum,
@@ -108,10 +101,7 @@ CNovaView::CNovaView() : CFormView(MAKEINTRESOURCEA(IDD_NOVA_FORM)), T(face::Nov
 CNovaView::~CNovaView() = default;
 
 BOOL CNovaView::PreCreateWindow(CREATESTRUCT& cs) {
-  DEVMODEA mode{};
-  mode.dmSize = sizeof mode;
-  int bits = EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) ? static_cast<int>(mode.dmBitsPerPel) : 32;
-  m_format = bits == 16 ? 0 : bits == 24 ? 1 : 2;
+  m_format = face::ScreenFormat();
   m_faceBuffer.assign(static_cast<size_t>(kFaceWidth) * kFaceHeight * (m_format + 2), 0);
   // The widget lists, one object per table row.
   m_faders.resize(face::WidgetCount(T.faderGroups, T.faderGroupCount));
@@ -119,15 +109,9 @@ BOOL CNovaView::PreCreateWindow(CREATESTRUCT& cs) {
   m_knobs.resize(T.knobSlotCount);
   m_knobExists.assign(T.knobSlotCount, true);
   for (int i = 0; i < T.emptyKnobSlotCount; ++i) m_knobExists[T.emptyKnobSlots[i]] = false;
-  m_meters.resize(T.meterCount);
-  m_clipLamps.resize(T.meterCount);
-  m_clips.resize(T.meterCount);
-  m_levels.assign(T.meterCount, -186.6);
+  face::SizeMeterLists(T, m_meters, m_clipLamps, m_clips, m_levels, m_meterReadouts, m_shownMeterReadouts, m_meterNodes);
   m_faceKnobReadouts.resize(T.faceKnobCount);
   m_faderReadouts.resize(T.gainFaderCount);
-  m_meterReadouts.resize(T.meterReadoutCount);
-  m_shownMeterReadouts.assign(T.meterReadoutCount, 1000.0f);  // nothing shown yet
-  for (int i = 0; i < T.meterCount; ++i) m_meterNodes.push_back({T.meterIds[i], 0});
   cs.cx = kFaceWidth;
   cs.cy = kFaceHeight;
   return CFormView::PreCreateWindow(cs);
@@ -153,12 +137,9 @@ void CNovaView::OnInitialUpdate() {
   for (int k = 0; k < 2; ++k) m_guitarSources[k].Init(&m_guitarSet, T.sourceSwitch.x + (6 + k) * T.sourceStep, T.sourceSwitch.y);
 
   m_client = kx_open(m_hWnd, WM_CONTROL_CHANGED);
-  if (!FindCards()) {
-    ::MessageBoxA(m_hWnd, m_cardCount == 0 ? "No Quenalto Cards found " : "No Vireo Nova found", kErrorTitle,
-                  MB_OK | MB_ICONERROR);
-    if (m_client != 0) kx_close(m_client);
-    AfxExitProcess(0);
-  }
+  if (!FindCards())
+    face::ExitForNoCard(m_hWnd, m_client, m_cardCount == 0 ? "No Quenalto Cards found " : "No Vireo Nova found",
+                        kErrorTitle);
   m_cardType = -1;
   SelectCard(m_card);
 
@@ -167,14 +148,7 @@ void CNovaView::OnInitialUpdate() {
   Set(0x0A2201, 1);
   for (int i = 0; i < T.gainFaderCount; ++i) OnControlChanged(m_card, T.faderIds[i]);
 
-  if (Panel().resizeNeeded != 0 && !FitClient(5)) {
-    ::MessageBoxA(m_hWnd,
-                  "This Graphic mode is not supported.\nPlease, set fonts size less then 140 dpi\n"
-                  "(Desktop>Properties>Settings)",
-                  kPanelTitle, MB_OK);
-    AfxExitProcess(0);
-  }
-  FitClient(5);
+  face::FitFaceOrExit(this, kFaceWidth, kFaceHeight, kPanelTitle);
 
   for (int k = 0; k < 2; ++k) {
     int value = 0;
@@ -186,12 +160,7 @@ void CNovaView::OnInitialUpdate() {
   LoadPeakHold();
   for (CLevelMeter& m : m_meters) m.SetLevel(-41.0f);
 
-  BYTE charset = CharsetOfLanguageClass(Panel().languageClass);
-  m_font.CreateFont(14, 5, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                    DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
-  m_smallFont.CreateFont(12, 4, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                         DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
-  Panel().panelFont = &m_font;
+  face::CreatePanelFonts(m_font, m_smallFont, DEFAULT_PITCH);
 
   const presets::PresetPanel& presetPanel = presets::NovaPresetPanel();
   if (!presets::HaveDefaultPresets(presetPanel.device, presetPanel.defaults) && !presets::LoadDefaultsFile())
@@ -260,18 +229,8 @@ void CNovaView::OnUpdateCardCommand(CCmdUI* pCmdUI) {
 }
 
 void CNovaView::BuildWidgets() {
-  int n = 0;
-  for (int g = 0; g < T.faderGroupCount; ++g)
-    for (int k = 0; k < T.faderGroups[g].count; ++k, ++n) {
-      face::Point p = face::PlaceOf(T.faderGroups[g], k);
-      m_faders[n].Init(&m_faderStyles[T.faderGroups[g].style], p.x, p.y);
-    }
-  n = 0;
-  for (int g = 0; g < T.buttonGroupCount; ++g)
-    for (int k = 0; k < T.buttonGroups[g].count; ++k, ++n) {
-      face::Point p = face::PlaceOf(T.buttonGroups[g], k);
-      m_buttons[n].Init(&m_buttonStyles[T.buttonGroups[g].style], p.x, p.y);
-    }
+  face::InitGroups(m_faders, m_faderStyles, T.faderGroups, T.faderGroupCount);
+  face::InitGroups(m_buttons, m_buttonStyles, T.buttonGroups, T.buttonGroupCount);
   int slot = 0;
   for (int g = 0; g < T.knobGroupCount; ++g)
     for (int k = 0; k < T.knobGroups[g].count; ++k, ++slot) {
@@ -279,10 +238,7 @@ void CNovaView::BuildWidgets() {
       face::Point p = face::PlaceOf(T.knobGroups[g], k);
       m_knobs[slot].Init(&m_knobStyles[T.knobGroups[g].style], p.x, p.y);
     }
-  for (int i = 0; i < T.meterCount; ++i) {
-    m_meters[i].Init(&m_meterStyles[T.meterStyle[i]], T.meterPlaces[i].x, T.meterPlaces[i].y);
-    m_clipLamps[i].Init(m_clipIds, T.meterPlaces[i].x, T.meterPlaces[i].y - T.clipLampRise);
-  }
+  face::InitMeters(T, m_meters, m_clipLamps, m_meterStyles, m_clipIds);
   for (int i = 0; i < T.faceKnobCount; ++i)
     m_faceKnobReadouts[i].Init(T.faceKnobSlots[i] < 8 ? &m_readoutStyle : &m_wideReadoutStyle,
                                T.faceKnobReadouts[i].x, T.faceKnobReadouts[i].y);

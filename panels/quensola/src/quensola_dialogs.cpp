@@ -158,7 +158,7 @@ const ColorPanel& QuenSolaColorPanel() {
   return panel;
 }
 
-int CNovaView::BitsPerPixel() const { return m_format == 0 ? 16 : m_format == 1 ? 24 : 32; }
+int CNovaView::BitsPerPixel() const { return face::BitsPerPixelOfFormat(m_format); }
 
 void CNovaView::OnAllColours() {
   int chosen = ChooseBackground(QuenSolaColorPanel(), m_colour, m_skin, FaceBuffer{&m_faceBuffer, BitsPerPixel()}, this);

@@ -55,15 +55,8 @@ BEGIN_MESSAGE_MAP(CNovaView, CFormView)
 END_MESSAGE_MAP()
 
 CNovaView::CNovaView() : CFormView(MAKEINTRESOURCEA(IDD_QUENSOLA_FORM)), T(quensola::Tables()) {
-  for (int i = 0; i < T.faderStyleCount; ++i) {
-    const face::FaderStyleRow& r = T.faderStyles[i];
-    m_faderStyles.push_back({Bitmap(r.track), Bitmap(r.cap), Bitmap(r.capMask), r.startX, r.startY, r.endX, r.endY,
-                             r.width, r.height, r.capWidth, r.capHeight, r.minimum, r.maximum});
-  }
-  for (int i = 0; i < T.buttonStyleCount; ++i) {
-    const face::ButtonStyleRow& r = T.buttonStyles[i];
-    m_buttonStyles.push_back({Bitmap(r.on), Bitmap(r.off), Bitmap(r.pressed), Bitmap(r.mask), r.width, r.height});
-  }
+  m_faderStyles = face::FaderStyles(T, m_bitmaps);
+  m_buttonStyles = face::ButtonStyles(T, m_bitmaps);
   m_meterStyles[0] = {54, 6, 1, 1, Bitmap(IDB_METER_54), Bitmap(IDB_PEAK), -53.0f, 0.0f, 40.0f};
   m_meterStyles[1] = {65, 6, 1, 1, Bitmap(IDB_METER_65), Bitmap(IDB_PEAK), -64.0f, 0.0f, 40.0f};
   m_needleStyle = {Bitmap(IDB_VU), Bitmap(IDB_NEEDLE), Bitmap(IDB_NEEDLE_MASK), 118, 76, 58, 74, 58.0f, 34.0f,
@@ -85,21 +78,13 @@ CNovaView::CNovaView() : CFormView(MAKEINTRESOURCEA(IDD_QUENSOLA_FORM)), T(quens
 CNovaView::~CNovaView() = default;
 
 BOOL CNovaView::PreCreateWindow(CREATESTRUCT& cs) {
-  DEVMODEA mode{};
-  mode.dmSize = sizeof mode;
-  int bits = EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) ? static_cast<int>(mode.dmBitsPerPel) : 32;
-  m_format = bits == 16 ? 0 : bits == 24 ? 1 : 2;
+  m_format = face::ScreenFormat();
   m_faceBuffer.assign(static_cast<size_t>(kFaceWidth) * kFaceHeight * (m_format + 2), 0);
   m_faders.resize(face::WidgetCount(T.faderGroups, T.faderGroupCount));
   m_buttons.resize(face::WidgetCount(T.buttonGroups, T.buttonGroupCount));
-  m_meters.resize(T.meterCount);
-  m_clipLamps.resize(T.meterCount);
-  m_clips.resize(T.meterCount);
-  m_levelsDb.assign(T.meterCount, -186.6);
+  face::SizeMeterLists(T, m_meters, m_clipLamps, m_clips, m_levelsDb, m_meterReadouts, m_shownMeterReadouts,
+                       m_meterNodes);
   m_faderReadouts.resize(T.gainFaderCount);
-  m_meterReadouts.resize(T.meterReadoutCount);
-  m_shownMeterReadouts.assign(T.meterReadoutCount, 1000.0f);
-  for (int i = 0; i < T.meterCount; ++i) m_meterNodes.push_back({T.meterIds[i], 0});
   cs.cx = kFaceWidth;
   cs.cy = kFaceHeight;
   return CFormView::PreCreateWindow(cs);
@@ -123,12 +108,10 @@ void CNovaView::OnInitialUpdate() {
   for (int k = 0; k < 2; ++k) m_needles[k].Init(&m_needleStyle, kNeedles[k].x, kNeedles[k].y);
 
   m_client = kx_open(m_hWnd, WM_CONTROL_CHANGED);
-  if (!FindCards()) {
-    ::MessageBoxA(m_hWnd, m_cardCount == 0 ? "No Quenalto Cards found " : "No Quen Alto, Alto+ or Quen Sola found",
-                  kErrorTitle, MB_OK | MB_ICONERROR);
-    if (m_client != 0) kx_close(m_client);
-    AfxExitProcess(0);
-  }
+  if (!FindCards())
+    face::ExitForNoCard(m_hWnd, m_client,
+                        m_cardCount == 0 ? "No Quenalto Cards found " : "No Quen Alto, Alto+ or Quen Sola found",
+                        kErrorTitle);
   m_cardType = -1;
   SelectCard(m_card);
 
@@ -140,14 +123,7 @@ void CNovaView::OnInitialUpdate() {
   Set(0x0A2201, 1);
   for (int i = 0; i < T.gainFaderCount; ++i) Notify(T.faderIds[i]);
 
-  if (Panel().resizeNeeded != 0 && !face::FitClient(this, kFaceWidth, kFaceHeight, 5)) {
-    ::MessageBoxA(m_hWnd,
-                  "This Graphic mode is not supported.\nPlease, set fonts size less then 140 dpi\n"
-                  "(Desktop>Properties>Settings)",
-                  kPanelTitle, MB_OK);
-    AfxExitProcess(0);
-  }
-  face::FitClient(this, kFaceWidth, kFaceHeight, 5);
+  face::FitFaceOrExit(this, kFaceWidth, kFaceHeight, kPanelTitle);
 
   OpenCardSettings();
   for (int s = 0; s < 3; ++s) {
@@ -160,12 +136,7 @@ void CNovaView::OnInitialUpdate() {
   LoadPeakHold();
   for (CLevelMeter& m : m_meters) m.SetLevel(-41.0f);
 
-  BYTE charset = CharsetOfLanguageClass(Panel().languageClass);
-  m_font.CreateFont(14, 5, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                    DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
-  m_smallFont.CreateFont(12, 4, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                         DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
-  Panel().panelFont = &m_font;
+  face::CreatePanelFonts(m_font, m_smallFont, DEFAULT_PITCH);
 
   // The default presets of the card's own branch.
   const char* device = m_cardType == 1 ? "Quen Alto " : m_cardType == 3 ? "Quen Alto+" : "Quen Sola";
@@ -240,22 +211,9 @@ void CNovaView::OnBackgroundCommand(UINT id) {
 }
 
 void CNovaView::BuildWidgets() {
-  int n = 0;
-  for (int g = 0; g < T.faderGroupCount; ++g)
-    for (int k = 0; k < T.faderGroups[g].count; ++k, ++n) {
-      face::Point p = face::PlaceOf(T.faderGroups[g], k);
-      m_faders[n].Init(&m_faderStyles[T.faderGroups[g].style], p.x, p.y);
-    }
-  n = 0;
-  for (int g = 0; g < T.buttonGroupCount; ++g)
-    for (int k = 0; k < T.buttonGroups[g].count; ++k, ++n) {
-      face::Point p = face::PlaceOf(T.buttonGroups[g], k);
-      m_buttons[n].Init(&m_buttonStyles[T.buttonGroups[g].style], p.x, p.y);
-    }
-  for (int i = 0; i < T.meterCount; ++i) {
-    m_meters[i].Init(&m_meterStyles[T.meterStyle[i]], T.meterPlaces[i].x, T.meterPlaces[i].y);
-    m_clipLamps[i].Init(m_clipIds, T.meterPlaces[i].x, T.meterPlaces[i].y - T.clipLampRise);
-  }
+  face::InitGroups(m_faders, m_faderStyles, T.faderGroups, T.faderGroupCount);
+  face::InitGroups(m_buttons, m_buttonStyles, T.buttonGroups, T.buttonGroupCount);
+  face::InitMeters(T, m_meters, m_clipLamps, m_meterStyles, m_clipIds);
   for (int i = 0; i < T.gainFaderCount; ++i) {
     m_faderReadouts[i].Init(&m_readoutStyle, T.faderReadouts[i].x, T.faderReadouts[i].y);
     m_faderReadouts[i].SetFormat("%4.1f");

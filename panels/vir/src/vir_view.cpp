@@ -98,10 +98,7 @@ CVirView::CVirView() : CFormView(MAKEINTRESOURCEA(IDD_VIR_FORM)) {
 CVirView::~CVirView() = default;
 
 BOOL CVirView::PreCreateWindow(CREATESTRUCT& cs) {
-  DEVMODEA mode{};
-  mode.dmSize = sizeof mode;
-  int bits = EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) ? static_cast<int>(mode.dmBitsPerPel) : 32;
-  m_format = bits == 16 ? 0 : bits == 24 ? 1 : 2;
+  m_format = face::ScreenFormat();
   m_faceBuffer.assign(static_cast<size_t>(m_format) * 300000 + 600000, 0);
   for (int i = 0; i < kMeterCount; ++i) m_meterNodes.push_back({kMeterIds[i], 0});
   cs.cx = kFaceWidth;
@@ -133,14 +130,11 @@ void CVirView::OnInitialUpdate() {
   for (int k = 0; k < 4; ++k) m_switches[k].Init(&m_switchSet, 10 + 66 * k, 31);
 
   m_client = kx_open(m_hWnd, WM_CONTROL_CHANGED);
-  if (!FindCards()) {
-    ::MessageBoxA(m_hWnd,
-                  m_cardCount == 0 ? "No Quenalto Cards were Found in the System"
-                                   : "No Vireo or Vireo Kappa cards were found in the system",
-                  kErrorTitle, MB_OK | MB_ICONERROR);
-    if (m_client != 0) kx_close(m_client);
-    AfxExitProcess(0);
-  }
+  if (!FindCards())
+    face::ExitForNoCard(m_hWnd, m_client,
+                        m_cardCount == 0 ? "No Quenalto Cards were Found in the System"
+                                         : "No Vireo or Vireo Kappa cards were found in the system",
+                        kErrorTitle);
   m_cardType = -1;
   for (int k = 0; k < 4; ++k) m_switchLabels[k].Init(&m_switchLabelStyle, 5 + 66 * k, 21);
   SelectCard(m_card);
@@ -148,14 +142,7 @@ void CVirView::OnInitialUpdate() {
   BuildWidgets();
   for (int f = 0; f < kGainFaderCount; ++f) OnControlChanged(m_card, GainFaderControl(f));
 
-  if (Panel().resizeNeeded != 0 && !FitClient(5)) {
-    ::MessageBoxA(m_hWnd,
-                  "This Graphic mode is not supported.\nPlease, set fonts size less then 140 dpi\n"
-                  "(Desktop>Properties>Settings)",
-                  "Control Panel Vir", MB_OK);
-    AfxExitProcess(0);
-  }
-  FitClient(5);
+  face::FitFaceOrExit(this, kFaceWidth, kFaceHeight, "Control Panel Vir");
 
   // The source of inputs 3 and 4 as the card holds it: shown, not written.
   int source = 0;
@@ -170,12 +157,7 @@ void CVirView::OnInitialUpdate() {
   ApplyPeakHold(true);
   for (CLevelMeter& m : m_meters) m.SetLevel(-41.0f);
 
-  BYTE charset = CharsetOfLanguageClass(Panel().languageClass);
-  m_font.CreateFont(14, 5, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                    DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
-  m_smallFont.CreateFont(12, 4, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                         DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
-  Panel().panelFont = &m_font;
+  face::CreatePanelFonts(m_font, m_smallFont, DEFAULT_PITCH | FF_SWISS);
 
   CheckDefaultPresets();
 
@@ -554,7 +536,7 @@ void CVirView::LoadSkin() {
   m_pFace = &m_skin;
 }
 
-int CVirView::BitsPerPixel() const { return m_format == 0 ? 16 : m_format == 1 ? 24 : 32; }
+int CVirView::BitsPerPixel() const { return face::BitsPerPixelOfFormat(m_format); }
 
 void CVirView::ApplyBackground(int colour) {
   m_background = std::clamp(colour, 0, 47);
