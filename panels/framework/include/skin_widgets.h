@@ -31,6 +31,21 @@ CSize BitmapSize(CBitmap* bitmap);
 // identifier modulo 16 gives 134 for 1 and 2, 136 for 4, else 255.
 BYTE ListCharsetOf(LANGID language);
 
+// The state a widget of states draws, and the one before its last change.
+class WidgetState {
+ public:
+  void SetState(int state) {
+    m_prevState = m_state;
+    m_state = state;
+  }
+  int GetState() const { return m_state; }
+  int GetPrevState() const { return m_prevState; }
+
+ protected:
+  WidgetState(int state, int prevState) : m_state(state), m_prevState(prevState) {}
+  int m_state, m_prevState;
+};
+
 // ---- 1. CReadout: a number or a text in a box ----
 
 struct ReadoutStyle {
@@ -87,21 +102,15 @@ struct ButtonBitmaps {
   int width, height;
 };
 
-class CStateButton {
+class CStateButton : public WidgetState {
  public:
   enum { kOff = 0, kOn = 1, kPressed = 2 };
+  CStateButton() : WidgetState(kOff, kOff) {}
   void Init(const ButtonBitmaps* set, int x, int y);
   void Draw(CDC* pDC);
-  void SetState(int state) {
-    m_prevState = m_state;
-    m_state = state;
-  }
-  int GetState() const { return m_state; }
-  int GetPrevState() const { return m_prevState; }
   CRect GetRect() const;
 
  private:
-  int m_state = 0, m_prevState = 0;
   const ButtonBitmaps* m_pSet = nullptr;
   int m_x = 0, m_y = 0;
 };
@@ -119,8 +128,9 @@ struct LedSwitchSet {
   int ledWidth, ledHeight;  // placement only: the LEDs are drawn in their bitmaps' size
 };
 
-class CLedSwitch {
+class CLedSwitch : public WidgetState {
  public:
+  CLedSwitch() : WidgetState(1, 1) {}
   void Init(const LedSwitchSet* set, int x, int y);
   void Draw(CDC* pDC);
   // The LED at absolute x: it becomes the lit one and its index comes back;
@@ -130,16 +140,9 @@ class CLedSwitch {
     m_prevVisible = m_visible;
     m_visible = visible ? 1 : 0;
   }
-  void SetState(int state) {
-    m_prevState = m_state;
-    m_state = state;
-  }
-  int GetState() const { return m_state; }
-  int GetPrevState() const { return m_prevState; }
   CRect GetRect() const;
 
  private:
-  int m_state = 1, m_prevState = 1;
   const LedSwitchSet* m_pSet = nullptr;
   int m_x = 0, m_y = 0;
   int m_visible = 1, m_prevVisible = 0;
@@ -147,27 +150,21 @@ class CLedSwitch {
 
 // ---- 4. CIndicator: a lamp whose bitmaps are loaded at each draw ----
 
-class CIndicator {
+class CIndicator : public WidgetState {
  public:
+  CIndicator() : WidgetState(0, 1) {}
   // ids[0] the image for state 1, ids[1] for any other state, ids[2] the mask.
   void Init(const UINT* ids, int x, int y);
   void Draw(CDC* pDC, CBitmap* face);
   // Draws only when the state differs from the previous state.
   void Update(CDC* pDC, CBitmap* face);
-  void SetState(int state) {
-    m_prevState = m_state;
-    m_state = state;
-  }
   void SetVisible(BOOL visible) {
     m_prevVisible = m_visible;
     m_visible = visible ? 1 : 0;
   }
-  int GetState() const { return m_state; }
-  int GetPrevState() const { return m_prevState; }
   CRect GetRect() const;  // the mask's size
 
  private:
-  int m_state = 0, m_prevState = 1;
   const UINT* m_ids = nullptr;
   int m_x = 0, m_y = 0;
   int m_visible = 1, m_prevVisible = 0;

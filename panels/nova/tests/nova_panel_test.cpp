@@ -208,9 +208,7 @@ std::vector<uint32_t> fader_pixels(const display::Picture& frame, int fader) {
 
 TEST(NovaPanel, ControlsFollowChangesMadeByAnotherProcess) {
   NovaPc pc(Options{});
-  pc.start();
-  ASSERT_NE(pc.line("started"), "");
-  int client = kx_open(nullptr, 0);
+  int client = pc.start_client();
   ASSERT_NE(client, 0);
   ASSERT_NE(kx_set_control(client, 0, 0x010401, 30), 0);  // fader of input 1
   ASSERT_NE(kx_set_control(client, 0, 0x020401, 30), 0);  // and of input 2
@@ -317,9 +315,7 @@ TEST(NovaPanel, MetersReadOutsAndClipLampsTickByTickOnTheManualClock) {
 TEST(NovaPanel, AnExportedPresetsFileIsTheReferenceFileByteForByte) {
   NovaPc pc(Options{});
   fs::remove(machine::drive_c() / "Program Files" / "Quenalto" / "Defaults.apf");  // the store stays empty
-  pc.start();
-  ASSERT_NE(pc.line("started"), "");
-  int client = kx_open(nullptr, 0);
+  int client = pc.start_client();
   ASSERT_NE(client, 0);
   ASSERT_NE(kx_set_control(client, 0, 0x010401, 30), 0);  // fader of input 1
   ASSERT_NE(kx_set_control(client, 0, 0x020501, 20), 0);  // pan of input 2

@@ -170,9 +170,7 @@ std::vector<int> on_switches(int client) {
 
 TEST(QuenSolaPanel, StripControlsWorkedThroughTheScreenWriteTheCard) {
   QuenSolaPc pc(kSolaCard);
-  pc.start();
-  ASSERT_NE(pc.line("started card=0"), "");
-  int client = kx_open(nullptr, 0);
+  int client = pc.start_client("started card=0");
   ASSERT_NE(client, 0);
   const std::vector<int> all_on(20, 1);
   ASSERT_EQ(on_switches(client), all_on);
@@ -276,9 +274,7 @@ TEST(QuenSolaPanel, MetersClipLampsAndNeedlesTickByTickOnTheManualClock) {
 
 TEST(QuenSolaPanel, StatusLightsAndSelectorsFollowTheCard) {
   QuenSolaPc pc(kSolaCard);
-  pc.start();
-  ASSERT_NE(pc.line("started card=0"), "");
-  int client = kx_open(nullptr, 0);
+  int client = pc.start_client("started card=0");
   ASSERT_NE(client, 0);
   EXPECT_TRUE(eventually([&] { return pc.report()["state"].find(" lock=1 ") != std::string::npos; }))
       << pc.report()["state"];
@@ -331,9 +327,7 @@ constexpr const char* kAltoPlusAndSola =
 
 TEST(QuenSolaPanel, TheRoutingDialogRoutesItsSixteenRowsAndFollowsOtherProcesses) {
   QuenSolaPc pc(kAltoPlusAndSola);
-  pc.start();
-  ASSERT_NE(pc.line("started card=1"), "");
-  int client = kx_open(nullptr, 0);
+  int client = pc.start_client("started card=1");
   ASSERT_NE(client, 0);
   ASSERT_NE(kx_set_control(client, 1, 0xFFC501, 0x0001), 0);
   ASSERT_NE(kx_set_control(client, 1, 0xFFC507, 0x0001), 0);
@@ -390,9 +384,7 @@ TEST(QuenSolaPanel, TheRoutingDialogRoutesItsSixteenRowsAndFollowsOtherProcesses
 
 TEST(QuenSolaPanel, TheSettingsPagesChangeTheCardAndFollowChangesOnCard1) {
   QuenSolaPc pc(kAltoPlusAndSola);
-  pc.start();
-  ASSERT_NE(pc.line("started card=1"), "");
-  int client = kx_open(nullptr, 0);
+  int client = pc.start_client("started card=1");
   ASSERT_NE(client, 0);
   ASSERT_NE(kx_set_control(client, 1, 0xFF8400, 0x0200), 0);  // input 2 at +4dB
   pc.click(541, 142);  // Advanced
@@ -435,9 +427,7 @@ namespace {
 
 TEST(QuenSolaPanel, TheKeyboardAloneMovesTheFocusByTheTableAndWorksTheFocusedWidget) {
   QuenSolaPc pc(kSolaCard);
-  pc.start();
-  ASSERT_NE(pc.line("started card=0"), "");
-  int client = kx_open(nullptr, 0);
+  int client = pc.start_client("started card=0");
   ASSERT_NE(client, 0);
   auto focus = [&] { return pc.report()["focus"]; };
   struct Step {
@@ -472,9 +462,7 @@ namespace {
 
 TEST(QuenSolaPanel, AGeneralPresetStoredInThePresetsDialogIsRecalledAndGoesOutAndBackThroughAFile) {
   QuenSolaPc pc(kSolaCard);
-  pc.start();
-  ASSERT_NE(pc.line("started card=0"), "");
-  int client = kx_open(nullptr, 0);
+  int client = pc.start_client("started card=0");
   ASSERT_NE(client, 0);
   ASSERT_NE(kx_set_control(client, 0, 0x01C401, 100), 0);
   ASSERT_NE(kx_set_control(client, 0, 0xFFC50D, 0x1C1D), 0);

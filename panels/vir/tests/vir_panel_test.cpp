@@ -111,9 +111,7 @@ TEST_F(VirPanel, OpensOnTheLastVireoAndReconfiguresItsFaceForTheDuoAndTheKappa) 
 }
 
 TEST_F(VirPanel, KnobsShowTheCardsWordsThroughTheirLawsAndFollowOtherClients) {
-  pc_.start();
-  ASSERT_NE(pc_.line("started"), "");
-  int client = kx_open(nullptr, 0);
+  int client = pc_.start_client();
   ASSERT_NE(client, 0);
   struct Case {
     int id, value, knob;
@@ -173,9 +171,7 @@ int control(int client, int card, int id) {
 
 
 TEST_F(VirPanel, FadersKnobsMutesLinksAndSolosWorkedWithTheMouseChangeTheCardsWords) {
-  pc_.start();
-  ASSERT_NE(pc_.line("started"), "");
-  int client = kx_open(nullptr, 0);
+  int client = pc_.start_client();
   ASSERT_NE(client, 0);
   // The first click puts the focus on the fader, the next one sets it.
   ASSERT_EQ(pc_.click(kKappaTitle, kFader1Focus.x, kFader1Focus.y), 0);
@@ -224,9 +220,7 @@ TEST_F(VirPanel, FadersKnobsMutesLinksAndSolosWorkedWithTheMouseChangeTheCardsWo
 }
 
 TEST_F(VirPanel, TheInputGainSwitchOfBothModelsSetsItsLawAndTheCardsSwitch) {
-  pc_.start();
-  ASSERT_NE(pc_.line("started"), "");
-  int client = kx_open(nullptr, 0);
+  int client = pc_.start_client();
   ASSERT_NE(client, 0);
   // Vireo Kappa: the first LED is +4 dB (switch 1, trim 0), the second -10 dB (switch 0, trim 24).
   ASSERT_EQ(pc_.click(kKappaTitle, 15, 37), 0);
@@ -267,9 +261,7 @@ TEST_F(VirPanel, KeyboardOnlyWalksTheNavigationTable) {
 }
 
 TEST_F(VirPanel, APatchBayConnectionDrawnWithTheMouseRoutesItsOutput) {
-  pc_.start();
-  ASSERT_NE(pc_.line("started"), "");
-  int client = kx_open(nullptr, 0);
+  int client = pc_.start_client();
   ASSERT_NE(client, 0);
   ASSERT_EQ(pc_.click(kKappaTitle, kPatchBayButton.x, kPatchBayButton.y), 0);
   ASSERT_EQ(pc_.simpc({"wait-window", "--timeout", "60000", "PATCH BAY"}), 0);
@@ -309,9 +301,7 @@ TEST_F(VirPanel, APatchBayConnectionDrawnWithTheMouseRoutesItsOutput) {
 }
 
 TEST_F(VirPanel, AnEqPresetStoredOnInput1IsRecalledOnBothInputsOfTheLinkedPair) {
-  pc_.start();
-  ASSERT_NE(pc_.line("started"), "");
-  int client = kx_open(nullptr, 0);
+  int client = pc_.start_client();
   ASSERT_NE(client, 0);
   const int values[5] = {10, 20, 30, 40, 1};
   ASSERT_NO_FATAL_FAILURE(set_eq_1(client, values));
@@ -401,9 +391,7 @@ TEST_F(VirPanel, APickedColourTintsTheFaceAlsoAfterARestart) {
 // a preset exported, then deleted, comes back with the import and recalls
 // the card's words it was stored from.
 TEST_F(VirPanel, PresetsExportedThroughTheFileMenuAreImportedBackAndRecalled) {
-  pc_.start();
-  ASSERT_NE(pc_.line("started"), "");
-  int client = kx_open(nullptr, 0);
+  int client = pc_.start_client();
   ASSERT_NE(client, 0);
   const int values[5] = {12, 22, 32, 42, 1};
   ASSERT_NO_FATAL_FAILURE(set_eq_1(client, values));
@@ -443,9 +431,7 @@ TEST_F(VirPanel, PresetsExportedThroughTheFileMenuAreImportedBackAndRecalled) {
 // playback pairs' reverb sends (both channels of each pair), the reverb, the
 // monitor gain (both sides) and the patch bay.
 TEST_F(VirPanel, AGeneralPresetRecallsBothReverbSendsOfEachPlaybackPairTheReverbMonitorAndPatchBay) {
-  pc_.start();
-  ASSERT_NE(pc_.line("started"), "");
-  int client = kx_open(nullptr, 0);
+  int client = pc_.start_client();
   ASSERT_NE(client, 0);
   struct Word {
     int id, stored, other;

@@ -151,6 +151,13 @@ class PanelPc {
     panel_ = std::make_unique<test_support::ChildProcess>(test_support::bin_dir() / program_,
                                                           std::vector<std::string>{}, more);
   }
+  // The panel started and up (a line starting with `started` came), and the
+  // test a client of the card library: its client id, 0 when either failed.
+  int start_client(const std::string& started = "started") {
+    start();
+    if (line(started).empty()) return 0;
+    return kx_open(nullptr, 0);
+  }
   int wait() { return panel_->wait(); }
   void stop() { panel_.reset(); }
 
