@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "card_system_driver.h"
+#include "unique_handle.h"
 
 namespace quenalto {
 
@@ -48,20 +49,20 @@ namespace {
 // The whole file; nothing when it cannot be opened or read, an empty file
 // marked too large when it is.
 std::optional<std::vector<uint8_t>> read_file(const std::string& path, bool& too_large) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  const k32::UniqueHandle file(
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) return std::nullopt;
   std::optional<std::vector<uint8_t>> bytes;
   DWORD high = 0;
-  const DWORD size = GetFileSize(file, &high);
+  const DWORD size = GetFileSize(file.get(), &high);
   too_large = high != 0 || size > FirmwareImage::kMaxFileBytes;
   if (size != INVALID_FILE_SIZE && !too_large) {
     bytes.emplace(size);
     DWORD read = 0;
-    if (size != 0 && (!ReadFile(file, bytes->data(), size, &read, nullptr) || read != size)) bytes.reset();
+    if (size != 0 && (!ReadFile(file.get(), bytes->data(), size, &read, nullptr) || read != size)) bytes.reset();
   } else if (too_large) {
     bytes.emplace();
   }
-  CloseHandle(file);
   return bytes;
 }
 
