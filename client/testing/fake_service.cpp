@@ -22,21 +22,23 @@ std::atomic_ref<uint32_t> word_ref(uint32_t& w) { return std::atomic_ref<uint32_
 }  // namespace
 
 FakeService::FakeService() {
-  data_mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ServiceDataBlock),
-                                     SERVICE_DATA_BLOCK_NAME);
-  notify_mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ServiceNotifyBlock),
-                                       SERVICE_NOTIFY_BLOCK_NAME);
-  request_event_ = CreateEventA(nullptr, TRUE, FALSE, SERVICE_REQUEST_EVENT_NAME);
-  semaphore_ = CreateSemaphoreA(nullptr, 1, 1, SERVICE_SEMAPHORE_NAME);
-  stop_event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (data_mapping_) data_ = static_cast<ServiceDataBlock*>(MapViewOfFile(data_mapping_, FILE_MAP_WRITE, 0, 0, 0));
+  data_mapping_.reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ServiceDataBlock),
+                                         SERVICE_DATA_BLOCK_NAME));
+  notify_mapping_.reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                           sizeof(ServiceNotifyBlock), SERVICE_NOTIFY_BLOCK_NAME));
+  request_event_.reset(CreateEventA(nullptr, TRUE, FALSE, SERVICE_REQUEST_EVENT_NAME));
+  semaphore_.reset(CreateSemaphoreA(nullptr, 1, 1, SERVICE_SEMAPHORE_NAME));
+  stop_event_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  if (data_mapping_)
+    data_.reset(static_cast<ServiceDataBlock*>(MapViewOfFile(data_mapping_.get(), FILE_MAP_WRITE, 0, 0, 0)));
   if (notify_mapping_)
-    notify_ = static_cast<ServiceNotifyBlock*>(MapViewOfFile(notify_mapping_, FILE_MAP_WRITE, 0, 0, 0));
+    notify_.reset(
+        static_cast<ServiceNotifyBlock*>(MapViewOfFile(notify_mapping_.get(), FILE_MAP_WRITE, 0, 0, 0)));
   ready_ = data_ && notify_ && request_event_ && semaphore_ && stop_event_;
   if (!ready_) return;
-  std::memset(data_, 0, sizeof *data_);
-  std::memset(notify_, 0, sizeof *notify_);
-  ResetEvent(request_event_);
+  std::memset(data_.get(), 0, sizeof *data_.get());
+  std::memset(notify_.get(), 0, sizeof *notify_.get());
+  ResetEvent(request_event_.get());
   install_standard_handlers();
   thread_ = std::thread([this] { serve(); });
 }
@@ -47,12 +49,8 @@ FakeService::~FakeService() {
     stopping_ = true;
   }
   changed_.notify_all();
-  if (stop_event_) SetEvent(stop_event_);
+  if (stop_event_) SetEvent(stop_event_.get());
   if (thread_.joinable()) thread_.join();
-  if (data_) UnmapViewOfFile(data_);
-  if (notify_) UnmapViewOfFile(notify_);
-  for (HANDLE h : {data_mapping_, notify_mapping_, request_event_, semaphore_, stop_event_})
-    if (h) CloseHandle(h);
 }
 
 void FakeService::on(uint32_t code, Handler handler) {
@@ -112,11 +110,11 @@ bool FakeService::release() {
 
 std::optional<Request> FakeService::posted() {
   std::lock_guard lock(mutex_);
-  if (word_ref(notify_->pending).load(std::memory_order_acquire) != REQUEST_POSTED) return std::nullopt;
+  if (word_ref(notify_.get()->pending).load(std::memory_order_acquire) != REQUEST_POSTED) return std::nullopt;
   Request request;
-  request.code = word_ref(notify_->code).load();
-  request.event_number = word_ref(notify_->event_number).load();
-  for (size_t i = 0; i < std::size(request.words); ++i) request.words[i] = word_ref(data_->words[i]).load();
+  request.code = word_ref(notify_.get()->code).load();
+  request.event_number = word_ref(notify_.get()->event_number).load();
+  for (size_t i = 0; i < std::size(request.words); ++i) request.words[i] = word_ref(data_.get()->words[i]).load();
   return request;
 }
 
@@ -126,11 +124,11 @@ std::vector<Request> FakeService::taken() {
 }
 
 void FakeService::serve() {
-  const HANDLE wake[] = {stop_event_, request_event_};
+  const HANDLE wake[] = {stop_event_.get(), request_event_.get()};
   for (;;) {
     if (WaitForMultipleObjects(2, wake, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
     std::unique_lock lock(mutex_);
-    const uint32_t posted_code = word_ref(notify_->code).load();
+    const uint32_t posted_code = word_ref(notify_.get()->code).load();
     if (paused_ && (!paused_code_ || *paused_code_ == posted_code)) {
       waiting_ = true;
       changed_.notify_all();
@@ -139,17 +137,17 @@ void FakeService::serve() {
     }
     if (stopping_) return;
     // Reset before taking: a request posted from now on sets it again.
-    ResetEvent(request_event_);
+    ResetEvent(request_event_.get());
     uint32_t state = REQUEST_POSTED;
-    if (!word_ref(notify_->pending).compare_exchange_strong(state, REQUEST_TAKEN)) continue;
+    if (!word_ref(notify_.get()->pending).compare_exchange_strong(state, REQUEST_TAKEN)) continue;
 
     Request request;
-    request.code = word_ref(notify_->code).load();
-    request.event_number = word_ref(notify_->event_number).load();
-    for (size_t i = 0; i < std::size(request.words); ++i) request.words[i] = word_ref(data_->words[i]).load();
+    request.code = word_ref(notify_.get()->code).load();
+    request.event_number = word_ref(notify_.get()->event_number).load();
+    for (size_t i = 0; i < std::size(request.words); ++i) request.words[i] = word_ref(data_.get()->words[i]).load();
     taken_.push_back(request);
     std::array<uint32_t, kAnswerWords> words;
-    for (uint32_t i = 0; i < kAnswerWords; ++i) words[i] = word_ref(data_->words[i]).load(std::memory_order_relaxed);
+    for (uint32_t i = 0; i < kAnswerWords; ++i) words[i] = word_ref(data_.get()->words[i]).load(std::memory_order_relaxed);
     if (hold_next_ && (!hold_code_ || *hold_code_ == request.code)) {
       hold_next_ = false;
       holding_ = true;
@@ -161,7 +159,7 @@ void FakeService::serve() {
     // arguments before it was held up; the results go back with the answer.
     auto handler = handlers_.find(request.code);
     if (handler != handlers_.end()) handler->second(std::span<uint32_t>(words));
-    for (uint32_t i = 0; i < kAnswerWords; ++i) word_ref(data_->words[i]).store(words[i], std::memory_order_relaxed);
+    for (uint32_t i = 0; i < kAnswerWords; ++i) word_ref(data_.get()->words[i]).store(words[i], std::memory_order_relaxed);
     answer(request.event_number);
     ++answered_;
     lock.unlock();
@@ -170,13 +168,10 @@ void FakeService::serve() {
 }
 
 void FakeService::answer(uint32_t event_number) {
-  word_ref(notify_->pending).store(REQUEST_IDLE, std::memory_order_release);
+  word_ref(notify_.get()->pending).store(REQUEST_IDLE, std::memory_order_release);
   char name[REPLY_EVENT_NAME_BYTES];
   reply_event_name(event_number, name);
-  if (HANDLE reply = OpenEventA(EVENT_MODIFY_STATE, FALSE, name)) {
-    SetEvent(reply);
-    CloseHandle(reply);
-  }
+  if (const k32::UniqueHandle reply(OpenEventA(EVENT_MODIFY_STATE, FALSE, name)); reply) SetEvent(reply.get());
 }
 
 // A small service: registrations, a card count, card records, controls,

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "quen/client_protocol.h"
+#include "unique_handle.h"
 
 namespace fake_service {
 
@@ -76,10 +77,10 @@ class FakeService {
   void answer(uint32_t event_number);
   void install_standard_handlers();
 
-  HANDLE data_mapping_ = nullptr, notify_mapping_ = nullptr;
-  HANDLE request_event_ = nullptr, semaphore_ = nullptr, stop_event_ = nullptr;
-  quen::ServiceDataBlock* data_ = nullptr;
-  quen::ServiceNotifyBlock* notify_ = nullptr;
+  k32::UniqueHandle data_mapping_, notify_mapping_;
+  k32::UniqueHandle request_event_, semaphore_, stop_event_;
+  k32::UniqueView<quen::ServiceDataBlock> data_;
+  k32::UniqueView<quen::ServiceNotifyBlock> notify_;
   bool ready_ = false;
 
   std::mutex mutex_;
