@@ -178,15 +178,7 @@ Answer announce_buffers(Call& c) {
   return done();
 }
 
-Answer command_word(Call& c, ULONG command) {
-  ULONG card = c.in[0];
-  switch (card_access(card)) {
-    case CardAccess::BadIndex: return word(c, DRIVER_BAD_CARD);
-    case CardAccess::Stopped: return word(c, DRIVER_DSP_BUSY);
-    case CardAccess::Ready: break;
-  }
-  return word(c, dsp::command_unless_busy(card_slot(card), command));
-}
+Answer command_word(Call& c, ULONG command) { return word(c, dsp::command_unless_busy(c.in[0], command)); }
 Answer command_63(Call& c) { return command_word(c, dsp::kReleaseMib); }
 Answer command_77(Call& c) { return command_word(c, dsp::kCommitMob); }
 

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "caller_mappings.h"
+#include "mib_hand_back.h"
 #include "ntos/driver_table.h"
 #include "quenphys.h"
 #include "status_mirror.h"
@@ -79,6 +80,7 @@ void release_cards() {
 
 VOID unload(PDRIVER_OBJECT driver_object) {
   trace("QuenPhys::Unload\n");
+  mib_hand_back::stop();
   status_mirror::stop();
   while (PDEVICE_OBJECT device = driver_object->DeviceObject) delete_device(device);
   gsif::free_all();
@@ -235,9 +237,10 @@ extern "C" NTSTATUS QuenPhysDriverEntry(PDRIVER_OBJECT driver_object, PUNICODE_S
   RtlZeroMemory(d.pci, sizeof d.pci);
   ExInitializeFastMutex(&d.units_lock);
   d.hardware_queue.initialize();
-  if (d.ring.create())
+  if (d.ring.create()) {
+    mib_hand_back::start(static_cast<volatile ULONG*>(d.ring.address()));
     status_mirror::start(static_cast<volatile ULONG*>(d.ring.address()));
-  else
+  } else
     trace("no driver request ring: requests for the service will fail");
 
   driver_object->DriverUnload = unload;

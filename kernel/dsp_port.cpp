@@ -77,6 +77,15 @@ ULONG command_unless_busy(CardSlot& card, ULONG command) {
   return quen::DRIVER_OK;
 }
 
+ULONG command_unless_busy(ULONG card, ULONG command) {
+  switch (card_access(card)) {
+    case CardAccess::BadIndex: return quen::DRIVER_BAD_CARD;
+    case CardAccess::Stopped: return quen::DRIVER_DSP_BUSY;
+    case CardAccess::Ready: break;
+  }
+  return command_unless_busy(card_slot(card), command);
+}
+
 ULONG reset(CardSlot& card) {
   if (!wait_not_busy(card, k100ms)) return quen::DRIVER_DSP_BUSY;
   // The reset loses the card's configuration header; it is put back after.

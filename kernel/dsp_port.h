@@ -43,6 +43,9 @@ void mib_handshake(CardSlot& card);
 void announce_buffers(CardSlot& card);
 // Writes `command` unless the DSP is busy: 0, or 17 when busy.
 ULONG command_unless_busy(CardSlot& card, ULONG command);
+// The same for card index `card` as its control codes answer: 0, 17 when
+// busy or stopped, 7 when there is no such card.
+ULONG command_unless_busy(ULONG card, ULONG command);
 // The DSP reset with the configuration header saved and restored: 0 or 17.
 ULONG reset(CardSlot& card);
 // Host-port mode for a download.

@@ -26,6 +26,15 @@ bool SerialQueue::enter(Waiter* waiter, PFILE_OBJECT file, bool cancellable) {
   return !waiter->cancelled;
 }
 
+bool SerialQueue::try_enter() {
+  KIRQL irql;
+  KeAcquireSpinLock(&lock_, &irql);
+  const bool free = !busy_;
+  busy_ = true;
+  KeReleaseSpinLock(&lock_, irql);
+  return free;
+}
+
 void SerialQueue::leave() {
   KIRQL irql;
   KeAcquireSpinLock(&lock_, &irql);

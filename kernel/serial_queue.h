@@ -38,6 +38,16 @@ class SerialQueue {
     leave();
   }
 
+  // Runs `work` in the queue's turn when nothing holds or waits for it;
+  // false, without running it, otherwise. Does not wait: a DPC may call it.
+  template <class Work>
+  bool try_exclusive(Work&& work) {
+    if (!try_enter()) return false;
+    work();
+    leave();
+    return true;
+  }
+
   // Cancels the requests of `file` that still wait for their turn (cleanup);
   // with no file, every waiting request (removal).
   void cancel_file(PFILE_OBJECT file);
@@ -52,6 +62,8 @@ class SerialQueue {
   };
   // Waits for the turn; false when the wait was cancelled instead.
   bool enter(Waiter* waiter, PFILE_OBJECT file, bool cancellable);
+  // Takes the turn when it is free; false otherwise.
+  bool try_enter();
   // Hands the turn to the next waiter.
   void leave();
 

@@ -139,5 +139,46 @@ TEST_F(DspPort, StatusWordsOnTheRingPageShowTheInboundMailboxWithoutARequest) {
   EXPECT_TRUE(comes_true([&] { return word(DRIVER_STATUS_WORD_KEPT) == DRIVER_STATUS_KEPT; }));
 }
 
+// A MIB hand-back posted on the ring's page instead of a command-63 request:
+// the driver issues it right before the cards' next period, so on a stopped
+// clock one step of a period brings the next MIB.
+TEST_F(DspPort, AHandBackPostedOnTheRingPageBringsTheNextMibInOnePeriod) {
+  const uint32_t card = 1;
+  ASSERT_TRUE(service_.download(card, kPlus));
+  ASSERT_TRUE(service_.ioctl(IOCTL_CMD_8001, {card}, 0).ok);
+  ASSERT_TRUE(service_.ioctl(IOCTL_CMD_61, {card}, 0).ok);
+  ASSERT_TRUE(service_.ioctl(IOCTL_ANNOUNCE_BUFFERS, {card}, 0).ok);
+  Reply ring = service_.ioctl(IOCTL_MAP_RING, {}, 4);
+  ASSERT_TRUE(ring.ok && ring.word(0) != 0) << ring;
+  const uint32_t page = ring.word(0);
+  auto word = [&](uint32_t index) { return service_.peek(page + 4 * index).value_or(0xFFFFFFFF); };
+  for (uint32_t c = 0; c < MAX_CARDS; ++c) {
+    EXPECT_EQ(word(HAND_BACK_POSTED_FIRST + c), 0u);
+    EXPECT_EQ(word(HAND_BACK_DONE_FIRST + c), 0u);
+  }
+
+  ASSERT_TRUE(pc_.clock({"stop"}));
+  // On every way out: the machine shuts down on a running clock.
+  struct RunAgain {
+    BootedMachine& pc;
+    ~RunAgain() { pc.clock({"run"}); }
+  } run_again{pc_};
+  uint32_t held = word(CARD_STATUS_WORD_FIRST + card) & 0x10;
+  for (uint32_t number = 1; number <= 3; ++number) {
+    ASSERT_TRUE(service_.poke(page + 4 * (HAND_BACK_POSTED_FIRST + card), number));
+    ASSERT_TRUE(pc_.clock({"step", "1"}));
+    EXPECT_TRUE(comes_true([&] { return word(HAND_BACK_DONE_FIRST + card) == number; })) << number;
+    EXPECT_EQ(word(HAND_BACK_RESULT_FIRST + card), DRIVER_OK);
+    ASSERT_TRUE(comes_true([&] { return (word(CARD_STATUS_WORD_FIRST + card) & 0x10) != held; }))
+        << "MIB " << number << " comes in the period the hand-back was issued before";
+    held ^= 0x10;
+  }
+  // A card that is not there answers as its request would.
+  ASSERT_TRUE(service_.poke(page + 4 * (HAND_BACK_POSTED_FIRST + 3), 5));
+  ASSERT_TRUE(pc_.clock({"step", "1"}));
+  EXPECT_TRUE(comes_true([&] { return word(HAND_BACK_DONE_FIRST + 3) == 5; }));
+  EXPECT_EQ(word(HAND_BACK_RESULT_FIRST + 3), status(IOCTL_CMD_63, 3));
+}
+
 }  // namespace
 }  // namespace quenphys_test

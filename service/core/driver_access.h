@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace quenalto {
 
@@ -32,6 +33,14 @@ class DriverAccess {
   // busy), or the system's last error when the call itself fails.
   virtual uint32_t command_63(uint32_t card) = 0;
   virtual uint32_t command_77(uint32_t card) = 0;
+
+  // Command 63 without waiting for it: the driver issues it right before the
+  // card's next period. False when the driver takes none this way (nothing
+  // is posted; command_63 then). At most one posted at a time.
+  virtual bool post_command_63(uint32_t /*card*/) { return false; }
+  // The status of the command 63 posted last, once the driver issued it;
+  // nothing while it waits (or when none was posted).
+  virtual std::optional<uint32_t> posted_command_63(uint32_t /*card*/) { return std::nullopt; }
 
   // The process address behind a 32-bit address of the card buffer map
   // (words 5 to 18); null when the address is not mapped here.

@@ -108,6 +108,21 @@ void DriverDevice::announce_buffers(uint32_t card) { plain_call(quen::IOCTL_ANNO
 uint32_t DriverDevice::command_63(uint32_t card) { return word_call(quen::IOCTL_CMD_63, card).value_or(last_error_); }
 uint32_t DriverDevice::command_77(uint32_t card) { return word_call(quen::IOCTL_CMD_77, card).value_or(last_error_); }
 
+bool DriverDevice::post_command_63(uint32_t card) {
+  // The next number of the page's own sequence: a service started again
+  // never posts the number the driver carried out last.
+  const std::optional<uint32_t> last = ring_reader_.hand_back_posted(card);
+  if (!last || !ring_reader_.post_hand_back(card, *last + 1)) return false;
+  posted_[card] = *last + 1;
+  return true;
+}
+
+std::optional<uint32_t> DriverDevice::posted_command_63(uint32_t card) {
+  const std::optional<RequestRingReader::HandBack> answer = ring_reader_.hand_back_answer(card);
+  if (!answer || answer->done != posted_[card]) return std::nullopt;
+  return answer->status;
+}
+
 void* DriverDevice::mapped_address(uint32_t address) {
   for (const Block& b : blocks_)
     if (b.length && address >= b.start && address - b.start < b.length)

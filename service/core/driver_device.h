@@ -56,6 +56,9 @@ class DriverDevice final : public DriverAccess {
   void announce_buffers(uint32_t card) override;
   uint32_t command_63(uint32_t card) override;
   uint32_t command_77(uint32_t card) override;
+  // On the ring's page once the ring is mapped and the driver keeps the words there.
+  bool post_command_63(uint32_t card) override;
+  std::optional<uint32_t> posted_command_63(uint32_t card) override;
   void* mapped_address(uint32_t address) override;
 
   // --- Firmware ---
@@ -106,6 +109,8 @@ class DriverDevice final : public DriverAccess {
     uint32_t length = 0;
   };
   Block blocks_[quen::MAX_CARDS];
+  // The number of each card's hand-back posted last.
+  uint32_t posted_[quen::MAX_CARDS] = {};
 };
 
 }  // namespace quenalto

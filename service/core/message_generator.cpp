@@ -51,6 +51,7 @@ void MibReader::attach(DriverAccess* driver, uint32_t card, const volatile uint3
   mob_ = mob;
   held_ = false;
   fresh_ = false;
+  posted_ = false;
   last_status_ = 0;
   std::fill(std::begin(words_), std::end(words_), 0u);
 }
@@ -62,6 +63,12 @@ void MibReader::start_held() {
 }
 
 bool MibReader::released() {
+  if (posted_) {
+    const std::optional<uint32_t> status = driver_->posted_command_63(card_);
+    if (!status) return false;
+    posted_ = false;
+    if (*status == 0) held_ = false;
+  }
   if (held_) return true;
   if (mib_ == nullptr) return false;
   const uint32_t status = driver_->kept_status_bit4(card_);
@@ -77,9 +84,20 @@ bool MibReader::released() {
 }
 
 uint32_t MibReader::hand_back() {
-  if (!held_) return 0;
+  if (!held_ || posted_) return 0;
   // Bit 4 cannot move while the host holds the MIB: the one seen when it was
   // taken is the one to compare with next.
+  if (driver_->post_command_63(card_)) {
+    posted_ = true;
+    return 0;
+  }
+  const uint32_t status = driver_->command_63(card_);
+  if (status == 0) held_ = false;
+  return status;
+}
+
+uint32_t MibReader::hand_back_now() {
+  posted_ = false;
   const uint32_t status = driver_->command_63(card_);
   if (status == 0) held_ = false;
   return status;

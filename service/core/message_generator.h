@@ -54,13 +54,20 @@ class MibReader {
 
   // True while the host holds the MIB. Otherwise true only when status bit 4
   // changed: the new MIB is copied, and the MOB is free again when the
-  // previous copy said the DSP had consumed it (status word bit 0).
+  // previous copy said the DSP had consumed it (status word bit 0). A posted
+  // hand-back is settled first: false while the driver has not issued it.
   bool released();
-  // Issues command 63 while held; status 0 gives the MIB back to the DSP, any
-  // other status keeps it held. Returns the status (0 when not held).
+  // Hands the MIB back while held: posts command 63 when the driver takes
+  // it so (its status is seen by released()), else issues it. Status 0 gives
+  // the MIB back to the DSP, any other status keeps it held. Returns the
+  // status (0 when not held, or posted).
   uint32_t hand_back();
+  // Issues command 63 now, held or not, and forgets a posted hand-back the
+  // driver never answered; status 0 leaves the MIB to the DSP.
+  uint32_t hand_back_now();
 
   bool held() const { return held_; }
+  bool hand_back_posted() const { return posted_; }
   // True once for each MIB taken: a MIB kept because the DSP refused its
   // hand-back is not new at the next tick.
   bool take_fresh() {
@@ -74,6 +81,7 @@ class MibReader {
  private:
   bool held_ = false;
   bool fresh_ = false;
+  bool posted_ = false;  // a hand-back posted, its status not yet seen
   uint32_t card_ = 0;
   const volatile uint32_t* mib_ = nullptr;
   uint32_t last_status_ = 0;
@@ -119,6 +127,7 @@ class MessageGenerator {
   uint32_t mib_copy(uint32_t* destination, uint32_t n) const { return mib_.copy(destination, n); }
   bool mob_free() const { return mob_.is_free(); }
   uint32_t hand_back_mib() { return mib_.hand_back(); }
+  uint32_t hand_back_mib_now() { return mib_.hand_back_now(); }
 
   // Stop, pause or start channel pairs (input and output pair masks). Result
   // 0, or 11 when a stop could not be queued.

@@ -46,6 +46,30 @@ class RequestRingReader {
     return quen::ring_load_word(ring_, quen::DRIVER_STATUS_WORD_GSIF) != 0;
   }
 
+  // A MIB hand-back posted to the driver instead of a command-63 request:
+  // card `card`'s posted word, the number the driver last carried out and
+  // the status word it answered then. False (nothing written) when the page
+  // does not say the words are kept.
+  struct HandBack {
+    uint32_t done;
+    uint32_t status;
+  };
+  bool post_hand_back(uint32_t card, uint32_t number) {
+    if (card >= quen::MAX_CARDS || !kept()) return false;
+    quen::ring_store_word(ring_, quen::HAND_BACK_POSTED_FIRST + card, number);
+    return true;
+  }
+  std::optional<uint32_t> hand_back_posted(uint32_t card) const {
+    if (card >= quen::MAX_CARDS || !kept()) return std::nullopt;
+    return quen::ring_load_word(ring_, quen::HAND_BACK_POSTED_FIRST + card);
+  }
+  std::optional<HandBack> hand_back_answer(uint32_t card) const {
+    if (card >= quen::MAX_CARDS || !kept()) return std::nullopt;
+    // The driver writes the status before the number.
+    const uint32_t done = quen::ring_load_word(ring_, quen::HAND_BACK_DONE_FIRST + card);
+    return HandBack{done, quen::ring_load_word(ring_, quen::HAND_BACK_RESULT_FIRST + card)};
+  }
+
   // How often the counts had to be set right.
   uint64_t resynchronisations() const { return resynchronisations_; }
 

@@ -114,7 +114,7 @@ bool PMSuper::card_tick(uint32_t c) {
   }
   if (card.count_miss()) {
     report("card " + std::to_string(c) + " failed MIB release");
-    driver_.command_63(c);
+    generator.hand_back_mib_now();
   }
   return false;
 }

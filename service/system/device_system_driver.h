@@ -17,6 +17,8 @@ class DeviceSystemDriver final : public CardSystemDriver, private RingPort {
   void announce_buffers(uint32_t card) override { device_.announce_buffers(card); }
   uint32_t command_63(uint32_t card) override { return device_.command_63(card); }
   uint32_t command_77(uint32_t card) override { return device_.command_77(card); }
+  bool post_command_63(uint32_t card) override { return device_.post_command_63(card); }
+  std::optional<uint32_t> posted_command_63(uint32_t card) override { return device_.posted_command_63(card); }
   void* mapped_address(uint32_t address) override { return device_.mapped_address(address); }
 
   uint32_t card_count() override { return device_.card_count(); }

@@ -65,6 +65,8 @@ class CardPorts : public DriverAccess {
   void announce_buffers(uint32_t c) override { cards.at(c)->announce_buffers(c); }
   uint32_t command_63(uint32_t c) override { return cards.at(c)->command_63(c); }
   uint32_t command_77(uint32_t c) override { return cards.at(c)->command_77(c); }
+  bool post_command_63(uint32_t c) override { return cards.at(c)->post_command_63(c); }
+  std::optional<uint32_t> posted_command_63(uint32_t c) override { return cards.at(c)->posted_command_63(c); }
   void* mapped_address(uint32_t) override { return nullptr; }
 };
 
@@ -85,6 +87,8 @@ class Manager : public TestMachine {
     Card card;
     card.started = start_card(type, index, &store_);
     card.started->drain();
+    // The tick hands MIBs back as it does against the driver: posted.
+    card.started->card.takes_posted_command_63 = true;
     card.object = std::make_unique<CardObject>(index, type, count, card.started->generator, *card.started->family);
     if (MidiCardObject::has_port(type)) card.midi = std::make_unique<MidiCardObject>(index, type, count, nullptr);
     ports_.cards.push_back(&card.started->card);

@@ -197,6 +197,39 @@ TEST_F(Generator, MibIsCopiedShiftedAndHandedBack) {
   EXPECT_FALSE(generator.mib_released());
 }
 
+TEST_F(Generator, APostedHandBackIsSettledBeforeTheMibIsLookedAtAgain) {
+  card.takes_posted_command_63 = true;
+  card.carries_out_posted_at_once = false;
+  generator.take_fresh_mib();  // the MIB held since the start
+  ASSERT_EQ(generator.hand_back_mib(), 0u);
+  EXPECT_EQ(card.command_63_posts, 1);
+  EXPECT_FALSE(generator.mib_released()) << "not yet issued: neither held nor new";
+  EXPECT_EQ(generator.hand_back_mib(), 0u);
+  EXPECT_EQ(card.command_63_posts, 1) << "posted once";
+
+  card.command_63_status = 17;  // busy when the driver issues it: the host keeps the MIB
+  card.carry_out_posted();
+  ASSERT_TRUE(generator.mib_released());
+  EXPECT_FALSE(generator.take_fresh_mib()) << "the MIB kept is not a new one";
+  card.command_63_status = 0;
+  generator.hand_back_mib();
+  card.carry_out_posted();
+  EXPECT_FALSE(generator.mib_released());
+  card.publish_mib();
+  ASSERT_TRUE(generator.mib_released());
+  EXPECT_TRUE(generator.take_fresh_mib());
+
+  // One the driver never issues is given up when command 63 is issued at once.
+  generator.hand_back_mib();
+  EXPECT_FALSE(generator.mib_released());
+  EXPECT_EQ(generator.hand_back_mib_now(), 0u);
+  EXPECT_FALSE(generator.mib_released());
+  card.publish_mib();
+  EXPECT_TRUE(generator.mib_released());
+  EXPECT_EQ(card.command_63_posts, 3);
+  EXPECT_EQ(card.command_63_calls, 3);
+}
+
 TEST_F(Generator, RoutingResetSetsEveryRoutingWordOff) {
   ASSERT_TRUE(generator.reset_routing());
   generator.flush_to_mob();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "driver_access.h"
@@ -26,6 +27,10 @@ class ScriptedCard : public DriverAccess {
   bool holds_mob = false;            // reads a committed MOB only on consume_mob()
   uint32_t command_63_status = 0;
   uint32_t command_77_status = 0;
+  // Command 63 may be posted, as the driver takes it on the ring's page: the
+  // card carries a posted one out at once, or only on carry_out_posted().
+  bool takes_posted_command_63 = false;
+  bool carries_out_posted_at_once = true;
   std::function<void()> on_status_read;  // called as the host reads status bit 4
 
   // What the host did.
@@ -33,7 +38,8 @@ class ScriptedCard : public DriverAccess {
   std::vector<uint32_t> commit_sizes;           // message words of each commit taken
   int command_61_calls = 0;
   int announcements = 0;
-  int command_63_calls = 0;
+  int command_63_calls = 0;  // issued or carried out when posted
+  int command_63_posts = 0;
 
   quen::CardBufferMap buffer_map() const {
     quen::CardBufferMap map{};
@@ -51,6 +57,13 @@ class ScriptedCard : public DriverAccess {
     if (!mob_pending_) words[quen::MIB_STATUS_WORD] |= quen::MIB_STATUS_MOB_CONSUMED;
     for (uint32_t i = 0; i < 64; ++i) mib_[i] = quen::to_mailbox_word(words[i]);
     bit4_ ^= 0x10;
+  }
+
+  // The driver issues the command 63 posted last, before the card's next period.
+  void carry_out_posted() {
+    if (!posted_waiting_) return;
+    posted_waiting_ = false;
+    posted_status_ = command_63(0);
   }
 
   void consume_mob() {
@@ -77,6 +90,17 @@ class ScriptedCard : public DriverAccess {
   uint32_t command_63(uint32_t) override {
     ++command_63_calls;
     return command_63_status;
+  }
+  bool post_command_63(uint32_t) override {
+    if (!takes_posted_command_63) return false;
+    ++command_63_posts;
+    posted_waiting_ = true;
+    if (carries_out_posted_at_once) carry_out_posted();
+    return true;
+  }
+  std::optional<uint32_t> posted_command_63(uint32_t) override {
+    if (posted_waiting_) return std::nullopt;
+    return posted_status_;
   }
   uint32_t command_77(uint32_t) override {
     if (command_77_status != 0) return command_77_status;
@@ -112,6 +136,8 @@ class ScriptedCard : public DriverAccess {
   uint32_t bit3_ = 0;
   uint32_t bit4_ = 0;
   bool mob_pending_ = false;
+  bool posted_waiting_ = false;
+  uint32_t posted_status_ = 0;
 };
 
 // A handshake clock on which every reading is one second later than the last.

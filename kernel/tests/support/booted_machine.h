@@ -120,6 +120,13 @@ class BootedMachine {
   // Where a Child runs as a service of this machine (the system account).
   AsService as_service() const { return {root_}; }
 
+  // `simpc clock` with `args` ("stop", "step", "1", "run"): true when it did it.
+  bool clock(const std::vector<std::string>& args) {
+    std::vector<std::string> command{"--root", root_.string(), "clock"};
+    command.insert(command.end(), args.begin(), args.end());
+    return run("simpc", command) == 0;
+  }
+
   bool host_alive() const { return host_ && host_->alive(); }
   // Stops the kernel host with SIGTERM: its exit code.
   int stop_host() { return host_ ? host_->stop(SIGTERM) : -1; }

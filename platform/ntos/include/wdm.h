@@ -210,6 +210,7 @@ typedef struct _KTIMER {
   LIST_ENTRY TimerListEntry;
   struct _KDPC* Dpc;
   LONG Period; /* milliseconds; 0 fires once */
+  BOOLEAN BeforeCards; /* set with KeSetTimerBeforeCards */
 } KTIMER, *PKTIMER, *PRKTIMER;
 
 typedef struct _KWAIT_BLOCK {
@@ -985,6 +986,13 @@ NTKERNELAPI VOID NTAPI KeInitializeTimer(PKTIMER Timer);
    TRUE when the timer was already set (it is set again). */
 NTKERNELAPI BOOLEAN NTAPI KeSetTimerEx(PKTIMER Timer, LARGE_INTEGER DueTime, LONG Period, PKDPC Dpc);
 NTKERNELAPI BOOLEAN NTAPI KeSetTimer(PKTIMER Timer, LARGE_INTEGER DueTime, PKDPC Dpc);
+/* This kernel's own: the machine's clock runs the cards' period once a
+   millisecond, and a timer set with KeSetTimerEx expires right after it. A
+   timer set here (same arguments) expires instead right before the cards run
+   their period, so that what its DPC writes to a card takes effect in that
+   period (a driver handing a card what a process left in shared memory).
+   KeCancelTimer and KeFlushQueuedDpcs apply to it as to any timer. */
+NTKERNELAPI BOOLEAN NTAPI KeSetTimerBeforeCards(PKTIMER Timer, LARGE_INTEGER DueTime, LONG Period, PKDPC Dpc);
 /* TRUE when the timer was set. A DPC already running may still be running. */
 NTKERNELAPI BOOLEAN NTAPI KeCancelTimer(PKTIMER Timer);
 /* Returns once no DPC is running (from a DPC itself: at once). */

@@ -46,8 +46,10 @@ class Completion {
 };
 
 namespace timers {
-// The machine's clock tick: runs the DPCs of the timers that expired.
-void clock_tick();
+// The machine's clock tick, on either side of the cards' period: runs the
+// DPCs of the timers of that side that expired.
+enum class Side { BeforeCards, AfterCards };
+void clock_tick(Side side);
 }  // namespace timers
 
 }  // namespace ntos

@@ -50,14 +50,16 @@ std::string hex(unsigned value, int digits) {
 void card_thread() {
   uint64_t next = k32::clock::now_us();
   while (g_card_thread_running.load(std::memory_order_acquire)) {
+    // What a driver hands the cards before their period takes effect in it.
+    timers::clock_tick(timers::Side::BeforeCards);
     uint64_t now = k32::clock::now_us();
     for (Slot* s : slot_list()) {
       std::lock_guard lock(s->lock);
       s->card->run_until(now);
     }
-    // The clock tick follows the cards' period, as a driver's timer DPC
+    // The other timers follow the cards' period, as a driver's timer DPC
     // follows the hardware it looks at.
-    timers::clock_tick();
+    timers::clock_tick(timers::Side::AfterCards);
     next += kCardPeriodUs;
     if (next < now) next = now + kCardPeriodUs;  // fell behind: do not try to catch up in a burst
     k32::clock::sleep_until_us(next);

@@ -1,7 +1,8 @@
 // Kernel timers and their DPCs. Set timers wait in one list; the machine's
-// clock tick (the card thread, once a millisecond after the cards ran) takes
-// the expired ones, sets the periodic ones again and runs their DPCs one at a
-// time, outside the list's lock, so a DPC may set or cancel timers.
+// clock tick (the card thread, once a millisecond right before and right
+// after the cards ran) takes the expired ones of its side, sets the periodic
+// ones again and runs their DPCs one at a time, outside the list's lock, so a
+// DPC may set or cancel timers.
 #include <windows.h>
 
 #include <mutex>
@@ -44,8 +45,9 @@ BOOLEAN unlink(PKTIMER timer) {
 
 }  // namespace
 
-void clock_tick() {
+void clock_tick(Side side) {
   State& s = state();
+  const bool before_cards = side == Side::BeforeCards;
   std::lock_guard running(s.running);
   t_clock_thread = true;
   std::vector<PKDPC> due;
@@ -55,7 +57,7 @@ void clock_tick() {
     for (PLIST_ENTRY e = s.set.Flink; e != &s.set;) {
       PKTIMER timer = CONTAINING_RECORD(e, KTIMER, TimerListEntry);
       e = e->Flink;
-      if (timer->DueTime > now) continue;
+      if ((timer->BeforeCards != FALSE) != before_cards || timer->DueTime > now) continue;
       timer->Header.SignalState = 1;
       if (timer->Period > 0) {
         // The next period from now: a tick that came late does not fire twice.
@@ -92,7 +94,9 @@ VOID NTAPI KeInitializeTimer(PKTIMER Timer) {
   InitializeListHead(&Timer->TimerListEntry);
 }
 
-BOOLEAN NTAPI KeSetTimerEx(PKTIMER Timer, LARGE_INTEGER DueTime, LONG Period, PKDPC Dpc) {
+namespace {
+
+BOOLEAN set_timer(PKTIMER Timer, LARGE_INTEGER DueTime, LONG Period, PKDPC Dpc, bool before_cards) {
   if (!Timer) return FALSE;
   auto& s = state();
   std::lock_guard lock(s.lock);
@@ -102,10 +106,21 @@ BOOLEAN NTAPI KeSetTimerEx(PKTIMER Timer, LARGE_INTEGER DueTime, LONG Period, PK
   Timer->DueTime = ntos::timers::interrupt_time() + static_cast<ULONGLONG>(relative);
   Timer->Period = Period < 0 ? 0 : Period;
   Timer->Dpc = Dpc;
+  Timer->BeforeCards = before_cards ? TRUE : FALSE;
   Timer->Header.SignalState = 0;
   Timer->Header.Inserted = TRUE;
   InsertTailList(&s.set, &Timer->TimerListEntry);
   return was_set;
+}
+
+}  // namespace
+
+BOOLEAN NTAPI KeSetTimerEx(PKTIMER Timer, LARGE_INTEGER DueTime, LONG Period, PKDPC Dpc) {
+  return set_timer(Timer, DueTime, Period, Dpc, false);
+}
+
+BOOLEAN NTAPI KeSetTimerBeforeCards(PKTIMER Timer, LARGE_INTEGER DueTime, LONG Period, PKDPC Dpc) {
+  return set_timer(Timer, DueTime, Period, Dpc, true);
 }
 
 BOOLEAN NTAPI KeSetTimer(PKTIMER Timer, LARGE_INTEGER DueTime, PKDPC Dpc) { return KeSetTimerEx(Timer, DueTime, 0, Dpc); }

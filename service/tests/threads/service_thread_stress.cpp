@@ -10,6 +10,7 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -36,10 +37,17 @@ constexpr uint32_t kSpan = 0x100000;
 
 // One card's DSP side, safe between the host's threads and its own: it
 // writes a MIB only after the host handed the last one back, and publishes
-// it with the toggle of status bit 4.
+// it with the toggle of status bit 4. A hand-back posted by the host's tick
+// is carried out before the period, as the driver does it.
 class ThreadSafeDsp {
  public:
   void run_period() {
+    const uint32_t posted = posted_.load(std::memory_order_acquire);
+    if (posted != carried_out_) {
+      carried_out_ = posted;
+      command_63();
+      done_.store(posted, std::memory_order_release);
+    }
     if (!handed_back_.exchange(false, std::memory_order_acquire)) return;
     ++period_;
     for (uint32_t i = 0; i < 64; ++i) mib_[i] = to_mailbox_word(i == MIB_CLOCK_PERIOD_COUNT ? 426667 : period_ + i);
@@ -52,6 +60,15 @@ class ThreadSafeDsp {
   void announce() { bit4_.fetch_xor(0x10, std::memory_order_acq_rel); }
   uint32_t command_63() {
     handed_back_.store(true, std::memory_order_release);
+    return 0;
+  }
+  // The host's side of a posted hand-back (the tick's thread only).
+  bool post_command_63() {
+    posted_.store(++last_posted_, std::memory_order_release);
+    return true;
+  }
+  std::optional<uint32_t> posted_command_63() const {
+    if (done_.load(std::memory_order_acquire) != last_posted_) return std::nullopt;
     return 0;
   }
   // Reads the MOB at once, as the simulated DSP does, header by header.
@@ -82,6 +99,9 @@ class ThreadSafeDsp {
  private:
   std::atomic<uint32_t> bit3_{0}, bit4_{0};
   std::atomic<bool> handed_back_{false};
+  std::atomic<uint32_t> posted_{0}, done_{0};
+  uint32_t carried_out_ = 0;  // the DSP thread's
+  uint32_t last_posted_ = 0;  // the host's
   uint32_t period_ = 0;
   uint64_t torn_ = 0, messages_ = 0;
   uint32_t mib_[1024] = {};
@@ -96,6 +116,8 @@ class Dsps : public DriverAccess {
   void announce_buffers(uint32_t c) override { dsp[c].announce(); }
   uint32_t command_63(uint32_t c) override { return dsp[c].command_63(); }
   uint32_t command_77(uint32_t c) override { return dsp[c].command_77(); }
+  bool post_command_63(uint32_t c) override { return dsp[c].post_command_63(); }
+  std::optional<uint32_t> posted_command_63(uint32_t c) override { return dsp[c].posted_command_63(); }
   void* mapped_address(uint32_t address) override {
     const uint32_t c = address / kSpan - 1, offset = address % kSpan;
     if (c >= kCards) return nullptr;

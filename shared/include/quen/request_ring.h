@@ -93,13 +93,22 @@ inline bool request_ring_header_valid(const volatile uint32_t* ring) {
 //   as its status request would answer;
 // - whether IOCTL_GSIF_TICK has periods to process (0: a GSIF host has no
 //   started pairs with a callback, and the tick would do nothing).
+// - the MIB hand-backs the service posts instead of issuing IOCTL_CMD_63:
+//   the service writes the next number of card n's sequence into its posted
+//   word; right before the card's next period the driver issues command 63
+//   for it (when the card's hardware queue is free then, else before a later
+//   period), writes the command's status word into the card's result word and
+//   then the number it carried out into the done word.
 // The words hold while the kept word is DRIVER_STATUS_KEPT.
 inline constexpr uint32_t DRIVER_STATUS_WORD_KEPT = 320;  // byte offset 1280
 inline constexpr uint32_t CARD_STATUS_WORD_FIRST = 321;   // card n at 321 + n
 inline constexpr uint32_t DRIVER_STATUS_WORD_GSIF = 325;
-inline constexpr uint32_t DRIVER_STATUS_KEPT = 0x53544B31;
+inline constexpr uint32_t HAND_BACK_POSTED_FIRST = 326;   // card n at 326 + n, the service's
+inline constexpr uint32_t HAND_BACK_RESULT_FIRST = 330;   // card n at 330 + n, the driver's
+inline constexpr uint32_t HAND_BACK_DONE_FIRST = 334;     // card n at 334 + n, the driver's
+inline constexpr uint32_t DRIVER_STATUS_KEPT = 0x53544B32;
 inline constexpr uint32_t CARD_STATUS_BITS = 0x38;  // bits 3, 4 and 5
-static_assert(DRIVER_STATUS_WORD_KEPT * 4 >= REQUEST_RING_BYTES && DRIVER_STATUS_WORD_GSIF * 4 < 4096);
+static_assert(DRIVER_STATUS_WORD_KEPT * 4 >= REQUEST_RING_BYTES && (HAND_BACK_DONE_FIRST + 4) * 4 <= 4096);
 
 // Byte offset of the entry that holds request number `count`.
 constexpr uint32_t request_ring_entry_at(uint64_t count) {
