@@ -179,7 +179,7 @@ bool DriverDevice::answer(const quen::DriverRequest& request, bool succeeded) {
 
 bool DriverDevice::gsif_tick() {
   // Without started GSIF pairs the driver's period processing has nothing to do.
-  if (ring_reader_.gsif_periods() == false) return true;
+  if (!gsif_tick_due()) return true;
   uint32_t unused = 0;
   return call(quen::IOCTL_GSIF_TICK, &unused, sizeof unused, nullptr, 0).ok;
 }

@@ -83,6 +83,8 @@ class DriverDevice final : public DriverAccess {
   // The GSIF tick; not issued while the ring is mapped and the driver's
   // status words say it has no periods to process (true then).
   bool gsif_tick();
+  // Whether gsif_tick would issue the tick (a word of the ring's page; any thread).
+  bool gsif_tick_due() const { return ring_reader_.gsif_periods() != false; }
 
   // The last error of the last call that failed.
   uint32_t last_error() const { return last_error_; }

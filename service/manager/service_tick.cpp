@@ -52,8 +52,21 @@ void PMSuper::tick() {
   }
   if (tick_running_) return;
   tick_running_ = true;
+  // Answered once the lock is let go: an answer is a driver call.
+  struct Answer {
+    DriverRequest request;
+    bool succeeded;
+  };
+  Answer answers[REQUEST_RING_CAPACITY];
+  unsigned answered = 0;
   if (ring_ != nullptr)
-    ring_->drain([&](const DriverRequest& request) { ring_->answer(request, run_ring_request(request)); });
+    ring_->drain([&](const DriverRequest& request) {
+      const bool succeeded = run_ring_request(request);
+      if (answered < REQUEST_RING_CAPACITY)
+        answers[answered++] = {request, succeeded};
+      else
+        ring_->answer(request, succeeded);
+    });
   give_way(guard);
   bool hand_back[kCards] = {};
   for (uint32_t c = 0; c < card_count_; ++c) {
@@ -66,6 +79,8 @@ void PMSuper::tick() {
       give_way(guard);
     }
   tick_running_ = false;
+  guard.unlock();
+  for (unsigned i = 0; i < answered; ++i) ring_->answer(answers[i].request, answers[i].succeeded);
 }
 
 bool PMSuper::run_ring_request(const DriverRequest& r) {

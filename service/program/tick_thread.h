@@ -1,12 +1,16 @@
 // The tick thread: at time-critical priority, every millisecond of a
 // multimedia timer, it hands the kernel driver the tick that drives the
-// driver's own period work. It touches no service state.
+// driver's own period work. It touches no service state. While the driver's
+// status words say the tick has no periods to process, the timer does not
+// wake the thread at all.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
 #include <cstdint>
+
+#include "unique_handle.h"
 
 namespace quenalto {
 
@@ -30,12 +34,13 @@ class TickThread {
 
  private:
   static DWORD WINAPI thread_main(LPVOID self);
+  static void CALLBACK on_timer(UINT, UINT, DWORD_PTR self, DWORD_PTR, DWORD_PTR);
   DWORD run();
 
   DriverDevice* device_ = nullptr;
-  HANDLE thread_ = nullptr;
-  HANDLE timer_event_ = nullptr;
-  HANDLE kill_event_ = nullptr;
+  k32::UniqueHandle thread_;
+  k32::UniqueHandle timer_event_;
+  k32::UniqueHandle kill_event_;
   std::atomic<uint64_t> ticks_{0};
 };
 

@@ -30,9 +30,17 @@ class RecordedRing : public RingPort {
   }
   void answer(const DriverRequest& request, bool succeeded) override {
     answers.push_back(succeeded ? request.success_token : request.failure_token);
+    // An answer is a driver call: the tick makes it with the lock let go.
+    if (lock == nullptr) return;
+    std::thread([&] {
+      if (!lock->try_lock()) return ++answers_under_lock, void();
+      lock->unlock();
+    }).join();
   }
   std::deque<DriverRequest> waiting;
   std::vector<uint32_t> answers;
+  std::mutex* lock = nullptr;
+  int answers_under_lock = 0;
 };
 
 class Tick : public Manager {
@@ -40,6 +48,7 @@ class Tick : public Manager {
   void SetUp() override {
     Manager::SetUp();
     pm_.set_ring(&ring_);
+    ring_.lock = &pm_.lock();
   }
   // A MIB with the 48 kHz clock and the given words.
   static std::array<uint32_t, 64> mib(std::initializer_list<std::pair<uint32_t, uint32_t>> words = {}) {
@@ -81,6 +90,7 @@ TEST_F(Tick, RingRequestsAreAnsweredInOrderWithTheirTokens) {
   for (size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(ring_.answers[i], cases[i].succeeds ? cases[i].request.success_token : cases[i].request.failure_token)
         << "request " << i;
+  EXPECT_EQ(ring_.answers_under_lock, 0);
   uint32_t clock = 0;
   cards_[0].started->family->get_control(SET_CARD_SYNC_MODE, clock);
   EXPECT_EQ(clock, CLOCK_48K);
