@@ -87,8 +87,9 @@ class PMSuper {
   // The parts of a tick, for callers that hold the lock.
   bool run_ring_request(const quen::DriverRequest& request);
   // A card's part up to the hand-back of its MIB: true when the MIB is to be
-  // handed back. The tick hands every card's back at its end, one call right
-  // after the other, which the driver answers fastest.
+  // handed back. The tick hands every card's back at its end; with the
+  // driver's ring page each is a posted word the driver carries out before
+  // the cards' next period, without a call.
   bool card_tick(uint32_t card);
   void hand_back_mib(uint32_t card);
 
