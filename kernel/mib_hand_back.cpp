@@ -1,22 +1,19 @@
 #include "mib_hand_back.h"
 
 #include "dsp_port.h"
+#include "period_timer.h"
 #include "quen/request_ring.h"
 #include "quenphys.h"
 
 namespace quenphys::mib_hand_back {
 namespace {
 
-constexpr LONG kPeriodMs = 1;
-
 struct State {
   volatile ULONG* page = nullptr;
   // The number last carried out for each card: kept here, since a process
   // may write anything on the page.
   ULONG carried_out[quen::MAX_CARDS] = {};
-  KTIMER timer;
-  KDPC dpc;
-  bool armed = false;
+  PeriodTimer timer;
 };
 State g_state;
 
@@ -47,19 +44,11 @@ void start(volatile ULONG* page) {
     quen::ring_store_word(page, quen::HAND_BACK_RESULT_FIRST + card, 0);
     quen::ring_store_word(page, quen::HAND_BACK_DONE_FIRST + card, 0);
   }
-  KeInitializeDpc(&g_state.dpc, on_timer, nullptr);
-  KeInitializeTimer(&g_state.timer);
-  LARGE_INTEGER due;
-  due.QuadPart = -10'000LL * kPeriodMs;
-  KeSetTimerBeforeCards(&g_state.timer, due, kPeriodMs, &g_state.dpc);
-  g_state.armed = true;
+  g_state.timer.start(on_timer, PeriodTimer::Side::BeforeCards);
 }
 
 void stop() {
-  if (!g_state.armed) return;
-  KeCancelTimer(&g_state.timer);
-  KeFlushQueuedDpcs();
-  g_state.armed = false;
+  g_state.timer.stop();
   g_state.page = nullptr;
 }
 

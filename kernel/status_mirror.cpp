@@ -2,20 +2,17 @@
 
 #include "dsp_port.h"
 #include "gsif.h"
+#include "period_timer.h"
 #include "quen/request_ring.h"
 #include "quenphys.h"
 
 namespace quenphys::status_mirror {
 namespace {
 
-constexpr LONG kPeriodMs = 1;
-
 struct State {
   volatile ULONG* page = nullptr;
   KSPIN_LOCK lock = 0;  // the words, and the cards' windows while they are read
-  KTIMER timer;
-  KDPC dpc;
-  bool armed = false;
+  PeriodTimer timer;
 };
 State g_state;
 
@@ -45,20 +42,11 @@ void start(volatile ULONG* page) {
     quen::ring_store_word(page, quen::CARD_STATUS_WORD_FIRST + card, 0);
   quen::ring_store_word(page, quen::DRIVER_STATUS_WORD_GSIF, 0);
   quen::ring_store_word(page, quen::DRIVER_STATUS_WORD_KEPT, quen::DRIVER_STATUS_KEPT);
-  KeInitializeDpc(&g_state.dpc, on_timer, nullptr);
-  KeInitializeTimer(&g_state.timer);
-  LARGE_INTEGER due;
-  due.QuadPart = -10'000LL * kPeriodMs;
-  KeSetTimerEx(&g_state.timer, due, kPeriodMs, &g_state.dpc);
-  g_state.armed = true;
+  g_state.timer.start(on_timer, PeriodTimer::Side::AfterCards);
 }
 
 void stop() {
-  if (g_state.armed) {
-    KeCancelTimer(&g_state.timer);
-    KeFlushQueuedDpcs();
-    g_state.armed = false;
-  }
+  g_state.timer.stop();
   // Under the lock: a card request still completing reads the page there.
   KIRQL irql;
   KeAcquireSpinLock(&g_state.lock, &irql);

@@ -42,6 +42,18 @@ class DspPort : public ::testing::Test {
     return comes_true([&] { return status(IOCTL_STATUS_BIT4, card) != before; });
   }
 
+  // Card `card` with `family`'s firmware started and its mailboxes taken, and
+  // the ring mapped: the address of the ring's page, 0 when a step failed.
+  uint32_t started_with_ring_page(uint32_t card, uint32_t family) {
+    if (!service_.download(card, family) || !service_.ioctl(IOCTL_CMD_8001, {card}, 0).ok ||
+        !service_.ioctl(IOCTL_CMD_61, {card}, 0).ok || !service_.ioctl(IOCTL_ANNOUNCE_BUFFERS, {card}, 0).ok)
+      return 0;
+    Reply ring = service_.ioctl(IOCTL_MAP_RING, {}, 4);
+    return ring.ok ? ring.word(0) : 0;
+  }
+  // Word `index` of the ring's page at `page`.
+  uint32_t page_word(uint32_t page, uint32_t index) { return service_.peek(page + 4 * index).value_or(0xFFFFFFFF); }
+
   BootedMachine pc_{{.clock_rate = 10}};
   Console service_{pc_, true};
 };
@@ -113,14 +125,9 @@ TEST_F(DspPort, BlockThatGetsNoVerdictIsSeventeen) {
 // agree with the answers, and come back after a process wrote over them.
 TEST_F(DspPort, StatusWordsOnTheRingPageShowTheInboundMailboxWithoutARequest) {
   const uint32_t card = 2;
-  ASSERT_TRUE(service_.download(card, kMira));
-  ASSERT_TRUE(service_.ioctl(IOCTL_CMD_8001, {card}, 0).ok);
-  ASSERT_TRUE(service_.ioctl(IOCTL_CMD_61, {card}, 0).ok);
-  ASSERT_TRUE(service_.ioctl(IOCTL_ANNOUNCE_BUFFERS, {card}, 0).ok);
-  Reply ring = service_.ioctl(IOCTL_MAP_RING, {}, 4);
-  ASSERT_TRUE(ring.ok && ring.word(0) != 0) << ring;
-  const uint32_t page = ring.word(0);
-  auto word = [&](uint32_t index) { return service_.peek(page + 4 * index).value_or(0xFFFFFFFF); };
+  const uint32_t page = started_with_ring_page(card, kMira);
+  ASSERT_NE(page, 0u);
+  auto word = [&](uint32_t index) { return page_word(page, index); };
   auto kept_bit4 = [&] { return word(CARD_STATUS_WORD_FIRST + card) & 0x10; };
 
   EXPECT_EQ(word(DRIVER_STATUS_WORD_KEPT), DRIVER_STATUS_KEPT);
@@ -144,14 +151,9 @@ TEST_F(DspPort, StatusWordsOnTheRingPageShowTheInboundMailboxWithoutARequest) {
 // clock one step of a period brings the next MIB.
 TEST_F(DspPort, AHandBackPostedOnTheRingPageBringsTheNextMibInOnePeriod) {
   const uint32_t card = 1;
-  ASSERT_TRUE(service_.download(card, kPlus));
-  ASSERT_TRUE(service_.ioctl(IOCTL_CMD_8001, {card}, 0).ok);
-  ASSERT_TRUE(service_.ioctl(IOCTL_CMD_61, {card}, 0).ok);
-  ASSERT_TRUE(service_.ioctl(IOCTL_ANNOUNCE_BUFFERS, {card}, 0).ok);
-  Reply ring = service_.ioctl(IOCTL_MAP_RING, {}, 4);
-  ASSERT_TRUE(ring.ok && ring.word(0) != 0) << ring;
-  const uint32_t page = ring.word(0);
-  auto word = [&](uint32_t index) { return service_.peek(page + 4 * index).value_or(0xFFFFFFFF); };
+  const uint32_t page = started_with_ring_page(card, kPlus);
+  ASSERT_NE(page, 0u);
+  auto word = [&](uint32_t index) { return page_word(page, index); };
   for (uint32_t c = 0; c < MAX_CARDS; ++c) {
     EXPECT_EQ(word(HAND_BACK_POSTED_FIRST + c), 0u);
     EXPECT_EQ(word(HAND_BACK_DONE_FIRST + c), 0u);
