@@ -152,28 +152,26 @@ MMRESULT open(Kind kind, HANDLE* out, UINT id, const WAVEFORMATEX* format, DWORD
     if (handle == 0) return MMSYSERR_NOMEM;
     od->closing = true;  // not usable until the driver has opened it
   }
-  MMRESULT r;
+  // The driver's open message takes the kind's own descriptor.
+  WAVEOPENDESC wave{};
+  MIDIOPENDESC midi{};
+  DWORD_PTR desc;
   if (is_wave(kind)) {
-    WAVEOPENDESC desc{};
-    desc.hWave = reinterpret_cast<HWAVE>(as_handle(handle));
-    desc.lpFormat = format;
-    desc.dwCallback = callback;
-    desc.dwInstance = instance;
-    desc.uMappedDeviceID = id;
-    DWORD_PTR word = 0;
-    r = d->proc(d->local, messages(kind).open, reinterpret_cast<DWORD_PTR>(&word), reinterpret_cast<DWORD_PTR>(&desc),
-                flags);
-    od->instance = word;
+    wave.hWave = reinterpret_cast<HWAVE>(as_handle(handle));
+    wave.lpFormat = format;
+    wave.dwCallback = callback;
+    wave.dwInstance = instance;
+    wave.uMappedDeviceID = id;
+    desc = reinterpret_cast<DWORD_PTR>(&wave);
   } else {
-    MIDIOPENDESC desc{};
-    desc.hMidi = reinterpret_cast<HMIDI>(as_handle(handle));
-    desc.dwCallback = callback;
-    desc.dwInstance = instance;
-    DWORD_PTR word = 0;
-    r = d->proc(d->local, messages(kind).open, reinterpret_cast<DWORD_PTR>(&word), reinterpret_cast<DWORD_PTR>(&desc),
-                flags);
-    od->instance = word;
+    midi.hMidi = reinterpret_cast<HMIDI>(as_handle(handle));
+    midi.dwCallback = callback;
+    midi.dwInstance = instance;
+    desc = reinterpret_cast<DWORD_PTR>(&midi);
   }
+  DWORD_PTR word = 0;
+  MMRESULT r = d->proc(d->local, messages(kind).open, reinterpret_cast<DWORD_PTR>(&word), desc, flags);
+  od->instance = word;
   if (query) return r;
   if (r != MMSYSERR_NOERROR) {
     remove(as_handle(handle));

@@ -7,6 +7,10 @@
 #include <mmddk.h>
 
 #include "drivers.h"
+#include "text.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace winmm {
 
@@ -34,5 +38,24 @@ MMRESULT send(Kind kind, HANDLE h, UINT msg, DWORD_PTR p1, DWORD_PTR p2);
 MMRESULT send_sized(Kind kind, HANDLE h, UINT msg, const void* p1, UINT size, UINT min_size);
 
 MMRESULT get_id(Kind kind, HANDLE h, UINT* id);
+
+// The narrow form of a capabilities call: the driver's wide structure, its
+// name made narrow and the fields every kind has copied, `copy_rest` copying
+// the kind's own; the caller gets at most `size` bytes.
+template <class Wide, class Narrow, class CopyRest>
+MMRESULT narrow_caps(Kind kind, UINT_PTR id, Narrow* caps, UINT size, CopyRest copy_rest) {
+  if (!caps) return MMSYSERR_INVALPARAM;
+  Wide wide{};
+  MMRESULT r = dev_caps(kind, id, &wide, sizeof wide, sizeof wide);
+  if (r != MMSYSERR_NOERROR || size == 0) return r;
+  Narrow narrow{};
+  narrow.wMid = wide.wMid;
+  narrow.wPid = wide.wPid;
+  narrow.vDriverVersion = wide.vDriverVersion;
+  narrow_copy(wide.szPname, MAXPNAMELEN, narrow.szPname, MAXPNAMELEN);
+  copy_rest(wide, narrow);
+  std::memcpy(caps, &narrow, std::min<size_t>(size, sizeof narrow));
+  return MMSYSERR_NOERROR;
+}
 
 }  // namespace winmm

@@ -56,28 +56,31 @@ const char* find(UINT family, MMRESULT code) {
 
 }  // namespace
 
-MMRESULT error_text_a(UINT family, MMRESULT code, LPSTR text, UINT size) {
+namespace {
+
+// The text of `code` into `size` characters of `text`, cut and terminated;
+// the narrow and wide calls differ only in the character type.
+template <class Char>
+MMRESULT copy_error_text(UINT family, MMRESULT code, Char* text, UINT size) {
   if (size == 0) return MMSYSERR_NOERROR;
   if (!text) return MMSYSERR_INVALPARAM;
   text[0] = 0;
   const char* t = find(family, code);
   if (!t) return MMSYSERR_BADERRNUM;
   size_t n = std::min<size_t>(std::strlen(t), size - 1);
-  std::memcpy(text, t, n);
+  for (size_t i = 0; i < n; ++i) text[i] = static_cast<Char>(static_cast<unsigned char>(t[i]));
   text[n] = 0;
   return MMSYSERR_NOERROR;
 }
 
+}  // namespace
+
+MMRESULT error_text_a(UINT family, MMRESULT code, LPSTR text, UINT size) {
+  return copy_error_text(family, code, text, size);
+}
+
 MMRESULT error_text_w(UINT family, MMRESULT code, LPWSTR text, UINT size) {
-  if (size == 0) return MMSYSERR_NOERROR;
-  if (!text) return MMSYSERR_INVALPARAM;
-  text[0] = 0;
-  const char* t = find(family, code);
-  if (!t) return MMSYSERR_BADERRNUM;
-  size_t n = std::min<size_t>(std::strlen(t), size - 1);
-  for (size_t i = 0; i < n; ++i) text[i] = static_cast<WCHAR>(static_cast<unsigned char>(t[i]));
-  text[n] = 0;
-  return MMSYSERR_NOERROR;
+  return copy_error_text(family, code, text, size);
 }
 
 }  // namespace winmm

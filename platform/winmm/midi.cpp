@@ -3,12 +3,8 @@
 #include <windows.h>
 #include <mmddk.h>
 
-#include <algorithm>
-#include <cstring>
-
 #include "devices.h"
 #include "error_text.h"
-#include "text.h"
 
 using winmm::Kind;
 
@@ -30,22 +26,14 @@ MMRESULT WINAPI midiOutGetDevCapsW(UINT_PTR id, LPMIDIOUTCAPSW caps, UINT size) 
 }
 
 MMRESULT WINAPI midiOutGetDevCapsA(UINT_PTR id, LPMIDIOUTCAPSA caps, UINT size) {
-  if (!caps) return MMSYSERR_INVALPARAM;
-  MIDIOUTCAPSW wide{};
-  MMRESULT r = winmm::dev_caps(Kind::MidiOut, id, &wide, sizeof wide, sizeof wide);
-  if (r != MMSYSERR_NOERROR) return r;
-  MIDIOUTCAPSA narrow{};
-  narrow.wMid = wide.wMid;
-  narrow.wPid = wide.wPid;
-  narrow.vDriverVersion = wide.vDriverVersion;
-  winmm::narrow_copy(wide.szPname, MAXPNAMELEN, narrow.szPname, MAXPNAMELEN);
-  narrow.wTechnology = wide.wTechnology;
-  narrow.wVoices = wide.wVoices;
-  narrow.wNotes = wide.wNotes;
-  narrow.wChannelMask = wide.wChannelMask;
-  narrow.dwSupport = wide.dwSupport;
-  std::memcpy(caps, &narrow, std::min<size_t>(size, sizeof narrow));
-  return MMSYSERR_NOERROR;
+  auto rest = [](const MIDIOUTCAPSW& wide, MIDIOUTCAPSA& narrow) {
+    narrow.wTechnology = wide.wTechnology;
+    narrow.wVoices = wide.wVoices;
+    narrow.wNotes = wide.wNotes;
+    narrow.wChannelMask = wide.wChannelMask;
+    narrow.dwSupport = wide.dwSupport;
+  };
+  return winmm::narrow_caps<MIDIOUTCAPSW>(Kind::MidiOut, id, caps, size, rest);
 }
 
 MMRESULT WINAPI midiOutGetErrorTextA(MMRESULT e, LPSTR text, UINT size) {
@@ -93,18 +81,8 @@ MMRESULT WINAPI midiInGetDevCapsW(UINT_PTR id, LPMIDIINCAPSW caps, UINT size) {
 }
 
 MMRESULT WINAPI midiInGetDevCapsA(UINT_PTR id, LPMIDIINCAPSA caps, UINT size) {
-  if (!caps) return MMSYSERR_INVALPARAM;
-  MIDIINCAPSW wide{};
-  MMRESULT r = winmm::dev_caps(Kind::MidiIn, id, &wide, sizeof wide, sizeof wide);
-  if (r != MMSYSERR_NOERROR) return r;
-  MIDIINCAPSA narrow{};
-  narrow.wMid = wide.wMid;
-  narrow.wPid = wide.wPid;
-  narrow.vDriverVersion = wide.vDriverVersion;
-  winmm::narrow_copy(wide.szPname, MAXPNAMELEN, narrow.szPname, MAXPNAMELEN);
-  narrow.dwSupport = wide.dwSupport;
-  std::memcpy(caps, &narrow, std::min<size_t>(size, sizeof narrow));
-  return MMSYSERR_NOERROR;
+  auto rest = [](const MIDIINCAPSW& wide, MIDIINCAPSA& narrow) { narrow.dwSupport = wide.dwSupport; };
+  return winmm::narrow_caps<MIDIINCAPSW>(Kind::MidiIn, id, caps, size, rest);
 }
 
 MMRESULT WINAPI midiInGetErrorTextA(MMRESULT e, LPSTR text, UINT size) {

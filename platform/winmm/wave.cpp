@@ -5,10 +5,6 @@
 
 #include "devices.h"
 #include "error_text.h"
-#include "text.h"
-
-#include <algorithm>
-#include <cstring>
 
 using winmm::Kind;
 
@@ -17,23 +13,13 @@ namespace {
 HANDLE h(HWAVEOUT w) { return reinterpret_cast<HANDLE>(w); }
 HANDLE h(HWAVEIN w) { return reinterpret_cast<HANDLE>(w); }
 
-template <class Caps, class WideCaps>
-MMRESULT narrow_caps(Kind kind, UINT_PTR id, Caps* caps, UINT size) {
-  if (!caps) return MMSYSERR_INVALPARAM;
-  WideCaps wide{};
-  MMRESULT r = winmm::dev_caps(kind, id, &wide, sizeof wide, sizeof wide);
-  if (r != MMSYSERR_NOERROR || size == 0) return r;
-  Caps narrow{};
-  narrow.wMid = wide.wMid;
-  narrow.wPid = wide.wPid;
-  narrow.vDriverVersion = wide.vDriverVersion;
-  winmm::narrow_copy(wide.szPname, MAXPNAMELEN, narrow.szPname, MAXPNAMELEN);
+// The wave fields beyond those every kind has; only output devices have dwSupport.
+template <class Wide, class Narrow>
+void copy_wave_caps(const Wide& wide, Narrow& narrow) {
   narrow.dwFormats = wide.dwFormats;
   narrow.wChannels = wide.wChannels;
   narrow.wReserved1 = wide.wReserved1;
   if constexpr (requires { narrow.dwSupport; }) narrow.dwSupport = wide.dwSupport;
-  std::memcpy(caps, &narrow, std::min<size_t>(size, sizeof narrow));
-  return MMSYSERR_NOERROR;
 }
 
 }  // namespace
@@ -49,7 +35,8 @@ MMRESULT WINAPI waveOutGetDevCapsW(UINT_PTR id, LPWAVEOUTCAPSW caps, UINT size) 
 }
 
 MMRESULT WINAPI waveOutGetDevCapsA(UINT_PTR id, LPWAVEOUTCAPSA caps, UINT size) {
-  return narrow_caps<WAVEOUTCAPSA, WAVEOUTCAPSW>(Kind::WaveOut, id, caps, size);
+  return winmm::narrow_caps<WAVEOUTCAPSW>(Kind::WaveOut, id, caps, size,
+                                          copy_wave_caps<WAVEOUTCAPSW, WAVEOUTCAPSA>);
 }
 
 MMRESULT WINAPI waveOutGetErrorTextA(MMRESULT e, LPSTR text, UINT size) {
@@ -118,7 +105,7 @@ MMRESULT WINAPI waveInGetDevCapsW(UINT_PTR id, LPWAVEINCAPSW caps, UINT size) {
 }
 
 MMRESULT WINAPI waveInGetDevCapsA(UINT_PTR id, LPWAVEINCAPSA caps, UINT size) {
-  return narrow_caps<WAVEINCAPSA, WAVEINCAPSW>(Kind::WaveIn, id, caps, size);
+  return winmm::narrow_caps<WAVEINCAPSW>(Kind::WaveIn, id, caps, size, copy_wave_caps<WAVEINCAPSW, WAVEINCAPSA>);
 }
 
 MMRESULT WINAPI waveInGetErrorTextA(MMRESULT e, LPSTR text, UINT size) {
