@@ -22,6 +22,7 @@
 #include "command_line.h"
 #include "environment.h"
 #include "handles.h"
+#include "machine_signals.h"
 #include "paths.h"
 #include "process_identity.h"
 #include "search.h"
@@ -279,17 +280,12 @@ BOOL WINAPI CreateProcessA(LPCSTR application, LPSTR command_line, LPSECURITY_AT
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], child_fd);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  short spawn_flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  short spawn_flags = 0;
   if (flags & CREATE_NEW_PROCESS_GROUP) {
     spawn_flags |= POSIX_SPAWN_SETPGROUP;
     posix_spawnattr_setpgroup(&attr, 0);
   }
-  posix_spawnattr_setflags(&attr, spawn_flags);
+  machine::start_with_default_signals(attr, spawn_flags);
   pid_t pid = 0;
   int rc = posix_spawn(&pid, program->host.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);

@@ -17,6 +17,7 @@
 
 #include "commands.h"
 #include "machine.h"
+#include "machine_signals.h"
 #include "process_identity.h"
 #include "scm/protocol.h"
 
@@ -81,13 +82,8 @@ MachineProcess start_machine_program(const fs::path& program, const std::string&
   posix_spawn_file_actions_addchdir_np(&actions, machine::root().c_str());
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
   // Its own session: a ^C at the terminal that booted the machine does not end it.
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  machine::start_with_default_signals(attr, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
   int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

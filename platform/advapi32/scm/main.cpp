@@ -3,7 +3,6 @@
 // services, and on a shutdown request or SIGTERM stops the services in the
 // reverse order of their start and exits.
 #include <signal.h>
-#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <filesystem>
 
 #include "machine.h"
+#include "machine_signals.h"
 #include "manager.h"
 #include "scm/protocol.h"
 
@@ -56,14 +56,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "services: %s\n", e.what());
     return 1;
   }
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTERM);
-  sigaddset(&stop, SIGINT);
-  sigaddset(&stop, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-  ::signal(SIGPIPE, SIG_IGN);
-  int signal_fd = ::signalfd(-1, &stop, SFD_CLOEXEC);
+  int signal_fd = machine::stop_signal_fd();
 
   std::error_code ec;
   std::filesystem::create_directories(machine::run_dir(), ec);

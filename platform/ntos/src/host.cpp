@@ -2,8 +2,6 @@
 // and an orderly stop on SIGTERM.
 #include "ntos/host.h"
 
-#include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +9,7 @@
 
 #include <device_wire.h>
 #include "machine.h"
+#include "machine_signals.h"
 #include "memory.h"
 #include "pci_bus.h"
 #include "pnp.h"
@@ -36,14 +35,7 @@ int host_main(int argc, char** argv) {
   }
 
   // Signals are taken from a descriptor by the main loop, never by a thread.
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTERM);
-  sigaddset(&stop, SIGINT);
-  sigaddset(&stop, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-  ::signal(SIGPIPE, SIG_IGN);
-  int signal_fd = ::signalfd(-1, &stop, SFD_CLOEXEC);
+  int signal_fd = machine::stop_signal_fd();
 
   log("kernel host starting");
   memory::init();
