@@ -5,6 +5,7 @@
 // threads.
 #include <ntddk.h>
 
+#include "ntos/control_device.h"
 #include "ntos/driver_table.h"
 #include "quenphys/service_requests.h"
 #include "ring_probe.h"
@@ -44,28 +45,11 @@ NTSTATUS control(PDEVICE_OBJECT, PIRP irp) {
 }
 
 VOID unload(PDRIVER_OBJECT) {
-  IoDeleteSymbolicLink(&g_link);
-  if (g_device) IoDeleteDevice(g_device);
-  g_device = nullptr;
+  ntos::delete_control_device(&g_link, &g_device);
 }
 
 NTSTATUS RingProbeDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING) {
-  NTSTATUS status = IoCreateDevice(driver, 0, &g_name, FILE_DEVICE_UNKNOWN, 0, FALSE, &g_device);
-  if (!NT_SUCCESS(status)) return status;
-  status = IoCreateSymbolicLink(&g_link, &g_name);
-  if (!NT_SUCCESS(status)) {
-    IoDeleteDevice(g_device);
-    g_device = nullptr;
-    return status;
-  }
-  g_device->Flags |= DO_BUFFERED_IO;
-  g_device->Flags &= ~DO_DEVICE_INITIALIZING;
-  driver->DriverUnload = unload;
-  driver->MajorFunction[IRP_MJ_CREATE] = open_close;
-  driver->MajorFunction[IRP_MJ_CLOSE] = open_close;
-  driver->MajorFunction[IRP_MJ_CLEANUP] = open_close;
-  driver->MajorFunction[IRP_MJ_DEVICE_CONTROL] = control;
-  return STATUS_SUCCESS;
+  return ntos::create_control_device(driver, &g_name, &g_link, &g_device, unload, open_close, control);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <ntddk.h>
 
 #include "gsifhost_control.h"
+#include "ntos/control_device.h"
 #include "ntos/driver_table.h"
 #include "quenphys/gsif.h"
 
@@ -335,28 +336,11 @@ VOID unload(PDRIVER_OBJECT) {
   drop_object(false);
   if (g_session.frames) ExFreePool(g_session.frames);
   g_session.frames = nullptr;
-  IoDeleteSymbolicLink(&g_link);
-  if (g_device) IoDeleteDevice(g_device);
-  g_device = nullptr;
+  ntos::delete_control_device(&g_link, &g_device);
 }
 
 NTSTATUS GsifHostDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING) {
-  NTSTATUS status = IoCreateDevice(driver, 0, &g_name, FILE_DEVICE_UNKNOWN, 0, FALSE, &g_device);
-  if (!NT_SUCCESS(status)) return status;
-  status = IoCreateSymbolicLink(&g_link, &g_name);
-  if (!NT_SUCCESS(status)) {
-    IoDeleteDevice(g_device);
-    g_device = nullptr;
-    return status;
-  }
-  g_device->Flags |= DO_BUFFERED_IO;
-  g_device->Flags &= ~DO_DEVICE_INITIALIZING;
-  driver->DriverUnload = unload;
-  driver->MajorFunction[IRP_MJ_CREATE] = open_close;
-  driver->MajorFunction[IRP_MJ_CLOSE] = open_close;
-  driver->MajorFunction[IRP_MJ_CLEANUP] = open_close;
-  driver->MajorFunction[IRP_MJ_DEVICE_CONTROL] = control;
-  return STATUS_SUCCESS;
+  return ntos::create_control_device(driver, &g_name, &g_link, &g_device, unload, open_close, control);
 }
 
 }  // namespace

@@ -214,15 +214,26 @@ BOOLEAN NTAPI IoCancelIrp(PIRP Irp) {
   return TRUE;
 }
 
+namespace {
+
+// A kernel-mode IRP for `device` whose completion signals `event` and fills `iosb`.
+PIRP synchronous_irp(PDEVICE_OBJECT device, PKEVENT event, PIO_STATUS_BLOCK iosb) {
+  PIRP irp = ntos::io::allocate(device->StackSize, ntos::io::Kind::Threaded);
+  if (!irp) return nullptr;
+  irp->UserEvent = event;
+  irp->UserIosb = iosb;
+  irp->RequestorMode = KernelMode;
+  return irp;
+}
+
+}  // namespace
+
 PIRP NTAPI IoBuildSynchronousFsdRequest(ULONG MajorFunction, PDEVICE_OBJECT DeviceObject, PVOID Buffer, ULONG Length,
                                         PLARGE_INTEGER StartingOffset, PKEVENT Event,
                                         PIO_STATUS_BLOCK IoStatusBlock) {
   if (!DeviceObject || MajorFunction > IRP_MJ_MAXIMUM_FUNCTION) return nullptr;
-  PIRP irp = ntos::io::allocate(DeviceObject->StackSize, ntos::io::Kind::Threaded);
+  PIRP irp = synchronous_irp(DeviceObject, Event, IoStatusBlock);
   if (!irp) return nullptr;
-  irp->UserEvent = Event;
-  irp->UserIosb = IoStatusBlock;
-  irp->RequestorMode = KernelMode;
   PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(irp);
   stack->MajorFunction = static_cast<UCHAR>(MajorFunction);
   if (MajorFunction == IRP_MJ_READ || MajorFunction == IRP_MJ_WRITE) {
@@ -239,11 +250,8 @@ PIRP NTAPI IoBuildDeviceIoControlRequest(ULONG IoControlCode, PDEVICE_OBJECT Dev
                                          BOOLEAN InternalDeviceIoControl, PKEVENT Event,
                                          PIO_STATUS_BLOCK IoStatusBlock) {
   if (!DeviceObject) return nullptr;
-  PIRP irp = ntos::io::allocate(DeviceObject->StackSize, ntos::io::Kind::Threaded);
+  PIRP irp = synchronous_irp(DeviceObject, Event, IoStatusBlock);
   if (!irp) return nullptr;
-  irp->UserEvent = Event;
-  irp->UserIosb = IoStatusBlock;
-  irp->RequestorMode = KernelMode;
   PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(irp);
   stack->MajorFunction = InternalDeviceIoControl ? IRP_MJ_INTERNAL_DEVICE_CONTROL : IRP_MJ_DEVICE_CONTROL;
   stack->Parameters.DeviceIoControl.IoControlCode = IoControlCode;

@@ -85,40 +85,43 @@ NTSTATUS status_of(LONG error) {
   }
 }
 
+// A kernel handle for the key that `open` (RegOpenKeyExA or RegCreateKeyExA on
+// the resolved root and path) gives; `*handle` is null unless it succeeds.
+template <class Open>
+NTSTATUS open_handle(PHANDLE handle, POBJECT_ATTRIBUTES attributes, Open open) {
+  if (!handle) return STATUS_INVALID_PARAMETER;
+  *handle = nullptr;
+  HKEY root;
+  std::string path;
+  NTSTATUS s = resolve(attributes, &root, &path);
+  if (!NT_SUCCESS(s)) return s;
+  HKEY key = nullptr;
+  LONG e = open(root, path, &key);
+  if (e != ERROR_SUCCESS) return status_of(e);
+  *handle = insert_key(key);
+  return STATUS_SUCCESS;
+}
+
 }  // namespace ntos::registry
 
 extern "C" {
 
 NTSTATUS NTAPI ZwOpenKey(PHANDLE KeyHandle, ACCESS_MASK DesiredAccess, POBJECT_ATTRIBUTES ObjectAttributes) {
-  if (!KeyHandle) return STATUS_INVALID_PARAMETER;
-  *KeyHandle = nullptr;
-  HKEY root;
-  std::string path;
-  NTSTATUS s = ntos::registry::resolve(ObjectAttributes, &root, &path);
-  if (!NT_SUCCESS(s)) return s;
-  HKEY key = nullptr;
-  LONG e = RegOpenKeyExA(root, path.c_str(), 0, DesiredAccess ? DesiredAccess : KEY_READ, &key);
-  if (e != ERROR_SUCCESS) return ntos::registry::status_of(e);
-  *KeyHandle = ntos::registry::insert_key(key);
-  return STATUS_SUCCESS;
+  return ntos::registry::open_handle(KeyHandle, ObjectAttributes, [&](HKEY root, const std::string& path, HKEY* key) {
+    return RegOpenKeyExA(root, path.c_str(), 0, DesiredAccess ? DesiredAccess : KEY_READ, key);
+  });
 }
 
 NTSTATUS NTAPI ZwCreateKey(PHANDLE KeyHandle, ACCESS_MASK DesiredAccess, POBJECT_ATTRIBUTES ObjectAttributes,
                            ULONG TitleIndex, PUNICODE_STRING Class, ULONG CreateOptions, PULONG Disposition) {
-  if (!KeyHandle) return STATUS_INVALID_PARAMETER;
-  *KeyHandle = nullptr;
-  HKEY root;
-  std::string path;
-  NTSTATUS s = ntos::registry::resolve(ObjectAttributes, &root, &path);
-  if (!NT_SUCCESS(s)) return s;
-  HKEY key = nullptr;
   DWORD disposition = 0;
-  LONG e = RegCreateKeyExA(root, path.c_str(), 0, nullptr, CreateOptions & REG_OPTION_VOLATILE,
-                           DesiredAccess ? DesiredAccess : KEY_ALL_ACCESS, nullptr, &key, &disposition);
-  if (e != ERROR_SUCCESS) return ntos::registry::status_of(e);
-  if (Disposition) *Disposition = disposition;
-  *KeyHandle = ntos::registry::insert_key(key);
-  return STATUS_SUCCESS;
+  auto create = [&](HKEY root, const std::string& path, HKEY* key) {
+    return RegCreateKeyExA(root, path.c_str(), 0, nullptr, CreateOptions & REG_OPTION_VOLATILE,
+                           DesiredAccess ? DesiredAccess : KEY_ALL_ACCESS, nullptr, key, &disposition);
+  };
+  NTSTATUS s = ntos::registry::open_handle(KeyHandle, ObjectAttributes, create);
+  if (NT_SUCCESS(s) && Disposition) *Disposition = disposition;
+  return s;
 }
 
 NTSTATUS NTAPI ZwClose(HANDLE Handle) {

@@ -97,6 +97,16 @@ TEST(KernelHost, MalformedRequestsGetAnErrorOrAHangUpAndNothingElse) {
   ASSERT_TRUE(m.start_host("ntos_test_host", &why)) << why;
 
   auto header = [](wire::Type type, uint32_t size) { return wire::Header{static_cast<uint32_t>(type), size}; };
+  // Sends a message of `type`: its header, which claims `extra` bytes beyond
+  // `body`, then `body` and `tail`.
+  auto message = [header](wire::Type type, auto body, uint32_t extra = 0, std::string tail = "") {
+    return std::function<void(int)>([=](int s) {
+      auto h = header(type, static_cast<uint32_t>(sizeof body + extra));
+      send_raw(s, &h, sizeof h);
+      send_raw(s, &body, sizeof body);
+      if (!tail.empty()) send_raw(s, tail.data(), tail.size());
+    });
+  };
   struct Case {
     const char* what;
     std::function<void(int)> send;
@@ -108,63 +118,17 @@ TEST(KernelHost, MalformedRequestsGetAnErrorOrAHangUpAndNothingElse) {
       {"garbage", [](int s) { send_raw(s, "\x13\x37garbage-garbage-garbage", 25); }, kHangUp, 0},
       {"an unknown type", [&](int s) { auto h = header(static_cast<wire::Type>(0x999), 0); send_raw(s, &h, sizeof h); },
        kHangUp, 0},
-      {"an open longer than it says",
-       [&](int s) {
-         wire::Open o{0, 0, 4000};
-         auto h = header(wire::Type::Open, sizeof o + 4000);
-         send_raw(s, &h, sizeof h);
-         send_raw(s, &o, sizeof o);
-       },
-       kHangUp, 0},
-      {"an open of nothing",
-       [&](int s) {
-         wire::Open o{0, 0, 0};
-         auto h = header(wire::Type::Open, sizeof o);
-         send_raw(s, &h, sizeof h);
-         send_raw(s, &o, sizeof o);
-       },
-       wire::Type::OpenDone, STATUS_OBJECT_NAME_INVALID},
-      {"an attach with a made-up file",
-       [&](int s) {
-         wire::Attach a{12345, 678};
-         auto h = header(wire::Type::Attach, sizeof a);
-         send_raw(s, &h, sizeof h);
-         send_raw(s, &a, sizeof a);
-       },
-       wire::Type::AttachDone, STATUS_INVALID_HANDLE},
+      {"an open longer than it says", message(wire::Type::Open, wire::Open{0, 0, 4000}, 4000), kHangUp, 0},
+      {"an open of nothing", message(wire::Type::Open, wire::Open{0, 0, 0}), wire::Type::OpenDone,
+       STATUS_OBJECT_NAME_INVALID},
+      {"an attach with a made-up file", message(wire::Type::Attach, wire::Attach{12345, 678}), wire::Type::AttachDone,
+       STATUS_INVALID_HANDLE},
       {"an I/O control without a file",
-       [&](int s) {
-         wire::Ioctl i{testdev::IOCTL_ECHO, 4, 4, 0};
-         auto h = header(wire::Type::Ioctl, sizeof i + 4);
-         send_raw(s, &h, sizeof h);
-         send_raw(s, &i, sizeof i);
-         send_raw(s, "abcd", 4);
-       },
-       wire::Type::IoctlDone, STATUS_INVALID_HANDLE},
+       message(wire::Type::Ioctl, wire::Ioctl{testdev::IOCTL_ECHO, 4, 4, 0}, 4, "abcd"), wire::Type::IoctlDone, STATUS_INVALID_HANDLE},
       {"an I/O control whose lengths disagree with its size",
-       [&](int s) {
-         wire::Ioctl i{testdev::IOCTL_ECHO, 0x7FFFFFFF, 4, 0};
-         auto h = header(wire::Type::Ioctl, sizeof i);
-         send_raw(s, &h, sizeof h);
-         send_raw(s, &i, sizeof i);
-       },
-       kHangUp, 0},
-      {"a control command too long",
-       [&](int s) {
-         wire::Control c{0x100000};
-         auto h = header(wire::Type::Control, sizeof c + c.length);
-         send_raw(s, &h, sizeof h);
-         send_raw(s, &c, sizeof c);
-       },
-       kHangUp, 0},
-      {"an answer nobody asked for",
-       [&](int s) {
-         wire::MapViewDone d{0x1000, 0, 0};
-         auto h = header(wire::Type::MapViewDone, sizeof d);
-         send_raw(s, &h, sizeof h);
-         send_raw(s, &d, sizeof d);
-       },
-       kHangUp, 0},
+       message(wire::Type::Ioctl, wire::Ioctl{testdev::IOCTL_ECHO, 0x7FFFFFFF, 4, 0}), kHangUp, 0},
+      {"a control command too long", message(wire::Type::Control, wire::Control{0x100000}, 0x100000), kHangUp, 0},
+      {"an answer nobody asked for", message(wire::Type::MapViewDone, wire::MapViewDone{0x1000, 0, 0}), kHangUp, 0},
   };
   for (const Case& c : cases) {
     int s = connect_raw(m.root());
