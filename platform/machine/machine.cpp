@@ -1,5 +1,7 @@
 #include "machine.h"
 
+#include <ini_text.h>
+
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,13 +21,6 @@ std::mutex g_mutex;
 std::optional<fs::path> g_root_override;
 std::optional<Ini> g_settings;
 
-std::string trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(b, e - b));
-}
-
 std::string program_name() {
   char buf[256];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -35,11 +30,7 @@ std::string program_name() {
 }
 }  // namespace
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+std::string lower(std::string_view s) { return ini_text::lower(s); }
 
 bool iequals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -86,32 +77,19 @@ Ini Ini::parse(std::string_view text, const std::string& origin) {
   Ini ini;
   ini.origin_ = origin;
   ini.sections_.push_back({"", {}});
-  int lineno = 0;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t nl = text.find('\n', pos);
-    std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-    pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
-    ++lineno;
-    std::string line = trim(raw);
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    if (line[0] == '[') {
-      if (line.back() != ']' || line.size() < 3)
-        throw Error(origin + ":" + std::to_string(lineno) + ": bad section header: " + line);
-      std::string name = trim(std::string_view(line).substr(1, line.size() - 2));
-      if (ini.find(name)) throw Error(origin + ":" + std::to_string(lineno) + ": section [" + name + "] twice");
-      ini.sections_.push_back({name, {}});
-      continue;
-    }
-    size_t eq = line.find('=');
-    if (eq == std::string::npos || eq == 0)
-      throw Error(origin + ":" + std::to_string(lineno) + ": expected key = value: " + line);
-    std::string key = lower(trim(std::string_view(line).substr(0, eq)));
-    std::string value = trim(std::string_view(line).substr(eq + 1));
+  auto fail = [&](int line, const std::string& what) {
+    throw Error(origin + ":" + std::to_string(line) + ": " + what);
+  };
+  auto section = [&](int line, std::string name) {
+    if (ini.find(name)) fail(line, "section [" + name + "] twice");
+    ini.sections_.push_back({std::move(name), {}});
+  };
+  auto value = [&](int line, std::string key, std::string value) {
     auto& values = ini.sections_.back().values;
-    if (values.count(key)) throw Error(origin + ":" + std::to_string(lineno) + ": key '" + key + "' twice");
-    values[key] = value;
-  }
+    if (values.count(key)) fail(line, "key '" + key + "' twice");
+    values[key] = std::move(value);
+  };
+  ini_text::read(text, section, value, fail);
   return ini;
 }
 

@@ -1,5 +1,7 @@
 #include "machine_description.h"
 
+#include <ini_text.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -11,17 +13,8 @@
 namespace sim {
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
+using ini_text::lower;
+using ini_text::trim;
 
 // The first word of `s` and the rest, trimmed.
 std::pair<std::string_view, std::string_view> split_word(std::string_view s) {
@@ -51,37 +44,23 @@ class Reader {
     throw DescriptionError(origin_ + ":" + std::to_string(line) + ": " + what);
   }
 
-  // The same syntax the platform's settings reader takes: [section] headers,
-  // key = value lines, whole-line ';' or '#' comments.
   std::vector<Section> sections(std::string_view text) const {
     std::vector<Section> out;
     out.push_back({"", 0, {}});
-    int lineno = 0;
-    size_t pos = 0;
-    while (pos <= text.size()) {
-      size_t nl = text.find('\n', pos);
-      std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-      pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
-      ++lineno;
-      std::string_view line = trim(raw);
-      if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-      if (line[0] == '[') {
-        if (line.back() != ']' || line.size() < 3) fail(lineno, "bad section header: " + std::string(line));
-        std::string name = lower(trim(line.substr(1, line.size() - 2)));
-        for (const auto& s : out)
-          if (s.name == name) fail(lineno, "section [" + name + "] twice (first at line " + std::to_string(s.line) + ")");
-        out.push_back({name, lineno, {}});
-        continue;
-      }
-      size_t eq = line.find('=');
-      if (eq == std::string_view::npos || eq == 0) fail(lineno, "expected key = value: " + std::string(line));
-      std::string key = lower(trim(line.substr(0, eq)));
-      std::string value(trim(line.substr(eq + 1)));
+    auto fail = [this](int line, const std::string& what) { this->fail(line, what); };
+    auto section = [&](int line, const std::string& written) {
+      std::string name = lower(written);
+      for (const auto& s : out)
+        if (s.name == name) fail(line, "section [" + name + "] twice (first at line " + std::to_string(s.line) + ")");
+      out.push_back({name, line, {}});
+    };
+    auto value = [&](int line, std::string key, std::string value) {
       auto& entries = out.back().entries;
       for (const auto& e : entries)
-        if (e.key == key) fail(lineno, "key '" + key + "' twice (first at line " + std::to_string(e.line) + ")");
-      entries.push_back({key, value, lineno});
-    }
+        if (e.key == key) fail(line, "key '" + key + "' twice (first at line " + std::to_string(e.line) + ")");
+      entries.push_back({std::move(key), std::move(value), line});
+    };
+    ini_text::read(text, section, value, fail);
     return out;
   }
 
