@@ -15,6 +15,7 @@
 #include "machine.h"
 #include "machine_description.h"
 #include "ntos/pci_card.h"
+#include "ntos/simulated_card.h"
 
 namespace {
 
@@ -28,27 +29,19 @@ std::string family_name(std::optional<sim::firmware::Family> family) {
   return std::string(file.substr(0, file.find('.')));
 }
 
-class TracedCard final : public ntos::PciCard {
+class TracedCard final : public ntos::SimulatedCard {
  public:
   TracedCard(const sim::CardConfig& config, const fs::path& root)
-      : card_(config),
+      : SimulatedCard(config),
         trace_(root / "log" / ("dsp-slot" + std::to_string(config.slot) + ".log"), std::ios::app),
         stall_(root / "run" / ("stall-slot" + std::to_string(config.slot))),
         cables_(root, config) {}
   ~TracedCard() override { look(); }
 
-  uint32_t config_read(unsigned offset, unsigned size) override { return card_.config_read(offset, size); }
-  void config_write(unsigned offset, unsigned size, uint32_t value) override { card_.config_write(offset, size, value); }
-  uint32_t register_window_size() const override { return sim::Card::kRegisterWindowSize; }
-  uint32_t register_read(uint32_t offset) override { return card_.register_read(offset); }
   void register_write(uint32_t offset, uint32_t value) override {
     card_.register_write(offset, value);
     look_at_firmware();
   }
-  void attach_host_memory(void* host, uint64_t bus_address, size_t length) override {
-    card_.attach_host_memory(host, bus_address, length);
-  }
-  void detach_host_memory() override { card_.detach_host_memory(); }
   void run_until(uint64_t now_us) override {
     card_.run_until(now_us);
     cables_.look(card_, now_us);
@@ -92,7 +85,6 @@ class TracedCard final : public ntos::PciCard {
     look_at_firmware();
   }
 
-  sim::Card card_;
   std::ofstream trace_;
   fs::path stall_;
   sim::CableWatch cables_;
