@@ -203,6 +203,20 @@ void log_loader(const std::string& text) {
   machine::log("loader", text);
 }
 
+// Runs `then(loader, handle)` under the loader's lock when `module` names a
+// loaded module, failing with `unknown` when it names none; the program's own
+// module needs nothing done.
+template <class F>
+BOOL with_module(HMODULE module, DWORD unknown, F then) {
+  uint32_t h = handle_value(module);
+  if (h == kProgramModule) return TRUE;
+  auto& l = loader();
+  std::lock_guard lock(l.mutex);
+  if (!l.modules.count(h)) return fail(unknown, FALSE);
+  then(l, h);
+  return TRUE;
+}
+
 }  // namespace
 
 }  // namespace k32
@@ -283,24 +297,13 @@ HMODULE WINAPI LoadLibraryA(LPCSTR name) {
 }
 
 BOOL WINAPI FreeLibrary(HMODULE module) {
-  uint32_t h = k32::handle_value(module);
-  if (h == k32::kProgramModule) return TRUE;
-  auto& l = k32::loader();
-  std::lock_guard lock(l.mutex);
-  if (!l.modules.count(h)) return fail(ERROR_MOD_NOT_FOUND, FALSE);
-  k32::release(l, h);
-  return TRUE;
+  return k32::with_module(module, ERROR_MOD_NOT_FOUND, [](k32::Loader& l, uint32_t h) { k32::release(l, h); });
 }
 
 // Modules get no thread attach or detach calls here, so there is nothing to
 // switch off; a handle that names no module is refused as Windows does.
 BOOL WINAPI DisableThreadLibraryCalls(HMODULE module) {
-  uint32_t h = k32::handle_value(module);
-  if (h == k32::kProgramModule) return TRUE;
-  auto& l = k32::loader();
-  std::lock_guard lock(l.mutex);
-  if (!l.modules.count(h)) return fail(ERROR_INVALID_HANDLE, FALSE);
-  return TRUE;
+  return k32::with_module(module, ERROR_INVALID_HANDLE, [](k32::Loader&, uint32_t) {});
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {

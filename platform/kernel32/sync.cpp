@@ -13,6 +13,31 @@ std::shared_ptr<SlotRef> object_of(HANDLE h, Kind kind) {
   return ref && ref->kind() == kind ? ref : nullptr;
 }
 
+// What a releasing call did to its object under the table's lock: an error to
+// fail with, or whether it signalled the object.
+struct Change {
+  DWORD error = ERROR_SUCCESS;
+  bool signalled = false;
+};
+
+// Runs `change(ref, slot)` under the lock of the object of `kind` that `h`
+// names; when it signalled the object, waiters look again and sleepers wake.
+template <class F>
+BOOL change_object(HANDLE h, Kind kind, F change) {
+  auto ref = object_of(h, kind);
+  if (!ref) return fail(ERROR_INVALID_HANDLE, FALSE);
+  bool wake = false;
+  {
+    Table::Locked lock(ref->table());
+    const Change c = change(*ref, ref->slot());
+    if (c.error != ERROR_SUCCESS) return fail(c.error, FALSE);
+    if (!c.signalled) return TRUE;
+    wake = ref->table().sleepers(ref->index());
+  }
+  ref->table().publish(ref->index(), wake);
+  return TRUE;
+}
+
 }  // namespace
 
 uint64_t object_global_id(HANDLE h) {
@@ -56,20 +81,11 @@ HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset, 
 HANDLE WINAPI OpenEventA(DWORD access, BOOL, LPCSTR name) { return open_existing(Kind::Event, name, access); }
 
 BOOL WINAPI SetEvent(HANDLE h) {
-  auto ref = object_of(h, Kind::Event);
-  if (!ref) return fail(ERROR_INVALID_HANDLE, FALSE);
-  bool changed = false, wake = false;
-  {
-    Table::Locked lock(ref->table());
-    Slot& slot = ref->slot();
-    if (slot.count == 0) {
-      slot.count = 1;
-      changed = true;
-      wake = ref->table().sleepers(ref->index());
-    }
-  }
-  if (changed) ref->table().publish(ref->index(), wake);
-  return TRUE;
+  return change_object(h, Kind::Event, [](SlotRef&, Slot& slot) {
+    if (slot.count != 0) return Change{};
+    slot.count = 1;
+    return Change{.signalled = true};
+  });
 }
 
 BOOL WINAPI ResetEvent(HANDLE h) {
@@ -81,22 +97,14 @@ BOOL WINAPI ResetEvent(HANDLE h) {
 }
 
 BOOL WINAPI PulseEvent(HANDLE h) {
-  auto ref = object_of(h, Kind::Event);
-  if (!ref) return fail(ERROR_INVALID_HANDLE, FALSE);
-  bool wake = false;
-  {
-    Table::Locked lock(ref->table());
-    Slot& slot = ref->slot();
+  return change_object(h, Kind::Event, [](SlotRef& ref, Slot& slot) {
     slot.count = 0;
-    if (ref->table().sleepers(ref->index())) {
-      // Releases the threads asleep on the event now (one of them when it resets itself).
-      ++slot.pulse_count;
-      slot.pulse_tokens = (slot.flags & kManualReset) ? 0 : 1;
-      wake = true;
-    }
-  }
-  if (wake) ref->table().publish(ref->index(), true);
-  return TRUE;
+    if (!ref.table().sleepers(ref.index())) return Change{};
+    // Releases the threads asleep on the event now (one of them when it resets itself).
+    ++slot.pulse_count;
+    slot.pulse_tokens = (slot.flags & kManualReset) ? 0 : 1;
+    return Change{.signalled = true};
+  });
 }
 
 // --- Semaphores ---
@@ -116,22 +124,16 @@ HANDLE WINAPI OpenSemaphoreA(DWORD access, BOOL, LPCSTR name) {
 }
 
 BOOL WINAPI ReleaseSemaphore(HANDLE h, LONG release_count, LPLONG previous_count) {
-  auto ref = object_of(h, Kind::Semaphore);
-  if (!ref) return fail(ERROR_INVALID_HANDLE, FALSE);
-  if (release_count <= 0) return fail(ERROR_INVALID_PARAMETER, FALSE);
   LONG previous = 0;
-  bool wake = false;
-  {
-    Table::Locked lock(ref->table());
-    Slot& slot = ref->slot();
-    if (release_count > slot.maximum - slot.count) return fail(ERROR_TOO_MANY_POSTS, FALSE);
+  BOOL ok = change_object(h, Kind::Semaphore, [&](SlotRef&, Slot& slot) {
+    if (release_count <= 0) return Change{.error = ERROR_INVALID_PARAMETER};
+    if (release_count > slot.maximum - slot.count) return Change{.error = ERROR_TOO_MANY_POSTS};
     previous = slot.count;
     slot.count += release_count;
-    wake = ref->table().sleepers(ref->index());
-  }
-  ref->table().publish(ref->index(), wake);
-  if (previous_count) *previous_count = previous;
-  return TRUE;
+    return Change{.signalled = true};
+  });
+  if (ok && previous_count) *previous_count = previous;
+  return ok;
 }
 
 // --- Mutexes ---
@@ -152,25 +154,16 @@ HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initial_owner,
 HANDLE WINAPI OpenMutexA(DWORD access, BOOL, LPCSTR name) { return open_existing(Kind::Mutex, name, access); }
 
 BOOL WINAPI ReleaseMutex(HANDLE h) {
-  auto ref = object_of(h, Kind::Mutex);
-  if (!ref) return fail(ERROR_INVALID_HANDLE, FALSE);
-  bool freed = false, wake = false;
-  {
-    Table::Locked lock(ref->table());
-    Slot& slot = ref->slot();
+  return change_object(h, Kind::Mutex, [](SlotRef& ref, Slot& slot) {
     if (slot.count == 0 || slot.owner_tid != self_tid() || slot.owner_pid != self_pid())
-      return fail(ERROR_NOT_OWNER, FALSE);
-    if (--slot.count == 0) {
-      slot.owner_pid = 0;
-      slot.owner_tid = 0;
-      slot.owner_start = 0;
-      note_mutex_released(ref->table(), ref->index());
-      freed = true;
-      wake = ref->table().sleepers(ref->index());
-    }
-  }
-  if (freed) ref->table().publish(ref->index(), wake);
-  return TRUE;
+      return Change{.error = ERROR_NOT_OWNER};
+    if (--slot.count != 0) return Change{};
+    slot.owner_pid = 0;
+    slot.owner_tid = 0;
+    slot.owner_start = 0;
+    note_mutex_released(ref.table(), ref.index());
+    return Change{.signalled = true};
+  });
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "command_line.h"
 #include "commands.h"
 #include "paths.h"
 #include "unique_handle.h"
@@ -17,25 +18,6 @@ namespace simpc {
 namespace {
 
 namespace fs = std::filesystem;
-
-// One argument as Windows programs split their command line back into argv.
-std::string quote(const std::string& arg) {
-  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
-  std::string out = "\"";
-  size_t backslashes = 0;
-  for (char c : arg) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    // Backslashes before a quote are doubled, and the quote escaped.
-    out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, '\\');  // before the closing quote
-  return out + "\"";
-}
 
 int exit_code_of(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -65,8 +47,7 @@ int run_host_program(const Args& argv_words, const std::optional<fs::path>& cwd)
 // A program of the machine, by its Windows name or path, started the way
 // Windows starts it.
 int run_machine_program(const Args& words, const std::optional<std::string>& cwd) {
-  std::string command_line;
-  for (const auto& w : words) command_line += (command_line.empty() ? "" : " ") + quote(w);
+  std::string command_line = k32::join_command_line(words);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};

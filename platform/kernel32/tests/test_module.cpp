@@ -5,16 +5,11 @@
 
 #include <string>
 
+#include "module_events.h"
+
 extern "C" int test_dependency_value(void);
 
 namespace {
-void note(const char* event) {
-  char old[256] = "";
-  GetEnvironmentVariableA("TEST_MODULE_EVENTS", old, sizeof old);
-  std::string events = old;
-  if (!events.empty()) events += ",";
-  SetEnvironmentVariableA("TEST_MODULE_EVENTS", (events + event).c_str());
-}
 HINSTANCE g_instance;
 }  // namespace
 
@@ -30,10 +25,10 @@ extern "C" DECLSPEC_EXPORT HINSTANCE test_module_instance(void) { return g_insta
 extern "C" DECLSPEC_EXPORT BOOL WINAPI TEST_MODULE_ENTRY(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     g_instance = instance;
-    note("attach");
+    note_module_event("attach");
     char refuse[8];
     if (GetEnvironmentVariableA("TEST_MODULE_REFUSE", refuse, sizeof refuse)) return FALSE;
   }
-  if (reason == DLL_PROCESS_DETACH) note("detach");
+  if (reason == DLL_PROCESS_DETACH) note_module_event("detach");
   return TRUE;
 }

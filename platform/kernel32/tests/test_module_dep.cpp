@@ -4,20 +4,12 @@
 
 #include <string>
 
-namespace {
-void note(const char* event) {
-  char old[256] = "";
-  GetEnvironmentVariableA("TEST_MODULE_EVENTS", old, sizeof old);
-  std::string events = old;
-  if (!events.empty()) events += ",";
-  SetEnvironmentVariableA("TEST_MODULE_EVENTS", (events + event).c_str());
-}
-}  // namespace
+#include "module_events.h"
 
 extern "C" DECLSPEC_EXPORT int test_dependency_value(void) { return 42; }
 
 extern "C" DECLSPEC_EXPORT BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) note("dep-attach");
-  if (reason == DLL_PROCESS_DETACH) note("dep-detach");
+  if (reason == DLL_PROCESS_ATTACH) note_module_event("dep-attach");
+  if (reason == DLL_PROCESS_DETACH) note_module_event("dep-detach");
   return TRUE;
 }
