@@ -490,20 +490,21 @@ LONG key_info(KeyRef key, KeyInfo* out) {
     self.bind(id).next();
     info.class_name = self.text(0);
     info.written = self.integer(1);
-    Query keys(db,
-               "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0), "
-               "coalesce(max(length(CAST(class AS BLOB))), 0) FROM keys WHERE parent = ?");
-    keys.bind(id).next();
-    info.subkeys = static_cast<DWORD>(keys.integer(0));
-    info.max_subkey_name = static_cast<DWORD>(keys.integer(1));
-    info.max_subkey_class = static_cast<DWORD>(keys.integer(2));
-    Query vals(db,
-               "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0), "
-               "coalesce(max(length(data)), 0) FROM vals WHERE key = ?");
-    vals.bind(id).next();
-    info.values = static_cast<DWORD>(vals.integer(0));
-    info.max_value_name = static_cast<DWORD>(vals.integer(1));
-    info.max_value_data = static_cast<DWORD>(vals.integer(2));
+    // How many rows of the key's subkeys or values there are, and the longest
+    // of the two measures asked for.
+    auto counts = [&](const char* sql, DWORD* count, DWORD* longest_name, DWORD* longest_other) {
+      Query q(db, sql);
+      q.bind(id).next();
+      *count = static_cast<DWORD>(q.integer(0));
+      *longest_name = static_cast<DWORD>(q.integer(1));
+      *longest_other = static_cast<DWORD>(q.integer(2));
+    };
+    counts("SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0), "
+           "coalesce(max(length(CAST(class AS BLOB))), 0) FROM keys WHERE parent = ?",
+           &info.subkeys, &info.max_subkey_name, &info.max_subkey_class);
+    counts("SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0), "
+           "coalesce(max(length(data)), 0) FROM vals WHERE key = ?",
+           &info.values, &info.max_value_name, &info.max_value_data);
     *out = std::move(info);
   });
 }

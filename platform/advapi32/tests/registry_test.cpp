@@ -100,6 +100,18 @@ class Registry : public ::testing::Test {
     opened_.push_back(key);
     return key;
   }
+  // What RegCreateKeyExA says it did to `path`: REG_CREATED_NEW_KEY or
+  // REG_OPENED_EXISTING_KEY (0 when it failed). The key is closed again.
+  DWORD create_disposition(const char* path, REGSAM access = KEY_ALL_ACCESS) {
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, access, nullptr, &key, &disposition),
+              ERROR_SUCCESS)
+        << path;
+    if (key) RegCloseKey(key);
+    return disposition;
+  }
+
   HKEY open(const char* path, HKEY from = HKEY_LOCAL_MACHINE, REGSAM access = KEY_ALL_ACCESS) {
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyExA(from, path, 0, access, &key), ERROR_SUCCESS) << path;
@@ -151,13 +163,7 @@ TEST_F(Registry, NamesMatchInAnyCaseAndKeepTheCaseTheyWereWrittenIn) {
   EXPECT_EQ(value_names(key), (std::vector<std::string>{"Level"}));
   EXPECT_EQ(subkey_names(open("software")), (std::vector<std::string>{"Classes", "Quenalto"}));
 
-  DWORD disposition = 0;
-  HKEY existing;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "software\\quenalto", 0, nullptr, 0, KEY_READ, nullptr, &existing,
-                            &disposition),
-            ERROR_SUCCESS);
-  EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
-  RegCloseKey(existing);
+  EXPECT_EQ(create_disposition("software\\quenalto", KEY_READ), static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
 }
 
 TEST_F(Registry, EnumerationFollowsCreationOrderAndOverwritesKeepTheirPlace) {
@@ -287,15 +293,10 @@ TEST_F(Registry, ShortBuffersGetMoreDataAndTheSizeNeeded) {
 }
 
 TEST_F(Registry, CreateMakesMissingParentsAndRefusesBadNames) {
-  DWORD disposition = 0;
-  HKEY key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\A\\B\\C\\", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            &disposition),
-            ERROR_SUCCESS);
-  EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
-  RegCloseKey(key);
+  EXPECT_EQ(create_disposition("Software\\A\\B\\C\\"), static_cast<DWORD>(REG_CREATED_NEW_KEY));
   open("Software\\A\\B");
 
+  HKEY key;
   std::string long_key(256, 'k'), long_value(16384, 'v');
   struct Case {
     const char* what;

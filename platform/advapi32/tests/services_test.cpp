@@ -134,6 +134,19 @@ class ServiceManager : public ::testing::Test {
     return h;
   }
 
+  // Two auto-start services that are hard to stop, "Spawner" with a helper
+  // process the manager does not know of and "Stubborn", which ignores both
+  // its stop control and SIGTERM; then the machine is shut down, for the test
+  // to boot it again as it wants.
+  void install_hard_to_stop_services_and_shut_down() {
+    CloseServiceHandle(install("Spawner", "spawner", SERVICE_AUTO_START));
+    CloseServiceHandle(install("Stubborn", "stubborn", SERVICE_AUTO_START));
+    std::string out;
+    ASSERT_EQ(simpc({"shutdown"}, &out), 0) << out;
+    CloseServiceHandle(manager_);
+    manager_ = nullptr;
+  }
+
   static SERVICE_STATUS status(SC_HANDLE h) {
     SERVICE_STATUS s{};
     EXPECT_TRUE(QueryServiceStatus(h, &s));
@@ -294,9 +307,10 @@ TEST_F(ServiceManager, StartsThatFailSayWhyAndLeaveTheRightState) {
   };
   for (const Case& c : cases) {
     SC_HANDLE svc = install(c.name, c.mode);
-    if (c.start_type != SERVICE_DEMAND_START)
+    if (c.start_type != SERVICE_DEMAND_START) {
       ASSERT_TRUE(ChangeServiceConfigA(svc, SERVICE_NO_CHANGE, c.start_type, SERVICE_NO_CHANGE, nullptr, nullptr,
                                        nullptr, nullptr, nullptr, nullptr, nullptr));
+    }
     std::string out;
     EXPECT_EQ(simpc({"sc", "start", c.name}, &out), 1) << c.name;
     EXPECT_NE(out.find("[SC] StartService FAILED " + std::to_string(c.error) + ":"), std::string::npos)
@@ -405,14 +419,8 @@ TEST_F(ServiceManager, WordsThatAreNotRequestsAreRefusedAndTheManagerGoesOn) {
 }
 
 TEST_F(ServiceManager, ShutdownLeavesNoProcessOfTheMachineRunning) {
-  // Auto-start services: one with a helper process the manager does not know
-  // of, and one that ignores both its stop control and SIGTERM.
-  CloseServiceHandle(install("Spawner", "spawner", SERVICE_AUTO_START));
-  CloseServiceHandle(install("Stubborn", "stubborn", SERVICE_AUTO_START));
+  ASSERT_NO_FATAL_FAILURE(install_hard_to_stop_services_and_shut_down());
   std::string out;
-  ASSERT_EQ(simpc({"shutdown"}, &out), 0) << out;
-  CloseServiceHandle(manager_);
-  manager_ = nullptr;
   ASSERT_EQ(simpc({"boot", "--owner", std::to_string(::getpid())}, &out), 0) << out;
   manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   for (const char* name : {"Spawner", "Stubborn"}) {
@@ -432,14 +440,8 @@ TEST_F(ServiceManager, ShutdownLeavesNoProcessOfTheMachineRunning) {
 }
 
 TEST_F(ServiceManager, AMachineBootedForAnOwnerEndsWithItsOwner) {
-  // The same services as above: a helper the manager does not know of, and
-  // one that would hold up an orderly stop.
-  CloseServiceHandle(install("Spawner", "spawner", SERVICE_AUTO_START));
-  CloseServiceHandle(install("Stubborn", "stubborn", SERVICE_AUTO_START));
+  ASSERT_NO_FATAL_FAILURE(install_hard_to_stop_services_and_shut_down());
   std::string out;
-  ASSERT_EQ(simpc({"shutdown"}, &out), 0) << out;
-  CloseServiceHandle(manager_);
-  manager_ = nullptr;
   {
     Program owner({"/bin/sleep", "600"});
     ASSERT_TRUE(owner.running());
