@@ -22,13 +22,15 @@ void note(const char* event) {
   SetEnvironmentVariableA("TEST_SERVER_EVENTS", (events + event).c_str());
 }
 
-class Counter final : public ITestCounter {
+// The IUnknown of a server object: `Interface` and IUnknown answered, and the
+// object deleted at its last release.
+template <class Derived, class Interface, const IID& kInterface>
+class Object : public Interface {
  public:
-  Counter() { ++g_objects; }
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_ITestCounter) {
-      *out = static_cast<ITestCounter*>(this);
+    if (iid == IID_IUnknown || iid == kInterface) {
+      *out = static_cast<Interface*>(this);
       AddRef();
       return S_OK;
     }
@@ -38,54 +40,45 @@ class Counter final : public ITestCounter {
   STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
   STDMETHODIMP_(ULONG) Release() override {
     ULONG n = --refs_;
-    if (n == 0) {
-      delete this;
-      --g_objects;
-    }
+    if (n == 0) delete static_cast<Derived*>(this);
     return n;
   }
-  STDMETHODIMP_(LONG) Next() override { return ++value_; }
 
  private:
   std::atomic<ULONG> refs_{0};
+};
+
+// A new object's interface `iid` into `out`; the object goes when that is refused.
+template <class T>
+HRESULT hand_out(T* object, REFIID iid, void** out) {
+  object->AddRef();
+  HRESULT hr = object->QueryInterface(iid, out);
+  object->Release();
+  return hr;
+}
+
+class Counter final : public Object<Counter, ITestCounter, IID_ITestCounter> {
+ public:
+  Counter() { ++g_objects; }
+  ~Counter() { --g_objects; }
+  STDMETHODIMP_(LONG) Next() override { return ++value_; }
+
+ private:
   LONG value_ = 0;
 };
 
-class Factory final : public IClassFactory {
+class Factory final : public Object<Factory, IClassFactory, IID_IClassFactory> {
  public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *out = this;
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
   STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    auto* c = new Counter;
-    c->AddRef();
-    HRESULT hr = c->QueryInterface(iid, out);
-    c->Release();
-    return hr;
+    return hand_out(new Counter, iid, out);
   }
   STDMETHODIMP LockServer(BOOL lock) override {
     g_locks += lock ? 1 : -1;
     return S_OK;
   }
-
- private:
-  std::atomic<ULONG> refs_{0};
 };
 
 }  // namespace
@@ -94,11 +87,7 @@ extern "C" DECLSPEC_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid,
   if (!out) return E_POINTER;
   *out = nullptr;
   if (clsid != CLSID_TestCounter) return CLASS_E_CLASSNOTAVAILABLE;
-  auto* f = new Factory;
-  f->AddRef();
-  HRESULT hr = f->QueryInterface(iid, out);
-  f->Release();
-  return hr;
+  return hand_out(new Factory, iid, out);
 }
 
 extern "C" DECLSPEC_EXPORT HRESULT DllCanUnloadNow() { return g_objects == 0 && g_locks == 0 ? S_OK : S_FALSE; }

@@ -110,29 +110,24 @@ std::string keyword_of(Parser& p) {
   return w;
 }
 
-int16_t unit(Parser& p) {
+// A number from `lo` to `hi` (refused with `range` otherwise) and the comma after it.
+long long ranged(Parser& p, long long lo, long long hi, const char* range) {
   Token at = p.peek();
   long long v = p.number();
-  if (v < -32768 || v > 32767) p.error_at(at, "a position or size in dialog units is -32768 to 32767");
+  if (v < lo || v > hi) p.error_at(at, range);
   comma(p);
-  return static_cast<int16_t>(v);
+  return v;
 }
 
-uint16_t control_id(Parser& p) {
-  Token at = p.peek();
-  long long v = p.number();
-  // Windows keeps only the low 16 bits of a control's id in a template; -1 is the usual "no id".
-  if (v < -1 || v > 65535) p.error_at(at, "a control id is -1 to 65535");
-  comma(p);
-  return static_cast<uint16_t>(v);
+int16_t unit(Parser& p) {
+  return static_cast<int16_t>(ranged(p, -32768, 32767, "a position or size in dialog units is -32768 to 32767"));
 }
+
+// Windows keeps only the low 16 bits of a control's id in a template; -1 is the usual "no id".
+uint16_t control_id(Parser& p) { return static_cast<uint16_t>(ranged(p, -1, 65535, "a control id is -1 to 65535")); }
 
 uint32_t flags(Parser& p) {
-  Token at = p.peek();
-  long long v = p.number();
-  if (v < -0x80000000LL || v > 0xFFFFFFFFLL) p.error_at(at, "a style is a 32-bit value");
-  comma(p);
-  return static_cast<uint32_t>(v);
+  return static_cast<uint32_t>(ranged(p, -0x80000000LL, 0xFFFFFFFFLL, "a style is a 32-bit value"));
 }
 
 bool more_on_line(Parser& p) { return !p.at_line_end() && !(p.peek().kind == Token::kPunct && p.peek().text == "{") &&

@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "resource_format.h"
 #include "resource_templates.h"
@@ -37,32 +39,38 @@ class WindowStatements : public ::testing::Test {
     }
     return "";
   }
+  // The resources of a script that compiles; none, with the compiler's error
+  // reported, when it does not.
+  std::optional<resources::Directory> resources_of(const std::string& text) {
+    rescomp::Compilation c;
+    std::string error = compile(text, &c);
+    EXPECT_EQ(error, "");
+    if (!error.empty()) return std::nullopt;
+    block_ = c.block.finish();
+    return resources::Directory::open(block_);
+  }
   fs::path dir_;
+  std::vector<uint8_t> block_;  // what resources_of's directory views
 };
 
 TEST_F(WindowStatements, ADialogKeepsItsControlsStylesAndItems) {
-  rescomp::Compilation c;
-  ASSERT_EQ(compile("define IDD_ABOUT 100\n"
-                    "dialog IDD_ABOUT, 0, 0, 174, 151 {\n"
-                    "  caption \"    About Nova\"\n"
-                    "  style WS_POPUP | WS_SYSMENU | DS_MODALFRAME\n"
-                    "  font 8, \"MS Sans Serif\"\n"
-                    "  ltext \"Vireo Nova A \", 1075, 10, 10, 100, 8\n"
-                    "  combobox 1015 10 30 80 60 CBS_DROPDOWNLIST {\n"
-                    "    \"Analog\" \"ADAT\"\n"
-                    "  }\n"
-                    "  control \"\" 1227 \"SysTabControl32\" WS_TABSTOP 5 50 160 60\n"
-                    "  autoradiobutton \"&44.1\" 2085 10 120 40 10 WS_GROUP | WS_TABSTOP\n"
-                    "  bitmap 139 -1 120 5\n"
-                    "  defpushbutton \"OK\" IDOK 118 130 50 14\n"
-                    "  control \"\" 1131 \"{9A905420-364F-11CF-8377-F5ABEBDFD918}\" WS_TABSTOP 5 5 30 30 {\n"
-                    "    \"8=239\" \"18=255\"\n"
-                    "  }\n"
-                    "}\n",
-                    &c),
-            "");
-  std::vector<uint8_t> block = c.block.finish();
-  auto dir = resources::Directory::open(block);
+  auto dir = resources_of("define IDD_ABOUT 100\n"
+                          "dialog IDD_ABOUT, 0, 0, 174, 151 {\n"
+                          "  caption \"    About Nova\"\n"
+                          "  style WS_POPUP | WS_SYSMENU | DS_MODALFRAME\n"
+                          "  font 8, \"MS Sans Serif\"\n"
+                          "  ltext \"Vireo Nova A \", 1075, 10, 10, 100, 8\n"
+                          "  combobox 1015 10 30 80 60 CBS_DROPDOWNLIST {\n"
+                          "    \"Analog\" \"ADAT\"\n"
+                          "  }\n"
+                          "  control \"\" 1227 \"SysTabControl32\" WS_TABSTOP 5 50 160 60\n"
+                          "  autoradiobutton \"&44.1\" 2085 10 120 40 10 WS_GROUP | WS_TABSTOP\n"
+                          "  bitmap 139 -1 120 5\n"
+                          "  defpushbutton \"OK\" IDOK 118 130 50 14\n"
+                          "  control \"\" 1131 \"{9A905420-364F-11CF-8377-F5ABEBDFD918}\" WS_TABSTOP 5 5 30 30 {\n"
+                          "    \"8=239\" \"18=255\"\n"
+                          "  }\n"
+                          "}\n");
   ASSERT_TRUE(dir);
   const resources::Entry* e = dir->find(resources::kDialog, Name::id(100));
   ASSERT_NE(e, nullptr);
@@ -89,26 +97,21 @@ TEST_F(WindowStatements, ADialogKeepsItsControlsStylesAndItems) {
 }
 
 TEST_F(WindowStatements, MenusAndAcceleratorsKeepTheirFlags) {
-  rescomp::Compilation c;
-  ASSERT_EQ(compile("menu 128 {\n"
-                    "  popup \"&File\" {\n"
-                    "    item \"&Export Presets...\" 32786\n"
-                    "    separator\n"
-                    "    item \"E&xit\" 57665\n"
-                    "  }\n"
-                    "  popup \"&Card select\" { item \"&1: Add Card\" 32772 GRAYED }\n"
-                    "  item \"&Help\" 57664 help\n"
-                    "}\n"
-                    "accelerators 128 {\n"
-                    "  VK_F1, 57664, virtkey\n"
-                    "  \"^X\" 57665\n"
-                    "  \"q\" 1 alt\n"
-                    "  65 2 virtkey shift control\n"
-                    "}\n",
-                    &c),
-            "");
-  std::vector<uint8_t> block = c.block.finish();
-  auto dir = resources::Directory::open(block);
+  auto dir = resources_of("menu 128 {\n"
+                          "  popup \"&File\" {\n"
+                          "    item \"&Export Presets...\" 32786\n"
+                          "    separator\n"
+                          "    item \"E&xit\" 57665\n"
+                          "  }\n"
+                          "  popup \"&Card select\" { item \"&1: Add Card\" 32772 GRAYED }\n"
+                          "  item \"&Help\" 57664 help\n"
+                          "}\n"
+                          "accelerators 128 {\n"
+                          "  VK_F1, 57664, virtkey\n"
+                          "  \"^X\" 57665\n"
+                          "  \"q\" 1 alt\n"
+                          "  65 2 virtkey shift control\n"
+                          "}\n");
   ASSERT_TRUE(dir);
   const resources::Entry* m = dir->find(resources::kMenu, Name::id(128));
   ASSERT_NE(m, nullptr);
