@@ -125,6 +125,26 @@ Property hardware_ids(HDEVINFO set, SP_DEVINFO_DATA* data, std::vector<wstring>*
   return Property::Read;
 }
 
+// Each device of `set` with its hardware ids to `visit(data, ids)`, until it
+// returns false; a device with no ids is passed over after `absent()`. False
+// when the ids of a device cannot be read (the walk ends there).
+template <class Absent, class Visit>
+bool for_each_device(HDEVINFO set, Absent absent, Visit visit) {
+  SP_DEVINFO_DATA data{};
+  data.cbSize = sizeof data;
+  for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &data); ++i) {
+    std::vector<wstring> ids;
+    Property p = hardware_ids(set, &data, &ids);
+    if (p == Property::Absent) {
+      absent();
+      continue;
+    }
+    if (p == Property::Failed) return false;
+    if (!visit(data, ids)) break;
+  }
+  return true;
+}
+
 void destroy_keeping_error(HDEVINFO set) {
   DWORD e = GetLastError();
   SetupDiDestroyDeviceInfoList(set);
@@ -138,27 +158,17 @@ int find_existing_device(Call& call, const wstring& wanted) {
     return -1;
   }
   call.found = false;
-  SP_DEVINFO_DATA data{};
-  data.cbSize = sizeof data;
-  for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &data); ++i) {
-    std::vector<wstring> ids;
-    Property p = hardware_ids(set, &data, &ids);
-    if (p == Property::Absent) {
-      call.log("Error", "SetupDiGetDeviceRegistryProperty May be a Legacy Device with no HardwareID.");
-      continue;
-    }
-    if (p == Property::Failed) {
-      call.log("Error", "SetupDiGetDeviceRegistryProperty unknown error");
-      call.result = -2;
-      destroy_keeping_error(set);
-      return -2;
-    }
-    if (call.holds(ids, wanted)) {
-      call.log("Info", "Hardware ID Found");
-      call.found = true;
-      call.result = 1;
-      break;
-    }
+  auto absent = [&] { call.log("Error", "SetupDiGetDeviceRegistryProperty May be a Legacy Device with no HardwareID."); };
+  bool read = for_each_device(set, absent, [&](SP_DEVINFO_DATA&, const std::vector<wstring>& ids) {
+    if (!call.holds(ids, wanted)) return true;
+    call.log("Info", "Hardware ID Found");
+    call.found = true;
+    call.result = 1;
+    return false;
+  });
+  if (!read) {
+    call.log("Error", "SetupDiGetDeviceRegistryProperty unknown error");
+    call.result = -2;
   }
   destroy_keeping_error(set);
   return call.result;
@@ -173,23 +183,12 @@ int uninstall_driver(Call& call, const wstring& wanted) {
     call.log("Uninstall Error", "SetupDiGetClassDevs");
     return -17;
   }
-  SP_DEVINFO_DATA data{};
-  data.cbSize = sizeof data;
-  for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &data); ++i) {
-    std::vector<wstring> ids;
-    Property p = hardware_ids(set, &data, &ids);
-    if (p == Property::Absent) {
-      call.log("UninstallDriver", "SetupDiGetDeviceRegistryProperty May be a Legacy Device with no HardwareID.");
-      call.log("UninstallDriver", "ERROR_INVALID_DATA.");
-      continue;
-    }
-    if (p == Property::Failed) {
-      call.result = -18;
-      call.log("UninstallDriver", "Unknown Error");
-      destroy_keeping_error(set);
-      return -18;
-    }
-    if (!call.holds(ids, wanted)) continue;
+  auto absent = [&] {
+    call.log("UninstallDriver", "SetupDiGetDeviceRegistryProperty May be a Legacy Device with no HardwareID.");
+    call.log("UninstallDriver", "ERROR_INVALID_DATA.");
+  };
+  bool read = for_each_device(set, absent, [&](SP_DEVINFO_DATA& data, const std::vector<wstring>& ids) {
+    if (!call.holds(ids, wanted)) return true;
     call.log("UninstallDriver", "Found");
     call.found = true;
     // The log's text for a failed removal, whatever the error was.
@@ -197,6 +196,11 @@ int uninstall_driver(Call& call, const wstring& wanted) {
       call.log("UninstallDriver", "ERROR_INVALID_DATA.");
       call.result = -19;
     }
+    return true;
+  });
+  if (!read) {
+    call.result = -18;
+    call.log("UninstallDriver", "Unknown Error");
   }
   destroy_keeping_error(set);
   return call.result;

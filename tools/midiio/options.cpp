@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "midi_devices.h"
+
 #include <charconv>
 #include <system_error>
 
@@ -51,6 +53,18 @@ bool Options::tool_word(ToolWords& words) {
   else if (!word_.empty() && word_[0] != '-' && words.path.empty()) words.path = word_;
   else return false;
   return true;
+}
+
+bool read_tool_line(int argc, char** argv, ToolWords& words, const std::function<bool(Options&)>& own) {
+  for (Options o(argc, argv); o.next();) {
+    o.word();
+    if (!own(o) && !o.tool_word(words)) return false;
+    if (words.list) {
+      list_devices();
+      return true;
+    }
+  }
+  return !words.path.empty();
 }
 
 }  // namespace midiio

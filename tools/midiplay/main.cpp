@@ -47,21 +47,16 @@ struct LongMessage {
 int main(int argc, char** argv) {
   midiio::ToolWords words;
   bool running_status = false;
-  for (midiio::Options o(argc, argv); o.next();) {
-    if (o.word() == "--running-status") {
-      running_status = true;
-    } else if (!o.tool_word(words)) {
-      return usage();
-    }
-    if (words.list) {
-      midiio::list_devices();
-      return 0;
-    }
-  }
+  auto own = [&](midiio::Options& o) {
+    if (o.word() != "--running-status") return false;
+    running_status = true;
+    return true;
+  };
+  if (!midiio::read_tool_line(argc, argv, words, own)) return usage();
+  if (words.list) return 0;
   const std::string &device = words.device, &path = words.path;
   const double seconds = words.seconds;
   const bool quiet = words.quiet;
-  if (path.empty()) return usage();
   std::vector<char> file;
   std::string error;
   if (!wavfile::read_drive_file(path, file, error)) {

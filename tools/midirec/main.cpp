@@ -83,21 +83,12 @@ std::string hex(const std::vector<uint8_t>& bytes) {
 int main(int argc, char** argv) {
   midiio::ToolWords words;
   long long messages_wanted = -1;
-  for (midiio::Options o(argc, argv); o.next();) {
-    if (o.word() == "--messages") {
-      if (!o.count(messages_wanted)) return usage();
-    } else if (!o.tool_word(words)) {
-      return usage();
-    }
-    if (words.list) {
-      midiio::list_devices();
-      return 0;
-    }
-  }
+  auto own = [&](midiio::Options& o) { return o.word() == "--messages" && o.count(messages_wanted); };
+  if (!midiio::read_tool_line(argc, argv, words, own)) return usage();
+  if (words.list) return 0;
   const std::string &device = words.device, &path = words.path;
   const double seconds = words.seconds;
   const bool quiet = words.quiet;
-  if (path.empty()) return usage();
   midiio::stop_on_signals(seconds < 0 && messages_wanted < 0);
   HMIDIIN in = midiio::open_input("midirec", device, reinterpret_cast<DWORD_PTR>(on_midi));
   if (!in) return 1;

@@ -12,15 +12,9 @@ int cmd_click(const Args& args) {
   std::vector<std::string> words;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--window") options.window_coordinates = true;
-    else if (a == "--right") options.button = 2;
-    else if (a == "--middle") options.button = 3;
-    else if (a == "--double") options.twice = true;
-    else if (a == "--shift") options.shift = true;
-    else if (a == "--ctrl") options.control = true;
-    else if (timeout_option(args, i, timeout)) continue;
-    else if (a.size() > 1 && a[0] == '-' && words.empty()) throw UsageError("unknown option " + a);
-    else words.push_back(a);
+    if (a == "--double") options.twice = true;
+    else if (mouse_option(a, options) || timeout_option(args, i, timeout)) continue;
+    else take_word(a, words);
   }
   if (words.size() != 3) throw UsageError("click takes a window title and a point X Y");
   POINT at{number(words[1], "X"), number(words[2], "Y")};

@@ -23,8 +23,7 @@ int click_control(const Args& args, const std::string& command, bool twice) {
     else if (!twice && a == "--shift") options.shift = true;
     else if (!twice && a == "--ctrl") options.control = true;
     else if (timeout_option(args, i, timeout) || control_command::at_option(args, i, &at, &at_given)) continue;
-    else if (a.size() > 1 && a[0] == '-' && words.empty()) throw UsageError("unknown option " + a);
-    else words.push_back(a);
+    else take_word(a, words);
   }
   if (words.size() != 2) throw UsageError(command + " takes a window title and a control id");
   auto t = control_command::find(words[0], words[1], timeout);

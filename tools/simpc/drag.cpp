@@ -15,18 +15,8 @@ int cmd_drag(const Args& args) {
   std::vector<std::string> words;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--window") options.window_coordinates = true;
-    else if (a == "--right") options.button = 2;
-    else if (a == "--middle") options.button = 3;
-    else if (a == "--shift") options.shift = true;
-    else if (a == "--ctrl") options.control = true;
-    else if (a == "--steps") {
-      if (i + 1 >= args.size()) throw UsageError("--steps needs a number");
-      steps = number(args[++i], "--steps");
-      if (steps < 1 || steps > 10000) throw UsageError("--steps is 1 to 10000");
-    } else if (timeout_option(args, i, timeout)) continue;
-    else if (a.size() > 1 && a[0] == '-' && words.empty()) throw UsageError("unknown option " + a);
-    else words.push_back(a);
+    if (mouse_option(a, options) || steps_option(args, i, steps) || timeout_option(args, i, timeout)) continue;
+    take_word(a, words);
   }
   if (words.size() < 5 || words.size() % 2 == 0)
     throw UsageError("drag takes a window title and two points or more: X1 Y1 X2 Y2 [X Y]...");

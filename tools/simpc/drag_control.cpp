@@ -14,13 +14,8 @@ int cmd_drag_control(const Args& args) {
   std::vector<std::string> words;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--steps") {
-      if (i + 1 >= args.size()) throw UsageError("--steps needs a number");
-      steps = number(args[++i], "--steps");
-      if (steps < 1 || steps > 10000) throw UsageError("--steps is 1 to 10000");
-    } else if (timeout_option(args, i, timeout)) continue;
-    else if (a.size() > 1 && a[0] == '-' && words.empty()) throw UsageError("unknown option " + a);
-    else words.push_back(a);
+    if (steps_option(args, i, steps) || timeout_option(args, i, timeout)) continue;
+    take_word(a, words);
   }
   bool from_thumb = words.size() == 5 && words[2] == "thumb";
   if (!(words.size() == 6 || from_thumb))

@@ -18,10 +18,8 @@ int cmd_key(const Args& args) {
       text = args[++i];
     } else if (timeout_option(args, i, timeout)) {
       continue;
-    } else if (a.size() > 1 && a[0] == '-' && words.empty()) {
-      throw UsageError("unknown option " + a);
     } else {
-      words.push_back(a);
+      take_word(a, words);
     }
   }
   if (words.empty()) throw UsageError("key takes a window title and keys");

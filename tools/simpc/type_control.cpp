@@ -16,8 +16,7 @@ int cmd_type_control(const Args& args) {
     const std::string& a = args[i];
     if (a == "--append") append = true;
     else if (timeout_option(args, i, timeout)) continue;
-    else if (a.size() > 1 && a[0] == '-' && words.empty()) throw UsageError("unknown option " + a);
-    else words.push_back(a);
+    else take_word(a, words);
   }
   if (words.size() != 3) throw UsageError("type-control takes a window title, a control id and a text");
   auto t = control_command::find(words[0], words[1], timeout);

@@ -18,8 +18,7 @@ int cmd_wait_window(const Args& args) {
     const std::string& a = args[i];
     if (a == "--gone") gone = true;
     else if (timeout_option(args, i, timeout)) continue;
-    else if (a.size() > 1 && a[0] == '-' && words.empty()) throw UsageError("unknown option " + a);
-    else words.push_back(a);
+    else take_word(a, words);
   }
   if (words.size() != 1) throw UsageError("wait-window takes a window title");
   auto start = std::chrono::steady_clock::now();

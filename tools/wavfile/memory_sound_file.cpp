@@ -6,13 +6,6 @@
 #include "drive_file.h"
 
 namespace wavfile {
-namespace {
-
-SF_VIRTUAL_IO io_for() {
-  return {};
-}
-
-}  // namespace
 
 MemorySoundFile::~MemorySoundFile() {
   if (file_) sf_close(file_);
@@ -46,32 +39,29 @@ sf_count_t MemorySoundFile::write(const void* from, sf_count_t count, void* self
 
 sf_count_t MemorySoundFile::tell(void* self) { return static_cast<MemorySoundFile*>(self)->at_; }
 
-bool MemorySoundFile::open_read(const std::string& path, SF_INFO& info, std::string& error) {
-  std::vector<char> file;
-  if (!read_drive_file(path, file, error)) return false;
-  bytes_.insert(bytes_.end(), file.begin(), file.end());
-  SF_VIRTUAL_IO io = io_for();
+SNDFILE* MemorySoundFile::open_virtual(int mode, SF_INFO& info) {
+  SF_VIRTUAL_IO io{};
   io.get_filelen = get_length;
   io.seek = seek;
   io.read = read;
   io.write = write;
   io.tell = tell;
   at_ = 0;
-  file_ = sf_open_virtual(&io, SFM_READ, &info, this);
+  return sf_open_virtual(&io, mode, &info, this);
+}
+
+bool MemorySoundFile::open_read(const std::string& path, SF_INFO& info, std::string& error) {
+  std::vector<char> file;
+  if (!read_drive_file(path, file, error)) return false;
+  bytes_.insert(bytes_.end(), file.begin(), file.end());
+  file_ = open_virtual(SFM_READ, info);
   if (!file_) error = path + ": " + sf_strerror(nullptr);
   return file_ != nullptr;
 }
 
 bool MemorySoundFile::open_write(SF_INFO& info, std::string& error) {
-  SF_VIRTUAL_IO io = io_for();
-  io.get_filelen = get_length;
-  io.seek = seek;
-  io.read = read;
-  io.write = write;
-  io.tell = tell;
   bytes_.clear();
-  at_ = 0;
-  file_ = sf_open_virtual(&io, SFM_WRITE, &info, this);
+  file_ = open_virtual(SFM_WRITE, info);
   if (!file_) error = sf_strerror(nullptr);
   return file_ != nullptr;
 }

@@ -1,6 +1,7 @@
 // The MIDI tools' command lines, read word by word with their values checked.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace midiio {
@@ -41,5 +42,11 @@ class Options {
   int at_ = 0;
   std::string word_;
 };
+
+// Reads a MIDI tool's whole command line into `words`, `own` taking the
+// tool's own options (true when o.word() is one and its value is good). With
+// --list it lists the devices and reads no further. False for a bad line or
+// one without a file: the tool then shows its usage.
+bool read_tool_line(int argc, char** argv, ToolWords& words, const std::function<bool(Options&)>& own);
 
 }  // namespace midiio

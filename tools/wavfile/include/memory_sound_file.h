@@ -32,6 +32,8 @@ class MemorySoundFile {
   static sf_count_t read(void* to, sf_count_t count, void* self);
   static sf_count_t write(const void* from, sf_count_t count, void* self);
   static sf_count_t tell(void* self);
+  // libsndfile on bytes_ from their start, in `mode`.
+  SNDFILE* open_virtual(int mode, SF_INFO& info);
 
   std::vector<char> bytes_;
   sf_count_t at_ = 0;
