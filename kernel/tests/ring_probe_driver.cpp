@@ -12,35 +12,28 @@
 
 namespace {
 
+using ntos::complete_irp;
+
 PDEVICE_OBJECT g_device = nullptr;
 UNICODE_STRING g_name = RTL_CONSTANT_STRING(u"\\Device\\QuenPhysRingProbe");
 UNICODE_STRING g_link = RTL_CONSTANT_STRING(u"\\DosDevices\\QuenPhysRingProbe");
-
-NTSTATUS complete(PIRP irp, NTSTATUS status, ULONG_PTR information = 0) {
-  irp->IoStatus.Status = status;
-  irp->IoStatus.Information = information;
-  IoCompleteRequest(irp, IO_NO_INCREMENT);
-  return status;
-}
-
-NTSTATUS open_close(PDEVICE_OBJECT, PIRP irp) { return complete(irp, STATUS_SUCCESS); }
 
 NTSTATUS control(PDEVICE_OBJECT, PIRP irp) {
   PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
   const auto& p = stack->Parameters.DeviceIoControl;
   auto* words = static_cast<ULONG*>(irp->AssociatedIrp.SystemBuffer);
-  if (p.OutputBufferLength < sizeof(ULONG)) return complete(irp, STATUS_BUFFER_TOO_SMALL);
+  if (p.OutputBufferLength < sizeof(ULONG)) return complete_irp(irp, STATUS_BUFFER_TOO_SMALL);
   switch (p.IoControlCode) {
     case ring_probe::kPost:
-      if (p.InputBufferLength < 4 * sizeof(ULONG)) return complete(irp, STATUS_INVALID_PARAMETER);
+      if (p.InputBufferLength < 4 * sizeof(ULONG)) return complete_irp(irp, STATUS_INVALID_PARAMETER);
       words[0] = quenphys::post_service_request(words[0], words[1], words[2], words[3]);
-      return complete(irp, STATUS_SUCCESS, sizeof(ULONG));
+      return complete_irp(irp, STATUS_SUCCESS, sizeof(ULONG));
     case ring_probe::kSampleRate:
-      if (p.InputBufferLength < 2 * sizeof(ULONG)) return complete(irp, STATUS_INVALID_PARAMETER);
+      if (p.InputBufferLength < 2 * sizeof(ULONG)) return complete_irp(irp, STATUS_INVALID_PARAMETER);
       words[0] = quenphys::request_sample_rate(words[0], words[1]) ? 1 : 0;
-      return complete(irp, STATUS_SUCCESS, sizeof(ULONG));
+      return complete_irp(irp, STATUS_SUCCESS, sizeof(ULONG));
     default:
-      return complete(irp, STATUS_INVALID_PARAMETER);
+      return complete_irp(irp, STATUS_INVALID_PARAMETER);
   }
 }
 
@@ -49,7 +42,7 @@ VOID unload(PDRIVER_OBJECT) {
 }
 
 NTSTATUS RingProbeDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING) {
-  return ntos::create_control_device(driver, &g_name, &g_link, &g_device, unload, open_close, control);
+  return ntos::create_control_device(driver, &g_name, &g_link, &g_device, unload, control);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 
 namespace {
 
+using ntos::complete_irp;
+
 using namespace quenphys::gsif;
 using namespace gsifhost;
 
@@ -238,24 +240,15 @@ NTSTATUS load(const ULONG* in, ULONG in_length) {
   return STATUS_SUCCESS;
 }
 
-NTSTATUS complete(PIRP irp, NTSTATUS status, ULONG_PTR information = 0) {
-  irp->IoStatus.Status = status;
-  irp->IoStatus.Information = information;
-  IoCompleteRequest(irp, IO_NO_INCREMENT);
-  return status;
-}
-
-NTSTATUS open_close(PDEVICE_OBJECT, PIRP irp) { return complete(irp, STATUS_SUCCESS); }
-
 NTSTATUS control(PDEVICE_OBJECT, PIRP irp) {
   PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
   const auto& p = stack->Parameters.DeviceIoControl;
   auto* words = static_cast<ULONG*>(irp->AssociatedIrp.SystemBuffer);
   const ULONG in_words = p.InputBufferLength / sizeof(ULONG);
   auto answer = [&](const void* record, ULONG bytes) {
-    if (p.OutputBufferLength < bytes) return complete(irp, STATUS_BUFFER_TOO_SMALL);
+    if (p.OutputBufferLength < bytes) return complete_irp(irp, STATUS_BUFFER_TOO_SMALL);
     RtlCopyMemory(words, record, bytes);
-    return complete(irp, STATUS_SUCCESS, bytes);
+    return complete_irp(irp, STATUS_SUCCESS, bytes);
   };
   auto result = [&](ULONG value) { return answer(&value, sizeof value); };
   switch (p.IoControlCode) {
@@ -265,24 +258,24 @@ NTSTATUS control(PDEVICE_OBJECT, PIRP irp) {
       return answer(&a, sizeof a);
     }
     case IOCTL_HOST_CONTROL: {
-      if (in_words < 2 || in_words > 2 + quenphys::gsif::kDataWords) return complete(irp, STATUS_INVALID_PARAMETER);
+      if (in_words < 2 || in_words > 2 + quenphys::gsif::kDataWords) return complete_irp(irp, STATUS_INVALID_PARAMETER);
       IGsifInterface* o = object();
-      if (!o) return complete(irp, STATUS_INVALID_DEVICE_STATE);
+      if (!o) return complete_irp(irp, STATUS_INVALID_DEVICE_STATE);
       ULONG out[1 + quenphys::gsif::kDataWords] = {};
       RtlCopyMemory(out + 1, words + 2, (in_words - 2) * sizeof(ULONG));
       out[0] = o->Control(words[0], words[1], out + 1);
       return answer(out, sizeof out);
     }
     case IOCTL_HOST_OPEN: {
-      if (in_words < 3) return complete(irp, STATUS_INVALID_PARAMETER);
+      if (in_words < 3) return complete_irp(irp, STATUS_INVALID_PARAMETER);
       OpenAnswer a;
       ULONG in[3] = {words[0], words[1], words[2]};
-      if (open(in, &a) != 0) return complete(irp, STATUS_INVALID_DEVICE_STATE);
+      if (open(in, &a) != 0) return complete_irp(irp, STATUS_INVALID_DEVICE_STATE);
       return answer(&a, sizeof a);
     }
     case IOCTL_HOST_PERIOD: {
       IGsifInterface* o = object();
-      if (!o) return complete(irp, STATUS_INVALID_DEVICE_STATE);
+      if (!o) return complete_irp(irp, STATUS_INVALID_DEVICE_STATE);
       ULONG data[quenphys::gsif::kDataWords] = {};
       ULONG out[2];
       {
@@ -297,12 +290,12 @@ NTSTATUS control(PDEVICE_OBJECT, PIRP irp) {
       }
       return answer(out, sizeof out);
     }
-    case IOCTL_HOST_LOAD: return complete(irp, load(words, p.InputBufferLength));
+    case IOCTL_HOST_LOAD: return complete_irp(irp, load(words, p.InputBufferLength));
     case IOCTL_HOST_START:
     case IOCTL_HOST_STOP:
     case IOCTL_HOST_RELEASE: {
       IGsifInterface* o = object();
-      if (!o) return complete(irp, STATUS_INVALID_DEVICE_STATE);
+      if (!o) return complete_irp(irp, STATUS_INVALID_DEVICE_STATE);
       ULONG code = GSIF_RELEASE;
       if (p.IoControlCode == IOCTL_HOST_START) {
         code = GSIF_START;
@@ -328,7 +321,7 @@ NTSTATUS control(PDEVICE_OBJECT, PIRP irp) {
       return answer(&r, sizeof r);
     }
     case IOCTL_HOST_DROP: return result(drop_object(in_words >= 1 && words[0] != 0));
-    default: return complete(irp, STATUS_INVALID_PARAMETER);
+    default: return complete_irp(irp, STATUS_INVALID_PARAMETER);
   }
 }
 
@@ -340,7 +333,7 @@ VOID unload(PDRIVER_OBJECT) {
 }
 
 NTSTATUS GsifHostDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING) {
-  return ntos::create_control_device(driver, &g_name, &g_link, &g_device, unload, open_close, control);
+  return ntos::create_control_device(driver, &g_name, &g_link, &g_device, unload, control);
 }
 
 }  // namespace

@@ -1,18 +1,29 @@
 // The one device of a driver that serves no card: a named device with a
-// symbolic link for programs to open, buffered I/O, and the driver's
-// open/close and control dispatch.
+// symbolic link for programs to open, buffered I/O, and the driver's control
+// dispatch.
 #pragma once
 
 #include <wdm.h>
 
 namespace ntos {
 
+// Completes `irp` with `status` and `information` bytes; returns the status.
+inline NTSTATUS complete_irp(PIRP irp, NTSTATUS status, ULONG_PTR information = 0) {
+  irp->IoStatus.Status = status;
+  irp->IoStatus.Information = information;
+  IoCompleteRequest(irp, IO_NO_INCREMENT);
+  return status;
+}
+
+// The open, close and cleanup of a control device: nothing to do.
+inline NTSTATUS open_close_control_device(PDEVICE_OBJECT, PIRP irp) { return complete_irp(irp, STATUS_SUCCESS); }
+
 // Creates `name` (\Device\...) and its link `link` (\DosDevices\...) into
-// `*device`, and sets the driver's unload, open/close/cleanup and device
-// control routines. On failure nothing is left behind and `*device` is null.
+// `*device`, and sets the driver's unload and device control routines (opens,
+// closes and cleanups just succeed). On failure nothing is left behind and
+// `*device` is null.
 inline NTSTATUS create_control_device(PDRIVER_OBJECT driver, PUNICODE_STRING name, PUNICODE_STRING link,
-                                      PDEVICE_OBJECT* device, PDRIVER_UNLOAD unload, PDRIVER_DISPATCH open_close,
-                                      PDRIVER_DISPATCH control) {
+                                      PDEVICE_OBJECT* device, PDRIVER_UNLOAD unload, PDRIVER_DISPATCH control) {
   NTSTATUS status = IoCreateDevice(driver, 0, name, FILE_DEVICE_UNKNOWN, 0, FALSE, device);
   if (!NT_SUCCESS(status)) return status;
   status = IoCreateSymbolicLink(link, name);
@@ -24,9 +35,9 @@ inline NTSTATUS create_control_device(PDRIVER_OBJECT driver, PUNICODE_STRING nam
   (*device)->Flags |= DO_BUFFERED_IO;
   (*device)->Flags &= ~DO_DEVICE_INITIALIZING;
   driver->DriverUnload = unload;
-  driver->MajorFunction[IRP_MJ_CREATE] = open_close;
-  driver->MajorFunction[IRP_MJ_CLOSE] = open_close;
-  driver->MajorFunction[IRP_MJ_CLEANUP] = open_close;
+  driver->MajorFunction[IRP_MJ_CREATE] = open_close_control_device;
+  driver->MajorFunction[IRP_MJ_CLOSE] = open_close_control_device;
+  driver->MajorFunction[IRP_MJ_CLEANUP] = open_close_control_device;
   driver->MajorFunction[IRP_MJ_DEVICE_CONTROL] = control;
   return STATUS_SUCCESS;
 }
