@@ -126,6 +126,9 @@ int16_t unit(Parser& p) {
 // Windows keeps only the low 16 bits of a control's id in a template; -1 is the usual "no id".
 uint16_t control_id(Parser& p) { return static_cast<uint16_t>(ranged(p, -1, 65535, "a control id is -1 to 65535")); }
 
+// The command a menu item or an accelerator sends.
+uint16_t command_id(Parser& p) { return static_cast<uint16_t>(ranged(p, 0, 65535, "a command id is 0 to 65535")); }
+
 uint32_t flags(Parser& p) {
   return static_cast<uint32_t>(ranged(p, -0x80000000LL, 0xFFFFFFFFLL, "a style is a 32-bit value"));
 }
@@ -313,11 +316,7 @@ void menu_level(Parser& p, std::vector<res::MenuItem>* out, int depth) {
       item.text = p.string();
       if (item.text.empty()) p.error("a menu item needs a text (write separator for a line)");
       comma(p);
-      Token at = p.peek();
-      long long id = p.number();
-      if (id < 0 || id > 65535) p.error_at(at, "a command id is 0 to 65535");
-      comma(p);
-      item.id = static_cast<uint16_t>(id);
+      item.id = command_id(p);
       item.flags = menu_flags(p);
     } else if (keyword == "popup") {
       item.text = p.string();
@@ -365,11 +364,7 @@ void accelerators(Parser& p) {
       a.key = static_cast<uint16_t>(key);
     }
     comma(p);
-    Token id_at = p.peek();
-    long long id = p.number();
-    if (id < 0 || id > 65535) p.error_at(id_at, "a command id is 0 to 65535");
-    comma(p);
-    a.cmd = static_cast<uint16_t>(id);
+    a.cmd = command_id(p);
     while (!p.at_line_end() && p.peek().kind == Token::kWord) {
       Token w_at = p.peek();
       std::string w = keyword_of(p);
