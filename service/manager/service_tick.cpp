@@ -1,6 +1,7 @@
 // The service tick: every millisecond, the driver's ring requests, then each
 // card's mailboxes, meters and status.
 #include <algorithm>
+#include <chrono>
 
 #include "card_family.h"
 #include "card_object.h"
@@ -15,9 +16,29 @@ namespace quenalto {
 
 using namespace quen;
 
+namespace {
+
+// How long a request watches the lock before it sleeps on it: longer than
+// any but the rarest of a tick's steps.
+constexpr std::chrono::microseconds kLockWatch{200};
+
+}  // namespace
+
 std::unique_lock<std::mutex> PMSuper::lock_for_request() {
   requests_waiting_.fetch_add(1, std::memory_order_acq_rel);
-  std::unique_lock guard(lock_);
+  std::unique_lock guard(lock_, std::try_to_lock);
+  // A tick that sees a request waiting lets go after the step it is in, one
+  // driver call at most: watch for that rather than sleep, as a thread woken
+  // from the mutex comes back tens of microseconds after it was let go.
+  const auto until = std::chrono::steady_clock::now() + kLockWatch;
+  for (unsigned round = 1; !guard.owns_lock(); ++round) {
+    if (round % 16 == 0 && std::chrono::steady_clock::now() >= until) {
+      guard.lock();
+      break;
+    }
+    __builtin_ia32_pause();
+    guard.try_lock();
+  }
   requests_waiting_.fetch_sub(1, std::memory_order_acq_rel);
   // A tick that gave way waits for this.
   requests_waiting_.notify_all();
