@@ -154,6 +154,8 @@ void Manager::accept_connection() {
   if (fd < 0) return;
   Connection c;
   c.fd = fd;
+  // Who connected is taken now, from the kernel's record of the peer, never from what it sends.
+  if (const pid_t pid = peer_pid(fd); pid > 0) c.peer = {pid, k32::process_start_time(pid)};
   connections_[fd] = c;
 }
 
@@ -287,23 +289,42 @@ void Manager::request_account(Connection& c, const Fields& f) {
     return reply(c.fd, err(ERROR_INVALID_PARAMETER));
   }
   if (!pid || *pid == 0 || start == 0) return reply(c.fd, err(ERROR_INVALID_PARAMETER));
-  k32::ProcessRef process{static_cast<pid_t>(*pid), start};
+  reply(c.fd, {"ok", account_of_process({static_cast<pid_t>(*pid), start}).value_or("")});
+}
+
+std::optional<std::string> Manager::account_of_process(k32::ProcessRef process) const {
+  if (process.pid <= 0 || process.start_time == 0) return std::nullopt;
   // Up the line of parents; each must be the process that started the one below it.
   constexpr int kMostGenerations = 32;
   for (int generation = 0; generation < kMostGenerations; ++generation) {
-    if (k32::process_start_time(process.pid) != process.start_time) break;  // gone, or another process now
-    if (process.pid == ::getpid()) return reply(c.fd, {"ok", generation == 0 ? machine::kSystemAccount : ""});
+    if (k32::process_start_time(process.pid) != process.start_time) {  // gone, or another process now
+      if (generation == 0) return std::nullopt;
+      break;
+    }
+    if (process.pid == ::getpid()) return generation == 0 ? machine::kSystemAccount : "";
     for (const auto& [key, s] : services_)
-      if (s.pid == process.pid && s.start_time == process.start_time) return reply(c.fd, {"ok", s.account});
+      if (s.pid == process.pid && s.start_time == process.start_time) return s.account;
     auto parent = k32::process_parent(process.pid);
     if (!parent || parent->start_time > process.start_time) break;
     process = *parent;
   }
-  reply(c.fd, {"ok", ""});
+  return "";
+}
+
+// Asked when the request is answered, of the account the platform records
+// for the client's process; a client whose process has ended is refused.
+bool Manager::may_change_services(Connection& c) {
+  const std::optional<std::string> account = account_of_process(c.peer);
+  const std::string who = !account ? "ended" : account->empty() ? machine::kUserAccount : *account;
+  if (account && machine::is_administrator(who)) return true;
+  log("refused a change of services to pid " + std::to_string(c.peer.pid) + " (" + who + ")");
+  reply(c.fd, err(ERROR_ACCESS_DENIED));
+  return false;
 }
 
 void Manager::request_create(Connection& c, const Fields& f) {
   if (f.size() != 10) return reply(c.fd, err(ERROR_INVALID_PARAMETER));
+  if (!may_change_services(c)) return;
   ServiceConfig config;
   config.name = f[1];
   config.display_name = f[2];
@@ -327,6 +348,7 @@ void Manager::request_create(Connection& c, const Fields& f) {
 
 void Manager::request_config(Connection& c, const Fields& f) {
   if (f.size() != 10) return reply(c.fd, err(ERROR_INVALID_PARAMETER));
+  if (!may_change_services(c)) return;
   ConfigChange change;
   auto type = parse_u32(f[2]), start = parse_u32(f[3]), error_control = parse_u32(f[4]);
   if (!type || !start || !error_control) return reply(c.fd, err(ERROR_INVALID_PARAMETER));
@@ -345,6 +367,7 @@ void Manager::request_config(Connection& c, const Fields& f) {
 
 void Manager::request_start(Connection& c, const Fields& f) {
   if (f.size() < 2) return reply(c.fd, err(ERROR_INVALID_PARAMETER));
+  if (!may_change_services(c)) return;
   DWORD error;
   auto config = read_service(f[1], &error);
   if (!config) return reply(c.fd, err(error));
@@ -368,6 +391,8 @@ void Manager::request_control(Connection& c, const Fields& f) {
   auto code = parse_u32(f[2]);
   if (!code || !((*code >= SERVICE_CONTROL_STOP && *code <= SERVICE_CONTROL_INTERROGATE) || (*code >= 128 && *code <= 255)))
     return reply(c.fd, err(ERROR_INVALID_PARAMETER));
+  // Stop, pause and continue change the service; interrogation and its own controls are everyone's.
+  if (*code >= SERVICE_CONTROL_STOP && *code <= SERVICE_CONTROL_CONTINUE && !may_change_services(c)) return;
   SERVICE_STATUS st = status_of(*config);
   if (!is_win32(config->type)) return reply(c.fd, with_status(err(ERROR_INVALID_SERVICE_CONTROL), st));
   Service& s = service(config->name);
@@ -416,6 +441,7 @@ void Manager::request_wait(Connection& c, const Fields& f) {
 
 void Manager::request_delete(Connection& c, const Fields& f) {
   if (f.size() != 2) return reply(c.fd, err(ERROR_INVALID_PARAMETER));
+  if (!may_change_services(c)) return;
   DWORD error;
   auto config = read_service(f[1], &error);
   if (!config) return reply(c.fd, err(error));

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "process_identity.h"
 #include "scm/protocol.h"
 #include "service_database.h"
 
@@ -42,6 +43,7 @@ class Manager {
 
   struct Connection {
     int fd = -1;
+    k32::ProcessRef peer;  // the process that connected
     bool service_program = false;
     std::string service;  // service programs: their service; clients: the one they wait on
     Pending pending = Pending::None;
@@ -73,6 +75,14 @@ class Manager {
   void handle_request(Connection& c, const Fields& f);
   void handle_program_packet(Connection& c, const Fields& f);
   void reply(int fd, const Fields& f);
+
+  // The account `process` runs as ("" for the logged-on user's); nullopt once it has ended.
+  std::optional<std::string> account_of_process(k32::ProcessRef process) const;
+  // Whether the client on `c` may change services (create, start, stop,
+  // change, delete): administrators and the system account only, as the
+  // services' default security has it. A client refused is answered
+  // ERROR_ACCESS_DENIED and the function returns false.
+  bool may_change_services(Connection& c);
 
   void request_open(Connection& c, const Fields& f);
   void request_account(Connection& c, const Fields& f);

@@ -24,6 +24,7 @@
 #include "process_identity.h"
 #include "scm/client.h"
 #include "scm/protocol.h"
+#include "service_child.h"
 #include "token_user.h"
 
 extern char** environ;
@@ -231,6 +232,59 @@ TEST_F(ServiceManager, TokensHoldTheAccountsTheManagerGaveNotWhatTheEnvironmentS
     EXPECT_NE(sid, user) << c.name;
     SERVICE_STATUS stopped{};
     ControlService(svc, SERVICE_CONTROL_STOP, &stopped);
+    CloseServiceHandle(svc);
+  }
+}
+
+// Creating, starting, stopping, changing and deleting services are the
+// administrators' and the system account's, whoever the caller says it is;
+// asking about them is everyone's. Each row's process does all of it to a
+// running service of its own (scm_rights_child.cpp) and tells each call's error.
+TEST_F(ServiceManager, OnlyAdministratorsChangeServicesEveryoneMayAskAboutThem) {
+  struct Case {
+    const char* name;
+    const char* account;  // run as a service of this account; nullptr: a process of the logged-on user's
+    const char* errors;   // query, list, create, stop, start, change, delete
+    bool refused;         // the service is left as it was
+  };
+  for (const Case& c : {Case{"User", nullptr, "0 0 0 0 0 0 0", false},
+                        Case{"System", "LocalSystem", "0 0 0 0 0 0 0", false},
+                        Case{"Guest", ".\\Guest", "0 0 5 5 5 5 5", true}}) {
+    const std::string target = std::string("Target") + c.name, made = std::string("Made") + c.name;
+    SC_HANDLE svc = install(target, "normal");
+    ASSERT_NE(svc, nullptr);
+    ASSERT_TRUE(StartServiceA(svc, 0, nullptr)) << c.name << ": " << GetLastError();
+    const std::vector<std::string> args{target, made};
+    std::string line;
+    if (c.account == nullptr) {
+      std::vector<std::string> command{(kBin / "advapi32_scm_rights_child").string()};
+      command.insert(command.end(), args.begin(), args.end());
+      EXPECT_EQ(Program(command).finish(&line), 0) << c.name << ": " << line;
+      if (!line.empty() && line.back() == '\n') line.pop_back();
+    } else {
+      test_support::ServiceChild child(root_, "advapi32_scm_rights_child", args, c.account);
+      ASSERT_EQ(child.error(), "") << c.name;
+      line = child.read_line().value_or("(nothing)");
+      EXPECT_EQ(child.wait(), 0) << c.name;
+    }
+    EXPECT_EQ(line, c.errors) << c.name;
+    SC_HANDLE left = OpenServiceA(manager_, made.c_str(), SERVICE_QUERY_STATUS);
+    EXPECT_EQ(left, nullptr) << c.name << ": made and deleted, or never made";
+    if (left) CloseServiceHandle(left);
+    if (c.refused) {
+      EXPECT_EQ(status(svc).dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING)) << c.name;
+      HKEY key = nullptr;
+      ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, ("SYSTEM\\CurrentControlSet\\Services\\" + target).c_str(), 0,
+                              KEY_READ, &key),
+                ERROR_SUCCESS)
+          << c.name << ": not deleted";
+      char display[64] = {};
+      DWORD size = sizeof display - 1;
+      EXPECT_EQ(RegQueryValueExA(key, "DisplayName", nullptr, nullptr, reinterpret_cast<BYTE*>(display), &size),
+                ERROR_SUCCESS);
+      RegCloseKey(key);
+      EXPECT_EQ(std::string(display), target) << c.name << ": not changed";
+    }
     CloseServiceHandle(svc);
   }
 }

@@ -25,6 +25,10 @@
 //                                                        process a service started, while its
 //                                                        parent runs; "" for any other process)
 //
+//   create, config, start, delete and the controls stop, pause and continue
+//   are answered err 5 (ERROR_ACCESS_DENIED) unless the client's process runs
+//   as an administrator or the system account; the rest are everyone's.
+//
 //   service program -> manager
 //   attach NAME PID                       ok ARGS...    (the start's arguments)
 //   status STATUS                         (no reply)
