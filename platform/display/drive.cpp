@@ -163,10 +163,17 @@ void hold(HWND top, const ClickOptions& o, bool down) {
   if (o.control) user32::screen::key(top, VK_CONTROL, down);
 }
 
-std::optional<POINT> on_screen(HWND top, POINT at, const ClickOptions& o, std::string* error) {
+// Where `at` of the window lies on the screen, once the window is shown: a
+// program gives its window its title before it shows it, so a window found by
+// its title may not be on the screen yet.
+std::optional<POINT> on_screen(HWND top, POINT at, const ClickOptions& o, DWORD timeout_ms, std::string* error) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   auto info = user32::screen::info(top);
+  for (; info && (!info->visible || info->minimized); info = user32::screen::info(top)) {
+    if (std::chrono::steady_clock::now() >= deadline) return fail(error, "the window is not shown", std::optional<POINT>{});
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   if (!info) return fail(error, "the window is gone", std::optional<POINT>{});
-  if (!info->visible || info->minimized) return fail(error, "the window is not shown", std::optional<POINT>{});
   POINT origin = o.window_coordinates ? POINT{info->window.left, info->window.top} : POINT{info->client.left, info->client.top};
   return POINT{origin.x + at.x, origin.y + at.y};
 }
@@ -175,7 +182,7 @@ std::optional<POINT> on_screen(HWND top, POINT at, const ClickOptions& o, std::s
 
 bool click(HWND top, POINT at, const ClickOptions& options, DWORD timeout_ms, std::string* error) {
   if (options.button < 1 || options.button > 3) return fail(error, "no such mouse button", false);
-  auto p = on_screen(top, at, options, error);
+  auto p = on_screen(top, at, options, timeout_ms, error);
   if (!p) return false;
   hold(top, options, true);
   // The presses of a double click carry times a millisecond apart, so the
@@ -197,7 +204,7 @@ bool drag(HWND top, const std::vector<POINT>& path, int steps, const ClickOption
   if (path.size() < 2) return fail(error, "a drag goes through two points or more", false);
   std::vector<POINT> points;
   for (const POINT& at : path) {
-    auto p = on_screen(top, at, options, error);
+    auto p = on_screen(top, at, options, timeout_ms, error);
     if (!p) return false;
     points.push_back(*p);
   }
