@@ -49,6 +49,7 @@
 #include <winsvc.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -160,15 +161,19 @@ inline int connect_to(const std::filesystem::path& path, int type = SOCK_SEQPACK
   return fd;
 }
 
-// A socket listening at `path` (any old file there is replaced), or -1.
+// A socket listening at `path` (any old file there is replaced), or -1. The
+// socket is bound under a name of its own and takes `path` only once it
+// listens, so whoever sees `path` can connect.
 inline int listen_at(const std::filesystem::path& path) {
   int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  ::unlink(path.c_str());
-  bool bound = with_address(path, [&](const sockaddr_un& addr) {
+  const std::filesystem::path bound_at = path.string() + ".new";
+  ::unlink(bound_at.c_str());
+  bool bound = with_address(bound_at, [&](const sockaddr_un& addr) {
     return ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
   });
-  if (!bound || ::listen(fd, 64) != 0) {
+  if (!bound || ::listen(fd, 64) != 0 || ::rename(bound_at.c_str(), path.c_str()) != 0) {
+    if (bound) ::unlink(bound_at.c_str());
     ::close(fd);
     return -1;
   }
